@@ -1,0 +1,67 @@
+#pragma once
+
+#include "db/connectionparams.h"
+
+#include <QString>
+#include <QStringList>
+
+#include <optional>
+#include <stdexcept>
+
+namespace vela::app {
+
+// A configuration file that cannot be used, with a text meant for the user.
+class ConfigError : public std::runtime_error
+{
+public:
+    explicit ConfigError(const QString &message)
+        : std::runtime_error(message.toStdString())
+        , m_message(message)
+    {}
+    const QString &message() const { return m_message; }
+
+private:
+    QString m_message;
+};
+
+// Process-wide values set at start from the files beside the program.
+struct AppSettings
+{
+    static constexpr const char *builtInPassword = "qzvmkrtal";
+
+    QString programFolder;
+    QString dataRoot;
+    QString password = QLatin1String(builtInPassword);
+    QString databasePath;
+    QString server;
+    int remote = 0;
+    QString programPath;
+
+    // From VELA.ini: [server] port, binary; [user] staffCode.
+    int port = 3060;
+    QString serverBinary = QStringLiteral("/usr/sbin/firebird");
+    int staffCode = 0;
+
+    QString localDatabasePath() const;
+    QString serverRoot() const;
+    db::ConnectionParams estimateParams() const;
+    db::ConnectionParams localParams() const;
+    // The Estimate database is a file on this workstation, served by the local server.
+    bool estimateDatabaseIsLocal() const;
+};
+
+// Lines of a UTF-8 text file without line ends; nullopt when the file does not exist.
+std::optional<QStringList> readTextLines(const QString &path);
+void writeTextLines(const QString &path, const QStringList &lines);
+
+// Rewrites NET.txt with the default Estimate database of this data root.
+void writeNetTxt(const QString &programFolder, const QString &dataRoot);
+
+// Reads PASS.inf, NET.inf or NET.txt, EXE_PATH.inf and VELA.ini of the program folder (data
+// root = its parent). Throws ConfigError for a file that is present but unusable.
+AppSettings loadSettings(const QString &programFolder);
+
+// Connection values from NET.inf / NET.txt / EXE_PATH.inf into s (again on reconnect).
+void applyConnectionFiles(AppSettings &s);
+
+} // namespace vela::app

@@ -1,0 +1,66 @@
+#pragma once
+
+#include <QString>
+
+#include <chrono>
+#include <stdexcept>
+
+namespace vela::app {
+
+// A failure to get a server running, with a text meant for the user.
+class ServerError : public std::runtime_error
+{
+public:
+    explicit ServerError(const QString &message)
+        : std::runtime_error(message.toStdString())
+        , m_message(message)
+    {}
+    const QString &message() const { return m_message; }
+
+private:
+    QString m_message;
+};
+
+// The Firebird server this workstation's databases are reached through. When nothing answers
+// on the port, a private instance is started from the installed server binary with a folder of
+// its own (configuration, security database, lock and temp folders); it is detached so that it
+// outlives the program and other programs of the workstation share it.
+class LocalServer
+{
+public:
+    struct Options
+    {
+        QString root; // the instance's own folder
+        int port = 3060;
+        QString password; // SYSDBA's password in a new security database
+        QString serverBinary = QStringLiteral("/usr/sbin/firebird");
+        QString isqlBinary = QStringLiteral("/usr/bin/isql-fb");
+        QString installRoot = QStringLiteral("/usr/lib/x86_64-linux-gnu/firebird/3.0");
+        QString securityScript = QStringLiteral("/usr/share/firebird/3.0/security.sql");
+        std::chrono::milliseconds startTimeout{20000};
+    };
+
+    explicit LocalServer(Options options);
+
+    // True when something accepts connections on 127.0.0.1:port.
+    static bool isAnswering(int port,
+                            std::chrono::milliseconds timeout = std::chrono::milliseconds(300));
+
+    // Makes sure a server answers; returns true when this call started one.
+    bool ensureRunning();
+
+    // Stops the instance this folder's pid file names, if it runs; waits until the port is free.
+    static bool stop(const QString &root, int port);
+
+    QString pidFile() const;
+
+private:
+    void prepareRoot();
+    void createSecurityDatabase();
+    void startDetached();
+    void waitUntilAnswering(qint64 pid);
+
+    Options m_options;
+};
+
+} // namespace vela::app

@@ -1,0 +1,24 @@
+#pragma once
+
+#include <QString>
+
+namespace vela::db {
+
+// What a connection needs: the database as the server sees it, the server and port, the
+// login and the character set. The password is never printed.
+struct ConnectionParams
+{
+    QString database;
+    QString server = QStringLiteral("127.0.0.1");
+    int port = 3060;
+    QString user = QStringLiteral("SYSDBA");
+    QString password;
+    QString charset = QStringLiteral("UTF8");
+    // Create the database (UTF8) when it does not exist yet.
+    bool createDatabase = false;
+
+    // "host/port:database", the form the client library takes.
+    QString connectionString() const;
+};
+
+} // namespace vela::db

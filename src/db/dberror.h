@@ -1,0 +1,28 @@
+#pragma once
+
+#include <QString>
+
+#include <stdexcept>
+
+namespace vela::db {
+
+// The one exception type of the data layer: Firebird's error code and message, and the
+// statement that failed (never the connection's password).
+class DbError : public std::runtime_error
+{
+public:
+    DbError(const QString &message, const QString &sql = {}, long code = 0, int sqlCode = 0);
+
+    const QString &message() const { return m_message; }
+    const QString &sql() const { return m_sql; }
+    long code() const { return m_code; }
+    int sqlCode() const { return m_sqlCode; }
+
+private:
+    QString m_message;
+    QString m_sql;
+    long m_code;
+    int m_sqlCode;
+};
+
+} // namespace vela::db

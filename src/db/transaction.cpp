@@ -1,0 +1,107 @@
+#include "transaction.h"
+
+#include "connection.h"
+#include "dberror.h"
+#include "fbapi.h"
+
+#include <ibase.h>
+
+namespace vela::db {
+
+using namespace Firebird;
+
+Transaction::Transaction(Connection &connection)
+    : m_connection(connection)
+{
+    static const unsigned char tpb[] = {isc_tpb_version3,
+                                        isc_tpb_write,
+                                        isc_tpb_read_committed,
+                                        isc_tpb_rec_version,
+                                        isc_tpb_wait};
+    IAttachment *attachment = connection.attachment();
+    fb::Status st;
+    m_handle = fb::guarded({}, [&] { return attachment->startTransaction(&st, sizeof tpb, tpb); });
+}
+
+Transaction::~Transaction()
+{
+    if (!m_handle)
+        return;
+    fb::Status st;
+    try {
+        m_handle->rollback(&st);
+    } catch (const FbException &) {
+        // the connection is gone; the server rolls the work back by itself
+        m_handle->release();
+    }
+    m_handle = nullptr;
+}
+
+ITransaction *Transaction::handle()
+{
+    if (!m_handle)
+        throw DbError(QStringLiteral("The transaction has already ended"));
+    return m_handle;
+}
+
+void Transaction::commit()
+{
+    ITransaction *t = handle();
+    fb::Status st;
+    fb::guarded({}, [&] { t->commit(&st); });
+    m_handle = nullptr;
+}
+
+void Transaction::rollback()
+{
+    ITransaction *t = handle();
+    fb::Status st;
+    m_handle = nullptr;
+    try {
+        t->rollback(&st);
+    } catch (const FbException &e) {
+        t->release();
+        fb::raise(e);
+    }
+}
+
+qint64 Transaction::exec(const QString &sql, const Params &params)
+{
+    Statement s(*this, sql);
+    s.bind(params);
+    return s.execute();
+}
+
+std::vector<Row> Transaction::query(const QString &sql, const Params &params)
+{
+    Statement s(*this, sql);
+    s.bind(params);
+    return s.select();
+}
+
+std::optional<Row> Transaction::queryOptional(const QString &sql, const Params &params)
+{
+    std::vector<Row> rows = query(sql, params);
+    if (rows.size() > 1)
+        throw DbError(QStringLiteral("Expected at most one row, got %1").arg(rows.size()), sql);
+    if (rows.empty())
+        return std::nullopt;
+    return std::move(rows.front());
+}
+
+Row Transaction::queryOne(const QString &sql, const Params &params)
+{
+    std::vector<Row> rows = query(sql, params);
+    if (rows.size() != 1)
+        throw DbError(QStringLiteral("Expected exactly one row, got %1").arg(rows.size()), sql);
+    return std::move(rows.front());
+}
+
+Row Transaction::execReturning(const QString &sql, const Params &params)
+{
+    Statement s(*this, sql);
+    s.bind(params);
+    return s.executeReturning();
+}
+
+} // namespace vela::db

@@ -1,0 +1,48 @@
+#pragma once
+
+#include "row.h"
+#include "statement.h"
+
+#include <optional>
+#include <vector>
+
+namespace Firebird {
+class ITransaction;
+}
+
+namespace vela::db {
+
+class Connection;
+
+// A read-committed transaction that waits on record locks. It rolls back on destruction
+// unless commit() was called, so an operation that fails half way changes nothing.
+class Transaction
+{
+public:
+    explicit Transaction(Connection &connection);
+    ~Transaction();
+    Transaction(const Transaction &) = delete;
+    Transaction &operator=(const Transaction &) = delete;
+
+    void commit();
+    void rollback();
+    bool isActive() const { return m_handle != nullptr; }
+
+    Connection &connection() { return m_connection; }
+    Firebird::ITransaction *handle();
+
+    // One-off statements; the call says the shape of the result it expects.
+    qint64 exec(const QString &sql, const Params &params = {});
+    Row queryOne(const QString &sql, const Params &params = {});
+    std::optional<Row> queryOptional(const QString &sql, const Params &params = {});
+    std::vector<Row> query(const QString &sql, const Params &params = {});
+    Row execReturning(const QString &sql, const Params &params = {});
+
+    Statement prepare(const QString &sql) { return Statement(*this, sql); }
+
+private:
+    Connection &m_connection;
+    Firebird::ITransaction *m_handle = nullptr;
+};
+
+} // namespace vela::db

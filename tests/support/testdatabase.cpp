@@ -1,0 +1,60 @@
+#include "testdatabase.h"
+
+#include "db/dberror.h"
+
+#include <QDir>
+#include <QFile>
+
+#include <atomic>
+#include <unistd.h>
+
+namespace vela::test {
+
+QString testServerRoot()
+{
+    return QStringLiteral(VELA_TEST_ROOT);
+}
+
+db::ConnectionParams testServerParams(const QString &database)
+{
+    db::ConnectionParams p;
+    p.database = database;
+    p.port = VELA_TEST_PORT;
+    p.password = QStringLiteral(VELA_TEST_PASSWORD);
+    return p;
+}
+
+namespace {
+QString uniquePath(const QString &label)
+{
+    static std::atomic<int> counter{0};
+    const QString dir = testServerRoot() + QStringLiteral("/databases");
+    QDir().mkpath(dir);
+    return QStringLiteral("%1/%2-%3-%4.fdb").arg(dir, label).arg(getpid()).arg(++counter);
+}
+
+db::ConnectionParams creating(db::ConnectionParams p)
+{
+    p.createDatabase = true;
+    return p;
+}
+} // namespace
+
+TestDatabase::TestDatabase(const QString &label)
+    : m_path(uniquePath(label))
+    , m_connection(creating(testServerParams(m_path)))
+{
+    QFile::remove(m_path);
+    m_connection.connect();
+}
+
+TestDatabase::~TestDatabase()
+{
+    try {
+        m_connection.dropDatabase();
+    } catch (const db::DbError &) {
+        QFile::remove(m_path);
+    }
+}
+
+} // namespace vela::test

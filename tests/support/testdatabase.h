@@ -1,0 +1,31 @@
+#pragma once
+
+#include "db/connection.h"
+
+#include <QString>
+
+namespace vela::test {
+
+// Where the test server runs and how to log in to it.
+db::ConnectionParams testServerParams(const QString &database = {});
+QString testServerRoot();
+
+// A fresh, empty UTF8 database on the test server, dropped again at the end of the test.
+class TestDatabase
+{
+public:
+    explicit TestDatabase(const QString &label = QStringLiteral("t"));
+    ~TestDatabase();
+    TestDatabase(const TestDatabase &) = delete;
+    TestDatabase &operator=(const TestDatabase &) = delete;
+
+    const QString &path() const { return m_path; }
+    db::ConnectionParams params() const { return testServerParams(m_path); }
+    db::Connection &connection() { return m_connection; }
+
+private:
+    QString m_path;
+    db::Connection m_connection;
+};
+
+} // namespace vela::test

@@ -1,0 +1,33 @@
+// Starts or stops the private Firebird instance the database tests use.
+#include "app/localserver.h"
+#include "testdatabase.h"
+
+#include <QCoreApplication>
+#include <QTextStream>
+
+int main(int argc, char **argv)
+{
+    QCoreApplication app(argc, argv);
+    const QStringList args = app.arguments();
+    const QString verb = args.value(1);
+    QTextStream err(stderr);
+    if (verb == QLatin1String("stop")) {
+        vela::app::LocalServer::stop(vela::test::testServerRoot(), VELA_TEST_PORT);
+        return 0;
+    }
+    if (verb != QLatin1String("start")) {
+        err << "usage: vela_testserver start|stop\n";
+        return 2;
+    }
+    vela::app::LocalServer::Options options;
+    options.root = vela::test::testServerRoot();
+    options.port = VELA_TEST_PORT;
+    options.password = QStringLiteral(VELA_TEST_PASSWORD);
+    try {
+        vela::app::LocalServer(options).ensureRunning();
+    } catch (const vela::app::ServerError &e) {
+        err << e.message() << '\n';
+        return 1;
+    }
+    return 0;
+}
