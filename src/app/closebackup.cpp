@@ -1,0 +1,111 @@
+#include "closebackup.h"
+
+#include "db/connection.h"
+#include "db/dberror.h"
+#include "db/transaction.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QProcess>
+#include <QTemporaryDir>
+
+#include <zip.h>
+
+namespace vela::app {
+
+QString weeklyArchiveName(const QDate &day)
+{
+    static const char16_t weekdays[] = u"月火水木金土日"; // Monday first, as dayOfWeek() counts
+    return QStringLiteral("P-") + QChar(weekdays[day.dayOfWeek() - 1]) + QStringLiteral(".ZIP");
+}
+
+QString dailyArchiveName(const QDate &day)
+{
+    return QStringLiteral("VELA-") + QString::number(day.day()) + QStringLiteral(".ZIP");
+}
+
+namespace {
+
+void setBackupState(db::Connection &c, bool begin)
+{
+    db::Transaction tx(c);
+    tx.exec(begin ? QStringLiteral("ALTER DATABASE BEGIN BACKUP")
+                  : QStringLiteral("ALTER DATABASE END BACKUP"));
+    tx.commit();
+}
+
+// A file copied while the database was frozen still says so in its header; this clears it.
+void markCopyWhole(const QString &copy, const QString &lockDir)
+{
+    QProcess nbackup;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("FIREBIRD_LOCK"), lockDir);
+    nbackup.setProcessEnvironment(env);
+    nbackup.start(QStringLiteral("/usr/bin/nbackup"), {QStringLiteral("-F"), copy});
+    if (!nbackup.waitForFinished(120000) || nbackup.exitStatus() != QProcess::NormalExit
+        || nbackup.exitCode() != 0)
+        throw BackupError("nbackup -F failed: " + nbackup.readAllStandardError().toStdString());
+}
+
+void writeZip(const QString &file, const QString &zipPath, const QString &entryName)
+{
+    const QString partial = zipPath + QStringLiteral(".part");
+    QFile::remove(partial);
+    int error = 0;
+    zip_t *archive
+            = zip_open(QFile::encodeName(partial).constData(), ZIP_CREATE | ZIP_TRUNCATE, &error);
+    if (!archive)
+        throw BackupError("cannot create " + partial.toStdString());
+    zip_source_t *source = zip_source_file(archive, QFile::encodeName(file).constData(), 0, -1);
+    const zip_int64_t index = source ? zip_file_add(archive,
+                                                    entryName.toUtf8().constData(),
+                                                    source,
+                                                    ZIP_FL_OVERWRITE | ZIP_FL_ENC_UTF_8)
+                                     : -1;
+    if (index < 0) {
+        if (source)
+            zip_source_free(source);
+        zip_discard(archive);
+        throw BackupError("cannot add " + file.toStdString());
+    }
+    zip_set_file_compression(archive, zip_uint64_t(index), ZIP_CM_DEFLATE, 9);
+    if (zip_close(archive) != 0) {
+        zip_discard(archive);
+        QFile::remove(partial);
+        throw BackupError("cannot write " + partial.toStdString());
+    }
+    QFile::remove(zipPath);
+    if (!QFile::rename(partial, zipPath))
+        throw BackupError("cannot replace " + zipPath.toStdString());
+}
+
+} // namespace
+
+void archiveDatabase(const db::ConnectionParams &params,
+                     const QString &databaseFile,
+                     const QString &zipPath,
+                     const QString &entryName)
+{
+    QTemporaryDir work;
+    if (!work.isValid() || !QFileInfo::exists(databaseFile))
+        throw BackupError("nothing to back up at " + databaseFile.toStdString());
+    const QString copy = work.filePath(entryName);
+    try {
+        db::Connection c(params);
+        c.connect();
+        setBackupState(c, true);
+        const bool copied = QFile::copy(databaseFile, copy);
+        setBackupState(c, false);
+        if (!copied)
+            throw BackupError("cannot copy " + databaseFile.toStdString());
+    } catch (const db::DbError &e) {
+        throw BackupError(e.what());
+    }
+    const QString lockDir = work.filePath(QStringLiteral("lock"));
+    QDir().mkpath(lockDir);
+    markCopyWhole(copy, lockDir);
+    writeZip(copy, zipPath, entryName);
+}
+
+} // namespace vela::app

@@ -1,0 +1,31 @@
+#pragma once
+
+#include "db/connectionparams.h"
+
+#include <QDate>
+#include <QString>
+
+namespace vela::app {
+
+// The rotating archives written on close: one a weekday (P-月.ZIP … P-日.ZIP) for the
+// Estimate database and one a day of the month (VELA-1.ZIP … VELA-31.ZIP) for the local work
+// database.
+QString weeklyArchiveName(const QDate &day);
+QString dailyArchiveName(const QDate &day);
+
+// Writes a ZIP holding one consistent copy of the database file, named entryName. The server
+// keeps the file frozen while it is copied (other workstations may still be writing), and the
+// copy is marked whole again so that it opens on its own. The archive replaces an existing one
+// only once it is complete. Throws BackupError.
+void archiveDatabase(const db::ConnectionParams &params,
+                     const QString &databaseFile,
+                     const QString &zipPath,
+                     const QString &entryName);
+
+class BackupError : public std::runtime_error
+{
+public:
+    using std::runtime_error::runtime_error;
+};
+
+} // namespace vela::app

@@ -1,0 +1,57 @@
+// The program: one main window per workstation and program folder.
+#include "app/appsettings.h"
+#include "app/session.h"
+#include "app/singleinstance.h"
+#include "app/widgets/mainwindow.h"
+#include "app/widgets/messageform.h"
+#include "app/workstation.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QFileInfo>
+#include <QSysInfo>
+
+using namespace vela::app;
+
+int main(int argc, char **argv)
+{
+    QApplication application(argc, argv);
+    application.setApplicationName(MainWindow::applicationTitle());
+
+    const QString programFolder = QDir::currentPath();
+    const QString dataRoot = QFileInfo(programFolder).dir().absolutePath();
+    MessageForm messages;
+    try {
+        writeNetTxt(programFolder, dataRoot);
+    } catch (const ConfigError &e) {
+        messages.notice(e.message());
+        return 2;
+    }
+
+    SingleInstance instance(programFolder);
+    if (!instance.isPrimary())
+        return 1;
+
+    AppSettings settings;
+    try {
+        settings = loadSettings(programFolder);
+    } catch (const ConfigError &e) {
+        messages.notice(e.message());
+        return 2;
+    }
+
+    Session session(settings);
+    try {
+        session.open();
+    } catch (const StartupError &e) {
+        messages.notice(e.message());
+        return 2;
+    }
+    afterStart(session, QSysInfo::machineHostName());
+
+    MainWindow window(session, messages);
+    QObject::connect(
+            &instance, &SingleInstance::raiseRequested, &window, &MainWindow::bringToFront);
+    window.show();
+    return application.exec();
+}

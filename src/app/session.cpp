@@ -1,0 +1,133 @@
+#include "session.h"
+
+#include "closebackup.h"
+#include "localserver.h"
+
+#include "db/dberror.h"
+#include "db/transaction.h"
+#include "schema/estimatedatabase.h"
+#include "schema/schemaupgrade.h"
+
+#include <QDir>
+#include <QFileInfo>
+
+#include <ibase.h>
+
+namespace vela::app {
+
+Session::Session(AppSettings settings)
+    : m_settings(std::move(settings))
+    , m_estimate(m_settings.estimateParams())
+    , m_local(m_settings.localParams())
+{}
+
+QString explainConnectionError(const db::DbError &error, const AppSettings &settings)
+{
+    switch (error.code()) {
+    case isc_login:
+        return QStringLiteral("データベースにログインできません。パスワードが違います。\n"
+                              "PASS.inf の1行目を確認してください。");
+    case isc_network_error:
+        return QStringLiteral("データベースサーバー %1 に接続できません。\n"
+                              "サーバーが起動しているか、NET.inf のサーバー名を確認してください。")
+                .arg(settings.server.isEmpty() ? QStringLiteral("127.0.0.1") : settings.server);
+    case isc_io_error:
+        return QStringLiteral("データベース %1 を開けません。\n"
+                              "NET.inf のデータベースのパスを確認してください。\n\n%2")
+                .arg(settings.databasePath, error.message());
+    default:
+        return QStringLiteral("データベースのエラーです。\n\n%1").arg(error.message());
+    }
+}
+
+void Session::open()
+{
+    QDir root(m_settings.dataRoot);
+    for (const char *folder : {"LOCAL", "BACK_UP"}) {
+        if (!root.mkpath(QLatin1String(folder)))
+            throw StartupError(QStringLiteral("フォルダー %1 を作成できません。")
+                                       .arg(root.filePath(QLatin1String(folder))));
+    }
+    LocalServer::Options server;
+    server.root = m_settings.serverRoot();
+    server.port = m_settings.port;
+    server.password = m_settings.password;
+    server.serverBinary = m_settings.serverBinary;
+    try {
+        LocalServer(server).ensureRunning();
+    } catch (const ServerError &e) {
+        throw StartupError(e.message());
+    }
+    try {
+        connectAll();
+        schema::prepareLocalDatabase(m_local);
+        if (m_settings.remote == 0)
+            schema::upgradeSharedDatabase(m_estimate, m_local);
+    } catch (const db::DbError &e) {
+        disconnect();
+        throw StartupError(explainConnectionError(e, m_settings));
+    }
+}
+
+void Session::connectAll()
+{
+    m_local.setParams(m_settings.localParams());
+    if (!QFileInfo::exists(m_settings.localDatabasePath()))
+        m_local.createNew();
+    else
+        m_local.connect();
+
+    m_estimate.setParams(m_settings.estimateParams());
+    if (m_settings.estimateDatabaseIsLocal() && !QFileInfo::exists(m_settings.databasePath))
+        schema::createEstimateDatabase(m_settings.estimateParams());
+    m_estimate.connect();
+}
+
+void Session::appendHistoryCopy(const QDateTime &now)
+{
+    db::Transaction tx(m_local);
+    const auto header = tx.queryOptional(QStringLiteral("select M_NO from M_1"));
+    const std::optional<qint64> number
+            = header ? header->int64(QStringLiteral("M_NO")) : std::nullopt;
+    tx.exec(QStringLiteral("Insert into DAT_M_M "
+                           "select CNT, cast(:M_NO as INTEGER) as M_NO, L_kubun, M_kubun, S_kubun, "
+                           "BL_kubun, BM_kubun, "
+                           "BS_kubun, S_KETA, NAME01, NAME02, NAME03, B_CD, TAN, J_KAZU, M_KAZU, "
+                           "KIN_01, KIN_02, KIN_03, KIN_04, KIN_05, KIN_06, G_MODE, KAMOKU, S_CD, "
+                           "KEISAN_1, KEISAN_2, KU_S_KETA, KU_TAX, KU_TAX_K, S_NAME, E_DATE01, "
+                           "E_DATE02, E_DATE03, cast(:E_DATE04 as TIMESTAMP) as E_DATE04, PC_NAME "
+                           "from M_2W "
+                           "order by L_KUBUN,M_KUBUN,S_KUBUN,CNT"),
+            {{QStringLiteral("M_NO"), number}, {QStringLiteral("E_DATE04"), now}});
+    tx.commit();
+}
+
+void Session::backupOnClose(const QDate &today)
+{
+    if (!m_settings.programPath.isEmpty() || !m_settings.estimateDatabaseIsLocal())
+        return;
+    const QString backups = m_settings.dataRoot + QStringLiteral("/BACK_UP/");
+    const auto archive
+            = [&](const db::ConnectionParams &params, const QString &file, const QString &zipName) {
+                  try {
+                      archiveDatabase(params, file, backups + zipName, QFileInfo(file).fileName());
+                  } catch (const BackupError &) {
+                      // a failed backup leaves the previous archive of that day in place
+                  }
+              };
+    archive(m_settings.estimateParams(), m_settings.databasePath, weeklyArchiveName(today));
+    archive(m_settings.localParams(), m_settings.localDatabasePath(), dailyArchiveName(today));
+}
+
+void Session::disconnect()
+{
+    for (db::Connection *c : {&m_local, &m_estimate}) {
+        try {
+            c->disconnect();
+        } catch (const db::DbError &) {
+            // the attachment is released either way
+        }
+    }
+}
+
+} // namespace vela::app

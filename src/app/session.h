@@ -1,0 +1,72 @@
+#pragma once
+
+#include "appsettings.h"
+
+#include "db/connection.h"
+#include "db/dberror.h"
+
+#include <QDateTime>
+#include <QString>
+
+#include <stdexcept>
+
+namespace vela::app {
+
+// A start-up or connection failure told to the user in one message: what is wrong and what to
+// do.
+class StartupError : public std::runtime_error
+{
+public:
+    explicit StartupError(const QString &message)
+        : std::runtime_error(message.toStdString())
+        , m_message(message)
+    {}
+    const QString &message() const { return m_message; }
+
+private:
+    QString m_message;
+};
+
+// One workstation's process-wide state: its settings and its connections to the Estimate
+// database and to the local work database.
+class Session
+{
+public:
+    explicit Session(AppSettings settings);
+
+    AppSettings &settings() { return m_settings; }
+    const AppSettings &settings() const { return m_settings; }
+    db::Connection &estimate() { return m_estimate; }
+    db::Connection &local() { return m_local; }
+
+    // The computer name, at most 15 characters.
+    const QString &workstationName() const { return m_workstationName; }
+    void setWorkstationName(const QString &name) { m_workstationName = name.left(15); }
+
+    // Starts the local server when none answers, creates the local work database on a new
+    // workstation and the Estimate database when it is served here and missing, connects both
+    // and brings their tables up to date. Throws StartupError.
+    void open();
+
+    // Appends the working lines to the local history, stamped with the time of the copy.
+    void appendHistoryCopy(const QDateTime &now);
+
+    // Writes the rotating archives of both database files when they live on this workstation.
+    // Quiet by design: closing never fails over a backup.
+    void backupOnClose(const QDate &today);
+
+    void disconnect();
+
+private:
+    void connectAll();
+
+    AppSettings m_settings;
+    db::Connection m_estimate;
+    db::Connection m_local;
+    QString m_workstationName;
+};
+
+// A database error turned into a message that says what to do.
+QString explainConnectionError(const db::DbError &error, const AppSettings &settings);
+
+} // namespace vela::app

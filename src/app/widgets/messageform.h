@@ -1,0 +1,33 @@
+#pragma once
+
+#include "app/messages.h"
+
+#include <QDialog>
+
+class QLabel;
+class QPushButton;
+
+namespace vela::app {
+
+// The shared message box: a small modal window captioned "確認", always on top, centred and
+// sized to its text. A notice has "ＯＫ"; a question has "はい &Y" and "いいえ &N" with いいえ
+// as the default button.
+class MessageForm : public QDialog, public Messages
+{
+    Q_OBJECT
+public:
+    explicit MessageForm(QWidget *parent = nullptr);
+
+    void notice(const QString &text) override;
+    bool ask(const QString &text) override;
+
+private:
+    int showText(const QString &text, bool question);
+
+    QLabel *m_label;
+    QPushButton *m_ok;
+    QPushButton *m_yes;
+    QPushButton *m_no;
+};
+
+} // namespace vela::app

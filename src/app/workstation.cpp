@@ -1,0 +1,91 @@
+#include "workstation.h"
+
+#include "appsettings.h"
+#include "messages.h"
+#include "session.h"
+
+#include "db/dberror.h"
+#include "db/transaction.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+namespace vela::app {
+
+namespace {
+QString fontFile(const QString &programFolder)
+{
+    return QDir(programFolder).filePath(QStringLiteral("MITU_FONT.inf"));
+}
+QString hp05File(const QString &programFolder)
+{
+    return QDir(programFolder).filePath(QStringLiteral("HP_05.inf"));
+}
+} // namespace
+
+std::optional<int> readFontSize(const QString &programFolder)
+{
+    const auto lines = readTextLines(fontFile(programFolder));
+    if (!lines)
+        return std::nullopt;
+    bool ok = false;
+    const int size = lines->value(0).trimmed().toInt(&ok);
+    return ok ? size : 0;
+}
+
+void writeFontSize(const QString &programFolder, int size)
+{
+    writeTextLines(fontFile(programFolder), {QString::number(size)});
+}
+
+bool faceToFaceMode(const QString &programFolder)
+{
+    return QFileInfo::exists(QDir(programFolder).filePath(QStringLiteral("対面モード.txt")));
+}
+
+bool explanationWindowDisabled(Session &session)
+{
+    db::Transaction tx(session.local());
+    const auto row = tx.queryOptional(QStringLiteral("select HELP_CHK from LOOK_KIHON where CD=0"));
+    tx.commit();
+    return row && row->int64(QStringLiteral("HELP_CHK")).value_or(0) >= 1;
+}
+
+void afterStart(Session &session, const QString &hostName)
+{
+    QFile::remove(hp05File(session.settings().programFolder));
+    session.setWorkstationName(hostName);
+}
+
+CloseOutcome closeWorkstation(Session &session,
+                              Messages &messages,
+                              int sheetFontSize,
+                              bool closingItself,
+                              const QDateTime &now)
+{
+    const AppSettings &s = session.settings();
+    QDir(s.dataRoot).mkpath(QStringLiteral("BACK_UP"));
+    try {
+        writeFontSize(s.programFolder, sheetFontSize);
+    } catch (const ConfigError &) {
+        // a read-only program folder keeps the previous size
+    }
+    if (QFileInfo::exists(hp05File(s.programFolder)) || closingItself) {
+        session.disconnect();
+        return CloseOutcome::Closed;
+    }
+    if (!messages.ask(QStringLiteral("終了しますか？")))
+        return CloseOutcome::Stayed;
+    try {
+        session.appendHistoryCopy(now);
+    } catch (const db::DbError &e) {
+        messages.notice(QStringLiteral("作業中の明細を履歴に保存できませんでした。\n\n%1")
+                                .arg(e.message()));
+    }
+    session.disconnect();
+    session.backupOnClose(now.date());
+    return CloseOutcome::Closed;
+}
+
+} // namespace vela::app

@@ -1,0 +1,39 @@
+#pragma once
+
+#include <QDateTime>
+#include <QString>
+
+#include <optional>
+
+namespace vela::app {
+
+class Messages;
+class Session;
+
+// Line 1 of MITU_FONT.inf as the sheet font size (0 when it is not a number); nullopt when the
+// file is missing.
+std::optional<int> readFontSize(const QString &programFolder);
+void writeFontSize(const QString &programFolder, int size);
+
+// The face-to-face view is on while 対面モード.txt exists beside the program.
+bool faceToFaceMode(const QString &programFolder);
+
+// The option "do not show the explanation window" of the local settings row 0.
+bool explanationWindowDisabled(Session &session);
+
+// What happens once the main window is up: HP_05.inf is removed, the computer name becomes the
+// workstation name.
+void afterStart(Session &session, const QString &hostName);
+
+enum class CloseOutcome { Closed, Stayed };
+
+// Closing the main window. Unless HP_05.inf exists or the program closes itself, it asks
+// "終了しますか？"; on はい the working lines are appended to the local history, the connections
+// are closed and the databases archived when they live here. On いいえ nothing is changed.
+CloseOutcome closeWorkstation(Session &session,
+                              Messages &messages,
+                              int sheetFontSize,
+                              bool closingItself,
+                              const QDateTime &now);
+
+} // namespace vela::app
