@@ -1,0 +1,512 @@
+#include "demodata.h"
+
+#include "db/connection.h"
+#include "db/transaction.h"
+
+#include <QDate>
+
+#include <vector>
+
+namespace vela::schema {
+
+namespace {
+
+using db::Numeric;
+using db::Statement;
+using db::Transaction;
+
+QString s(const char *utf8)
+{
+    return QString::fromUtf8(utf8);
+}
+
+struct Material
+{
+    int workType;
+    int subType;
+    const char *name;
+    const char *spec;
+    const char *unit;
+    int cost;
+    int price;
+    int account;
+    int supplier;
+};
+
+// work type → (name, sub types)
+struct WorkType
+{
+    int code;
+    const char *name;
+    std::vector<const char *> subTypes;
+};
+
+const std::vector<WorkType> &workTypes()
+{
+    static const std::vector<WorkType> types = {
+            {1, "仮設工事", {"共通仮設", "直接仮設"}},
+            {2, "基礎工事", {"土工事", "コンクリート工事"}},
+            {3, "木工事", {"構造材", "造作材"}},
+            {4, "屋根工事", {"屋根葺き", "雨樋"}},
+            {5, "内装工事", {"床仕上げ", "壁・天井仕上げ"}},
+            {6, "電気設備工事", {"配線", "器具"}},
+            {7, "給排水設備工事", {"給水", "排水"}},
+            {8, "諸経費", {"現場管理費", "一般管理費"}},
+    };
+    return types;
+}
+
+const std::vector<Material> &materials()
+{
+    static const std::vector<Material> list = {
+            {1, 1, "仮設電気", "工事期間中", "式", 30000, 45000, 4, 1},
+            {1, 1, "仮設トイレ", "水洗式", "月", 12000, 18000, 4, 1},
+            {1, 2, "外部足場", "くさび緊結式", "㎡", 800, 1200, 3, 1},
+            {1, 2, "養生シート", "防炎", "㎡", 150, 250, 1, 1},
+            {2, 1, "根切り", "機械掘削", "㎥", 2500, 3800, 3, 2},
+            {2, 1, "残土処分", "場外搬出", "㎥", 4000, 5500, 3, 2},
+            {2, 2, "生コンクリート", "Fc24 S15", "㎥", 16000, 19500, 1, 2},
+            {2, 2, "鉄筋", "D13 SD295A", "t", 98000, 125000, 1, 2},
+            {2, 2, "型枠", "基礎", "㎡", 3200, 4500, 3, 2},
+            {3, 1, "土台", "桧 120×120", "本", 6800, 8900, 1, 3},
+            {3, 1, "柱", "杉 105×105", "本", 3900, 5200, 1, 3},
+            {3, 1, "梁", "米松 120×240", "本", 14500, 18800, 1, 3},
+            {3, 2, "大工手間", "造作", "人工", 22000, 28000, 2, 3},
+            {3, 2, "巾木", "集成材", "m", 650, 980, 1, 3},
+            {4, 1, "ガルバリウム鋼板", "立平葺き", "㎡", 5200, 7400, 1, 4},
+            {4, 1, "ルーフィング", "改質アスファルト", "㎡", 600, 950, 1, 4},
+            {4, 2, "軒樋", "半丸 105", "m", 1800, 2600, 1, 4},
+            {5, 1, "フローリング", "複合 12mm", "㎡", 4800, 6900, 1, 5},
+            {5, 1, "クッションフロア", "1.8mm", "㎡", 1900, 2800, 1, 5},
+            {5, 2, "石膏ボード", "12.5mm", "枚", 620, 980, 1, 5},
+            {5, 2, "ビニルクロス", "量産品", "㎡", 750, 1150, 3, 5},
+            {6, 1, "VVFケーブル", "2.0-3C", "m", 180, 290, 1, 5},
+            {6, 2, "LEDダウンライト", "φ100", "台", 4200, 6500, 1, 5},
+            {6, 2, "コンセント", "2口 接地付", "個", 900, 1500, 1, 5},
+            {7, 1, "架橋ポリエチレン管", "13A", "m", 520, 850, 1, 5},
+            {7, 2, "塩ビ管", "VU75", "m", 880, 1300, 1, 5},
+            {8, 1, "現場管理費", "", "式", 0, 150000, 5, 0},
+            {8, 2, "一般管理費", "", "式", 0, 100000, 5, 0},
+    };
+    return list;
+}
+
+void insertMasters(Transaction &tx, const QString &userName)
+{
+    Statement wt = tx.prepare(s("INSERT INTO MAS_KOUSYU_01 (CNT,BL_KUBUN,NAME01) "
+                                "VALUES (:CNT,:BL_KUBUN,:NAME01)"));
+    Statement st = tx.prepare(s("INSERT INTO MAS_KOUSYU_02 (CNT,BL_KUBUN,BM_KUBUN,NAME01) "
+                                "VALUES (:CNT,:BL_KUBUN,:BM_KUBUN,:NAME01)"));
+    for (const WorkType &w : workTypes()) {
+        wt.bind({{s("CNT"), w.code}, {s("BL_KUBUN"), w.code}, {s("NAME01"), s(w.name)}});
+        wt.execute();
+        for (size_t i = 0; i < w.subTypes.size(); ++i) {
+            st.bind({{s("CNT"), int(i) + 1},
+                     {s("BL_KUBUN"), w.code},
+                     {s("BM_KUBUN"), int(i) + 1},
+                     {s("NAME01"), s(w.subTypes[i])}});
+            st.execute();
+        }
+    }
+
+    Statement material = tx.prepare(
+            s("INSERT INTO MAS_BUZAI (BL_kubun,BM_kubun,BS_KUBUN,NAME01,NAME02,KETA,TANI,"
+              "KU_KAMOKU,KIN_01,KIN_02,KIN_06,NAME03,e_date02,PC_NAME,B_CD,S_CD) "
+              "VALUES (:BL,:BM,GEN_ID(BUZAI_ID,1),:NAME01,:NAME02,0,:TANI,:KAMOKU,:KIN_01,"
+              ":KIN_02,0,null,:E_DATE02,'DEMO',:B_CD,:S_CD)"));
+    int article = 1000;
+    for (const Material &m : materials()) {
+        material.bind({{s("BL"), m.workType},
+                       {s("BM"), m.subType},
+                       {s("NAME01"), s(m.name)},
+                       {s("NAME02"), *m.spec ? db::Value(s(m.spec)) : db::Value()},
+                       {s("TANI"), s(m.unit)},
+                       {s("KAMOKU"), m.account},
+                       {s("KIN_01"), double(m.cost)},
+                       {s("KIN_02"), double(m.price)},
+                       {s("E_DATE02"), QDate(2026, 4, 1)},
+                       {s("B_CD"), QStringLiteral("B-%1").arg(++article)},
+                       {s("S_CD"), m.supplier > 0 ? db::Value(m.supplier) : db::Value()}});
+        material.execute();
+    }
+
+    Statement customer
+            = tx.prepare(s("INSERT INTO MAS_TOKUI (T_CD,CD_SITEN,T_KEY,T_NAME01,T_NAME02,T_NAME03,"
+                           "T_ZIP_CD,T_ADD_1,T_TEL,CD_TANTOU_1) VALUES (:T_CD,1,:T_KEY,:T_NAME01,"
+                           ":T_NAME02,:T_NAME03,:T_ZIP_CD,:T_ADD_1,:T_TEL,1)"));
+    const std::vector<std::vector<const char *>> customers = {
+            {"ヤマダ",
+             "株式会社 山田不動産",
+             "",
+             "",
+             "160-0022",
+             "東京都新宿区新宿3-1-1",
+             "03-1111-2222"},
+            {"スズキ",
+             "有限会社 鈴木工務店",
+             "",
+             "鈴木工務店",
+             "330-0063",
+             "埼玉県さいたま市浦和区高砂2-5",
+             "048-333-4444"},
+            {"タナカ",
+             "田中 一郎",
+             "様邸",
+             "",
+             "220-0011",
+             "神奈川県横浜市西区高島1-2",
+             "045-555-6666"},
+            {"ミドリ",
+             "株式会社 みどり住宅",
+             "横浜支店",
+             "",
+             "231-0023",
+             "神奈川県横浜市中区山下町10",
+             "045-777-8888"},
+            {"サトウ",
+             "佐藤 花子",
+             "様邸",
+             "",
+             "260-0013",
+             "千葉県千葉市中央区中央4-3",
+             "043-999-0000"},
+    };
+    int code = 0;
+    for (const auto &c : customers) {
+        customer.bind({{s("T_CD"), ++code},
+                       {s("T_KEY"), s(c[0])},
+                       {s("T_NAME01"), s(c[1])},
+                       {s("T_NAME02"), *c[2] ? db::Value(s(c[2])) : db::Value()},
+                       {s("T_NAME03"), *c[3] ? db::Value(s(c[3])) : db::Value()},
+                       {s("T_ZIP_CD"), s(c[4])},
+                       {s("T_ADD_1"), s(c[5])},
+                       {s("T_TEL"), s(c[6])}});
+        customer.execute();
+    }
+
+    Statement supplier = tx.prepare(
+            s("INSERT INTO MAS_SIIRE (T_CD,CD_SITEN,T_KEY,T_NAME01,T_NAME03,T_TEL,KU_KOUSYU) "
+              "VALUES (:T_CD,1,:T_KEY,:T_NAME01,:T_NAME03,:T_TEL,:KU_KOUSYU)"));
+    const std::vector<std::vector<const char *>> suppliers = {
+            {"アシバ", "株式会社 東和足場", "東和足場", "03-1234-0001"},
+            {"キソ", "株式会社 北辰基礎", "北辰基礎", "03-1234-0002"},
+            {"モクザイ", "有限会社 杉本木材", "杉本木材", "03-1234-0003"},
+            {"ヤネ", "株式会社 青空板金", "青空板金", "03-1234-0004"},
+            {"セツビ", "株式会社 中央設備", "中央設備", "03-1234-0005"},
+    };
+    code = 0;
+    for (const auto &c : suppliers) {
+        ++code;
+        supplier.bind({{s("T_CD"), code},
+                       {s("T_KEY"), s(c[0])},
+                       {s("T_NAME01"), s(c[1])},
+                       {s("T_NAME03"), s(c[2])},
+                       {s("T_TEL"), s(c[3])},
+                       {s("KU_KOUSYU"), code}});
+        supplier.execute();
+    }
+
+    Statement staff = tx.prepare(s("INSERT INTO MAS_SYAIN (CD,CD_SITEN,CD_SORT,CD_KEY,NAME) "
+                                   "VALUES (:CD,:CD_SITEN,:CD,:CD_KEY,:NAME)"));
+    const QStringList staffNames
+            = {userName.left(20), s("佐藤 健一"), s("高橋 美咲"), s("伊藤 誠")};
+    for (int i = 0; i < staffNames.size(); ++i) {
+        staff.bind({{s("CD"), i + 1},
+                    {s("CD_SITEN"), i < 2 ? 1 : 2},
+                    {s("CD_KEY"), QStringLiteral("S%1").arg(i + 1)},
+                    {s("NAME"), staffNames[i]}});
+        staff.execute();
+    }
+
+    tx.exec(s("INSERT INTO LOOK_SITEN (CD,NAME,DAIHYOU,ZIP,ADD1,ADD2,TEL,FAX) VALUES "
+              "(1,'本社','代表取締役 山本 浩','160-0023','東京都新宿区西新宿1-1-1',"
+              "'ベラビル5F','03-0000-1111','03-0000-1112')"));
+    tx.exec(s("INSERT INTO LOOK_SITEN (CD,NAME,DAIHYOU,ZIP,ADD1,ADD2,TEL,FAX) VALUES "
+              "(2,'横浜支店','支店長 小林 直樹','220-0012','神奈川県横浜市西区みなとみらい2-2',"
+              "null,'045-000-2222','045-000-2223')"));
+
+    Statement memo = tx.prepare(s("Insert into LOOK_MEMO (CD,CNT,NAME) Values (:CD,:CNT,:NAME)"));
+    const std::vector<std::pair<int, const char *>> memos = {
+            {3, "契約後 約3ヶ月"},
+            {3, "着工より 約45日"},
+            {4, "契約時30%、上棟時40%、完成時30%"},
+            {4, "月末締め 翌月末現金払い"},
+            {5, "既存建物の解体は別途とします。"},
+            {5, "電気・ガスの引込工事は別途とします。"},
+            {9, "本見積の有効期限は発行日より30日とします。"},
+    };
+    int order = 0;
+    for (const auto &[group, text] : memos) {
+        memo.bind({{s("CD"), group}, {s("CNT"), ++order}, {s("NAME"), s(text)}});
+        memo.execute();
+    }
+
+    tx.exec(s("INSERT INTO MAS_BUI (BUI,NAME_01,CNT) VALUES (1,'床',1)"));
+    tx.exec(s("INSERT INTO MAS_BUI (BUI,NAME_01,CNT) VALUES (2,'壁',2)"));
+    tx.exec(s("INSERT INTO MAS_SIAGE01 (CNT,BUI,BANGOU,NAME_01,NAME_02,KIN_01,KIN_02,TAN) "
+              "VALUES (1,1,1,'フローリング張り','下地合板共',6720,9850,'㎡')"));
+    tx.exec(s("INSERT INTO MAS_SIAGE01 (CNT,BUI,BANGOU,NAME_01,NAME_02,KIN_01,KIN_02,TAN) "
+              "VALUES (1,2,1,'クロス張り','石膏ボード下地共',1370,2130,'㎡')"));
+    Statement part = tx.prepare(
+            s("INSERT INTO MAS_SIAGE02 (CNT,BUI,BL_KUBUN,BM_KUBUN,BS_KUBUN,BANGOU,KAMOKU,"
+              "NAME_01,NAME_02,TAN_SUU,TAN,KIN_01,KIN_02,KIN_03,KIN_04) VALUES (:CNT,:BUI,5,"
+              ":BM,0,1,:KAMOKU,:NAME_01,:NAME_02,1,'㎡',:KIN_01,:KIN_02,:KIN_01,:KIN_02)"));
+    const std::vector<std::tuple<int, int, int, const char *, const char *, int, int>> parts = {
+            {1, 1, 1, "フローリング", "複合 12mm", 4800, 6900},
+            {1, 1, 2, "構造用合板", "12mm", 1920, 2950},
+            {2, 2, 1, "石膏ボード", "12.5mm", 620, 980},
+            {2, 2, 3, "ビニルクロス", "量産品", 750, 1150},
+    };
+    int count = 0;
+    for (const auto &[bui, bm, kamoku, name, spec, cost, price] : parts) {
+        part.bind({{s("CNT"), ++count},
+                   {s("BUI"), bui},
+                   {s("BM"), bm},
+                   {s("KAMOKU"), kamoku},
+                   {s("NAME_01"), s(name)},
+                   {s("NAME_02"), s(spec)},
+                   {s("KIN_01"), double(cost)},
+                   {s("KIN_02"), double(price)}});
+        part.execute();
+    }
+}
+
+// One registered estimate with its three levels of lines; amounts follow the same rules as the
+// sheets: quantity × price truncated to whole yen, parents the sums of their lower sheet.
+struct DemoLine
+{
+    int workType;
+    int material;    // index into materials()
+    qint64 quantity; // hundredths
+};
+
+void insertEstimate(Transaction &tx,
+                    int customer,
+                    const QString &job,
+                    const QString &site,
+                    const QDate &date,
+                    int status,
+                    const std::vector<DemoLine> &lines)
+{
+    const qint64 number = *tx.execReturning(s("INSERT INTO DAT_MITUMORI_H (M_NO,T_CD,CD_SITEN,"
+                                              "NAME01,NAME02,NAME03,NAME07,NAME08,TANTOU_CD1,"
+                                              "TANTOU_CD2,MITU_KU,ZEI_RITU,KU_TAX_K,E_DATE01,"
+                                              "E_DATE02,E_DATE03,PC_NAME) VALUES "
+                                              "(GEN_ID(MITUMORI_H_ID,1),:T_CD,1,:NAME01,"
+                                              ":NAME02,:NAME03,:NAME07,:NAME08,1,2,:MITU_KU,"
+                                              "10,-1,:D,:D,:D,'DEMO') RETURNING M_NO"),
+                                            {{s("T_CD"), customer},
+                                             {s("NAME01"),
+                                              tx.queryOne(s("select T_NAME01 from MAS_TOKUI "
+                                                            "where T_CD=:T"),
+                                                          {{s("T"), customer}})
+                                                      .text(s("T_NAME01"))},
+                                             {s("NAME02"), job},
+                                             {s("NAME03"), site},
+                                             {s("NAME07"), s("佐藤 健一")},
+                                             {s("NAME08"), s("高橋 美咲")},
+                                             {s("MITU_KU"), status},
+                                             {s("D"), date}})
+                                   .int64(s("M_NO"));
+
+    Statement line = tx.prepare(
+            s("INSERT INTO DAT_MITUMORI_M (CNT,M_NO,L_kubun,M_kubun,S_kubun,BL_kubun,BM_kubun,"
+              "BS_kubun,NAME01,NAME02,TAN,J_KAZU,M_KAZU,KIN_01,KIN_02,KIN_03,KIN_04,KAMOKU,S_CD,"
+              "PC_NAME) VALUES (:CNT,:M_NO,:L,:M,:S,:BL,:BM,:BS,:NAME01,:NAME02,:TAN,:J_KAZU,"
+              ":M_KAZU,:KIN_01,:KIN_02,:KIN_03,:KIN_04,:KAMOKU,:S_CD,'DEMO')"));
+    auto write = [&](int cnt,
+                     int l,
+                     int m,
+                     int sub,
+                     const QString &name,
+                     const db::Value &spec,
+                     const QString &unit,
+                     qint64 qty,
+                     qint64 cost,
+                     qint64 price,
+                     qint64 budget,
+                     qint64 amount,
+                     int account,
+                     const db::Value &supplier,
+                     int bl,
+                     int bm,
+                     const db::Value &bs) {
+        line.bind({{s("CNT"), cnt},
+                   {s("M_NO"), number},
+                   {s("L"), l},
+                   {s("M"), m},
+                   {s("S"), sub},
+                   {s("BL"), bl},
+                   {s("BM"), bm},
+                   {s("BS"), bs},
+                   {s("NAME01"), name},
+                   {s("NAME02"), spec},
+                   {s("TAN"), unit},
+                   {s("J_KAZU"), Numeric{qty, 2}},
+                   {s("M_KAZU"), Numeric{qty, 2}},
+                   {s("KIN_01"), cost},
+                   {s("KIN_02"), price},
+                   {s("KIN_03"), budget},
+                   {s("KIN_04"), amount},
+                   {s("KAMOKU"), account},
+                   {s("S_CD"), supplier}});
+        line.execute();
+    };
+
+    const auto bsOf = [&](const Material &m) {
+        return tx
+                .queryOne(s("select BS_KUBUN from MAS_BUZAI where NAME01=:N"),
+                          {{s("N"), s(m.name)}})
+                .int64(s("BS_KUBUN"));
+    };
+
+    int summaryCnt = 0;
+    for (const WorkType &w : workTypes()) {
+        qint64 workBudget = 0, workAmount = 0;
+        int breakdownCnt = 0;
+        for (size_t sub = 0; sub < w.subTypes.size(); ++sub) {
+            qint64 budget = 0, amount = 0;
+            int detailCnt = 0;
+            for (const DemoLine &d : lines) {
+                const Material &m = materials()[size_t(d.material)];
+                if (d.workType != w.code || m.subType != int(sub) + 1)
+                    continue;
+                const qint64 b = d.quantity * m.cost / 100;
+                const qint64 a = d.quantity * m.price / 100;
+                ++detailCnt;
+                write(detailCnt,
+                      w.code,
+                      int(sub) + 1,
+                      detailCnt,
+                      s(m.name),
+                      *m.spec ? db::Value(s(m.spec)) : db::Value(),
+                      s(m.unit),
+                      d.quantity,
+                      m.cost,
+                      m.price,
+                      b,
+                      a,
+                      m.account,
+                      m.supplier > 0 ? db::Value(m.supplier) : db::Value(),
+                      m.workType,
+                      m.subType,
+                      bsOf(m));
+                budget += b;
+                amount += a;
+            }
+            if (detailCnt == 0)
+                continue;
+            ++breakdownCnt;
+            write(breakdownCnt,
+                  w.code,
+                  int(sub) + 1,
+                  0,
+                  s(w.subTypes[sub]),
+                  db::Value(),
+                  s("式"),
+                  100,
+                  budget,
+                  amount,
+                  budget,
+                  amount,
+                  9998,
+                  db::Value(),
+                  w.code,
+                  int(sub) + 1,
+                  db::Value());
+            workBudget += budget;
+            workAmount += amount;
+        }
+        if (breakdownCnt == 0)
+            continue;
+        ++summaryCnt;
+        write(summaryCnt,
+              w.code,
+              0,
+              0,
+              s(w.name),
+              db::Value(),
+              s("式"),
+              100,
+              workBudget,
+              workAmount,
+              workBudget,
+              workAmount,
+              9999,
+              db::Value(),
+              w.code,
+              0,
+              db::Value());
+    }
+
+    tx.exec(s("UPDATE DAT_MITUMORI_H h set KIN_01=(select sum(KIN_04) from DAT_MITUMORI_M m "
+              "where m.M_NO=h.M_NO and m.M_KUBUN=0), KIN_05=(select sum(KIN_03) from "
+              "DAT_MITUMORI_M m where m.M_NO=h.M_NO and m.M_KUBUN=0), KIN_02=0 where M_NO=:N"),
+            {{s("N"), number}});
+    // tax at 10 %, truncated
+    tx.exec(s("UPDATE DAT_MITUMORI_H set KIN_03=KIN_01/10, KIN_04=KIN_01+KIN_01/10 "
+              "where M_NO=:N"),
+            {{s("N"), number}});
+}
+
+} // namespace
+
+bool loadDemoData(db::Connection &estimate, const QString &userName)
+{
+    Transaction tx(estimate);
+    if (tx.queryOne(s("select count(*) as N from MAS_KOUSYU_01")).int64(s("N")).value_or(0) > 0)
+        return false;
+    insertMasters(tx, userName);
+    insertEstimate(tx,
+                   3,
+                   s("田中様邸 新築工事"),
+                   s("神奈川県横浜市西区高島1-2"),
+                   QDate(2026, 10, 5),
+                   0,
+                   {{1, 0, 100},
+                    {1, 2, 32000},
+                    {2, 4, 4550},
+                    {2, 6, 1820},
+                    {2, 7, 125},
+                    {3, 9, 2400},
+                    {3, 10, 3200},
+                    {3, 12, 1550},
+                    {4, 14, 9600},
+                    {4, 16, 3400},
+                    {5, 17, 8800},
+                    {5, 20, 31500},
+                    {6, 21, 12000},
+                    {6, 22, 1800},
+                    {7, 24, 6500},
+                    {8, 26, 100},
+                    {8, 27, 100}});
+    insertEstimate(tx,
+                   1,
+                   s("山田ビル 3階 内装改修工事"),
+                   s("東京都新宿区新宿3-1-1"),
+                   QDate(2026, 11, 12),
+                   1,
+                   {{1, 3, 12000},
+                    {5, 18, 8500},
+                    {5, 19, 22000},
+                    {5, 20, 41000},
+                    {6, 22, 2400},
+                    {6, 23, 1600},
+                    {8, 26, 100}});
+    insertEstimate(tx,
+                   5,
+                   s("佐藤様邸 屋根葺き替え工事"),
+                   s("千葉県千葉市中央区中央4-3"),
+                   QDate(2026, 12, 1),
+                   0,
+                   {{1, 2, 18000},
+                    {1, 3, 18000},
+                    {4, 14, 11250},
+                    {4, 15, 11250},
+                    {4, 16, 4200},
+                    {8, 26, 100}});
+    tx.commit();
+    return true;
+}
+
+} // namespace vela::schema
