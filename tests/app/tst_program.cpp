@@ -1,1 +1,121 @@
+#include "app/appsettings.h"
+#include "app/session.h"
+#include "app/widgets/mainwindow.h"
+#include "app/widgets/messageform.h"
+#include "scriptedmessages.h"
+#include "testdatabase.h"
 
+#include <QDir>
+#include <QProcess>
+#include <QPushButton>
+#include <QTabWidget>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+
+using namespace vela::app;
+
+class TestProgram : public QObject
+{
+    Q_OBJECT
+private slots:
+    void aSecondStartEndsWithCodeOneAndLeavesTheFirstRunning();
+    void messageBoxAnswersYesOnlyForHai();
+    void mainWindowShowsFourPagesAndAsksBeforeClosing();
+};
+
+namespace {
+QString workstation(QTemporaryDir &root)
+{
+    const QString program = root.filePath(u"VELA"_qs);
+    QDir().mkpath(program);
+    writeTextLines(QDir(program).filePath(u"VELA.ini"_qs),
+                   {u"[server]"_qs, u"port=%1"_qs.arg(VELA_TEST_PORT)});
+    writeTextLines(QDir(program).filePath(u"PASS.inf"_qs), {QStringLiteral(VELA_TEST_PASSWORD)});
+    return program;
+}
+} // namespace
+
+void TestProgram::aSecondStartEndsWithCodeOneAndLeavesTheFirstRunning()
+{
+    QTemporaryDir root(vela::test::testServerRoot() + u"/prog-XXXXXX"_qs);
+    const QString program = workstation(root);
+    QProcess first;
+    first.setWorkingDirectory(program);
+    first.start(QStringLiteral(VELA_PROGRAM), {});
+    QVERIFY(first.waitForStarted());
+    // the first process is up once it has made its local work database
+    QTRY_VERIFY_WITH_TIMEOUT(QFileInfo::exists(root.filePath(u"LOCAL/VELA_MITU64.FDB"_qs)), 20000);
+    QTest::qWait(500);
+    QCOMPARE(readTextLines(QDir(program).filePath(u"NET.txt"_qs)),
+             QStringList{QDir(root.path()).absolutePath() + u"/V_DEDEV.FDB"_qs});
+
+    QProcess second;
+    second.setWorkingDirectory(program);
+    second.start(QStringLiteral(VELA_PROGRAM), {});
+    QVERIFY(second.waitForFinished(20000));
+    QCOMPARE(second.exitCode(), 1);
+    QCOMPARE(first.state(), QProcess::Running);
+    first.kill();
+    first.waitForFinished();
+}
+
+void TestProgram::messageBoxAnswersYesOnlyForHai()
+{
+    MessageForm box;
+    QCOMPARE(box.objectName(), u"TMASSAGE_FORM"_qs);
+    QCOMPARE(box.windowTitle(), u"確認"_qs);
+    const auto press = [&](const char *button) {
+        QTimer::singleShot(0, &box, [&box, button] {
+            box.findChild<QPushButton *>(QLatin1String(button))->click();
+        });
+    };
+    press("BitBtn_YES");
+    QVERIFY(box.ask(u"登録しますか？"_qs));
+    press("BitBtn_NO");
+    QVERIFY(!box.ask(u"登録しますか？"_qs));
+    QTimer::singleShot(0, &box, [&box] {
+        QVERIFY(!box.findChild<QPushButton *>(u"BitBtn_OK"_qs)->isVisible());
+        QVERIFY(box.findChild<QPushButton *>(u"BitBtn_NO"_qs)->isDefault());
+        QTest::keyClick(&box, Qt::Key_Return); // the default is いいえ
+    });
+    QVERIFY(!box.ask(u"終了しますか？"_qs));
+    QTimer::singleShot(0, &box, [&box] {
+        QVERIFY(box.findChild<QPushButton *>(u"BitBtn_OK"_qs)->isVisible());
+        QCOMPARE(box.findChild<QPushButton *>(u"BitBtn_OK"_qs)->text(), u"ＯＫ"_qs);
+        box.findChild<QPushButton *>(u"BitBtn_OK"_qs)->click();
+    });
+    box.notice(u"登録しました。"_qs);
+}
+
+void TestProgram::mainWindowShowsFourPagesAndAsksBeforeClosing()
+{
+    QTemporaryDir root(vela::test::testServerRoot() + u"/win-XXXXXX"_qs);
+    Session session(loadSettings(workstation(root)));
+    session.open();
+    vela::test::ScriptedMessages messages({false, true});
+    {
+        MainWindow window(session, messages);
+        QCOMPARE(window.objectName(), u"TForm1"_qs);
+        auto *pages = window.findChild<QTabWidget *>(u"PageControl1"_qs);
+        QVERIFY(pages);
+        QCOMPARE(pages->count(), 10);
+        QStringList visible;
+        for (int i = 0; i < pages->count(); ++i) {
+            QCOMPARE(pages->widget(i)->objectName(), u"TabSheet%1"_qs.arg(i + 1));
+            if (pages->isTabVisible(i))
+                visible << pages->tabText(i);
+        }
+        QCOMPARE(visible, (QStringList{u"表題"_qs, u"集計表"_qs, u"内訳書"_qs, u"明細書"_qs}));
+        window.show();
+        pages->setCurrentIndex(2);
+        QVERIFY(!window.close()); // いいえ: the window stays, on the cover page
+        QCOMPARE(pages->currentIndex(), 0);
+        QVERIFY(window.close());
+    }
+    QCOMPARE(messages.shown, (QStringList{u"終了しますか？"_qs, u"終了しますか？"_qs}));
+    QVERIFY(!session.local().isConnected());
+}
+
+QTEST_MAIN(TestProgram)
+#include "tst_program.moc"
