@@ -1,5 +1,6 @@
 #include "app/appsettings.h"
 #include "app/closebackup.h"
+#include "app/localserver.h"
 #include "app/session.h"
 #include "app/workstation.h"
 #include "db/transaction.h"
@@ -78,6 +79,7 @@ private slots:
     void aNewWorkstationGetsBothDatabasesAndASecondStartCreatesNothing();
     void badConnectionsEndInOneMessageAndCreateNothing_data();
     void badConnectionsEndInOneMessageAndCreateNothing();
+    void aMissingServerProgramIsToldAndNothingStarts();
     void aRemoteEstimateDatabaseIsNeverAltered();
     void answeringNoToTheCloseQuestionChangesNothing();
     void closingKeepsAHistoryCopyAndArchivesBothDatabases();
@@ -146,6 +148,21 @@ void TestSession::badConnectionsEndInOneMessageAndCreateNothing()
     QVERIFY(!QFileInfo::exists(ws.path(u"V_DEDEV.FDB"_qs)));
     if (files.first() == u"PASS.inf"_qs)
         QVERIFY(!QFileInfo::exists(ws.path(u"LOCAL/VELA_MITU64.FDB"_qs)));
+}
+
+void TestSession::aMissingServerProgramIsToldAndNothingStarts()
+{
+    Workstation ws;
+    ws.file(u"VELA.ini"_qs, u"[server]\nport=3069\nbinary=/no/such/firebird"_qs);
+    Session session(loadSettings(ws.program));
+    try {
+        session.open();
+        QFAIL("opened without a server");
+    } catch (const StartupError &e) {
+        QVERIFY2(e.message().contains(u"/no/such/firebird"_qs), qPrintable(e.message()));
+    }
+    QVERIFY(!LocalServer::isAnswering(3069));
+    QVERIFY(!QFileInfo::exists(ws.path(u"LOCAL/VELA_MITU64.FDB"_qs)));
 }
 
 void TestSession::aRemoteEstimateDatabaseIsNeverAltered()
