@@ -1,5 +1,5 @@
-#include "tools/rounding.h"
 #include "tools/widgets/calculatorwindow.h"
+#include "tools/rounding.h"
 
 #include <QLabel>
 #include <QLineEdit>
@@ -34,7 +34,10 @@ private slots:
     void askRunsModally();
 
 private:
-    QLineEdit *expression() const { return m_window->findChild<QLineEdit *>(QStringLiteral("Edit1")); }
+    QLineEdit *expression() const
+    {
+        return m_window->findChild<QLineEdit *>(QStringLiteral("Edit1"));
+    }
     void click(const char *key) const
     {
         auto *button = m_window->findChild<QPushButton *>(QString::fromLatin1(key));
@@ -102,9 +105,22 @@ void CalculatorWindowTest::confirmsTypedExpressions()
 void CalculatorWindowTest::keysAppendTheirText()
 {
     open(QString());
-    for (const char *key : {"key7", "key00", "keyPoint", "key5", "keyTimes", "keyOpen", "key2",
-                            "keyPlus", "key1", "keyClose", "keyDivide", "key4", "keyMinus", "key3",
-                            "keyPower", "key2"})
+    for (const char *key : {"key7",
+                            "key00",
+                            "keyPoint",
+                            "key5",
+                            "keyTimes",
+                            "keyOpen",
+                            "key2",
+                            "keyPlus",
+                            "key1",
+                            "keyClose",
+                            "keyDivide",
+                            "key4",
+                            "keyMinus",
+                            "key3",
+                            "keyPower",
+                            "key2"})
         click(key);
     QCOMPARE(expression()->text(), QStringLiteral("700.5*(2+1)/4-3^2"));
     QCOMPARE(expression()->cursorPosition(), expression()->text().size());
@@ -139,8 +155,8 @@ void CalculatorWindowTest::keyboardTakesOnlyCalculatorCharacters()
 {
     open(QString());
     QTest::keyClicks(expression(), QStringLiteral("1a2 b,3"));
-    QTest::sendKeyEvent(QTest::Click, expression(), Qt::Key_unknown, QStringLiteral("工"),
-                        Qt::NoModifier);
+    QTest::sendKeyEvent(
+            QTest::Click, expression(), Qt::Key_unknown, QStringLiteral("工"), Qt::NoModifier);
     QCOMPARE(expression()->text(), QStringLiteral("123"));
     QTest::keyClick(expression(), Qt::Key_Backspace);
     QCOMPARE(expression()->text(), QStringLiteral("12"));

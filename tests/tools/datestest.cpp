@@ -1,5 +1,5 @@
-#include "tools/clock.h"
 #include "tools/dates.h"
+#include "tools/clock.h"
 
 #include <QTest>
 
@@ -10,7 +10,9 @@ namespace {
 class FixedClock final : public Clock
 {
 public:
-    explicit FixedClock(QDateTime now) : m_now(std::move(now)) {}
+    explicit FixedClock(QDateTime now)
+        : m_now(std::move(now))
+    {}
     QDateTime now() const override { return m_now; }
 
 private:
@@ -48,7 +50,8 @@ void DatesTest::writesSqlLiteralsMonthFirst_data()
     QTest::addColumn<QString>("expected");
     QTest::newRow("quoted") << QDate(2025, 3, 5) << true << QStringLiteral("'3/5/2025'");
     QTest::newRow("bare") << QDate(2025, 3, 5) << false << QStringLiteral("3/5/2025");
-    QTest::newRow("two-digit parts") << QDate(2024, 12, 31) << true << QStringLiteral("'12/31/2024'");
+    QTest::newRow("two-digit parts")
+            << QDate(2024, 12, 31) << true << QStringLiteral("'12/31/2024'");
     QTest::newRow("no date, quoted") << QDate() << true << QString();
     QTest::newRow("no date, bare") << QDate() << false << QString();
 }
@@ -74,11 +77,13 @@ void DatesTest::readsDateFields_data()
     QTest::newRow("plain") << fields("2025", "3", "5") << fields("2025", "3", "5")
                            << QDate(2025, 3, 5) << false;
     QTest::newRow("day clamped to leap February")
-            << fields("2024", "2", "31") << fields("2024", "2", "29") << QDate(2024, 2, 29) << false;
+            << fields("2024", "2", "31") << fields("2024", "2", "29") << QDate(2024, 2, 29)
+            << false;
     QTest::newRow("day clamped to common February")
-            << fields("2023", "2", "29") << fields("2023", "2", "28") << QDate(2023, 2, 28) << false;
-    QTest::newRow("day clamped to April")
-            << fields("2024", "4", "31") << fields("2024", "4", "30") << QDate(2024, 4, 30) << false;
+            << fields("2023", "2", "29") << fields("2023", "2", "28") << QDate(2023, 2, 28)
+            << false;
+    QTest::newRow("day clamped to April") << fields("2024", "4", "31") << fields("2024", "4", "30")
+                                          << QDate(2024, 4, 30) << false;
     QTest::newRow("all empty means today")
             << fields("", "", "") << fields("2025", "3", "5") << QDate(2025, 3, 5) << false;
     QTest::newRow("empty month and day from today")
@@ -182,7 +187,8 @@ void DatesTest::formatsDatesAndTimes_data()
             << QStringLiteral("yyyy-mm-dd hh:nn:ss") << QStringLiteral("2025-03-05 14:07:09");
     QTest::newRow("list time stamp")
             << QStringLiteral("yyyy/mm/dd hh:nn:ss") << QStringLiteral("2025/03/05 14:07:09");
-    QTest::newRow("file name") << QStringLiteral("yyyymmdd_hhnnss") << QStringLiteral("20250305_140709");
+    QTest::newRow("file name") << QStringLiteral("yyyymmdd_hhnnss")
+                               << QStringLiteral("20250305_140709");
     QTest::newRow("unpadded") << QStringLiteral("m/d") << QStringLiteral("3/5");
     QTest::newRow("minutes after an hour") << QStringLiteral("hh:mm") << QStringLiteral("14:07");
     QTest::newRow("quoted text") << QStringLiteral("yyyy'年'm'月'd'日'")

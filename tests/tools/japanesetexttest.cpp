@@ -48,10 +48,11 @@ void JapaneseTextTest::cutsWithoutSplittingCharacters_data()
     QTest::addColumn<int>("width");
     QTest::addColumn<QString>("expected");
     QTest::newRow("fits") << QStringLiteral("あいう") << 6 << QStringLiteral("あいう");
-    QTest::newRow("full-width on the limit") << QStringLiteral("あいうえお") << 5
-                                             << QStringLiteral("あい");
+    QTest::newRow("full-width on the limit")
+            << QStringLiteral("あいうえお") << 5 << QStringLiteral("あい");
     QTest::newRow("mixed") << QStringLiteral("ABあC") << 4 << QStringLiteral("ABあ");
-    QTest::newRow("surrogate pair kept whole") << QStringLiteral("A𠮷B") << 2 << QStringLiteral("A");
+    QTest::newRow("surrogate pair kept whole")
+            << QStringLiteral("A𠮷B") << 2 << QStringLiteral("A");
     QTest::newRow("remark width") << QStringLiteral("備考欄に書いた長いメモです") << remarkWidth
                                   << QStringLiteral("備考欄に書いた長いメ");
 }
@@ -83,9 +84,8 @@ void JapaneseTextTest::spillsLongNamesIntoTheSpecification_data()
     QTest::newRow("blank specification is replaced")
             << forty + QStringLiteral("B") << QStringLiteral(" 　") << forty << QStringLiteral("B");
     QTest::newRow("exactly forty stays") << twentyWide << QString() << twentyWide << QString();
-    QTest::newRow("specification present")
-            << forty + QStringLiteral("B") << QStringLiteral("仕様") << forty + QStringLiteral("B")
-            << QStringLiteral("仕様");
+    QTest::newRow("specification present") << forty + QStringLiteral("B") << QStringLiteral("仕様")
+                                           << forty + QStringLiteral("B") << QStringLiteral("仕様");
 }
 
 void JapaneseTextTest::spillsLongNamesIntoTheSpecification()
@@ -112,23 +112,24 @@ void JapaneseTextTest::mapsCharacterWidthsAndKana_data()
     const QString full = QStringLiteral("full");
     const QString hiragana = QStringLiteral("hiragana");
     const QString katakana = QStringLiteral("katakana");
-    QTest::newRow("full-width ASCII to half") << half << QStringLiteral("ＡＢＣ１２３　－")
-                                              << QStringLiteral("ABC123 -");
-    QTest::newRow("katakana to half") << half << QStringLiteral("ガギグ・パー")
-                                      << QStringLiteral("ｶﾞｷﾞｸﾞ･ﾊﾟｰ");
-    QTest::newRow("brackets to half") << half << QStringLiteral("「テスト」。")
-                                      << QStringLiteral("｢ﾃｽﾄ｣｡");
-    QTest::newRow("no half-width form") << half << QStringLiteral("かな漢字㈱￥")
-                                        << QStringLiteral("かな漢字㈱￥");
-    QTest::newRow("ASCII to full") << full << QStringLiteral("AB 12~") << QStringLiteral("ＡＢ　１２～");
-    QTest::newRow("half-width kana composed") << full << QStringLiteral("ｶﾞｷﾞﾊﾟ")
-                                              << QStringLiteral("ガギパ");
-    QTest::newRow("half-width katakana to hiragana") << hiragana << QStringLiteral("ｶﾌﾞｼｷ")
-                                                     << QStringLiteral("かぶしき");
-    QTest::newRow("katakana to hiragana") << hiragana << QStringLiteral("カードABC")
-                                          << QStringLiteral("かーどABC");
-    QTest::newRow("hiragana to katakana") << katakana << QStringLiteral("かぶしき かーど")
-                                          << QStringLiteral("カブシキ カード");
+    QTest::newRow("full-width ASCII to half")
+            << half << QStringLiteral("ＡＢＣ１２３　－") << QStringLiteral("ABC123 -");
+    QTest::newRow("katakana to half")
+            << half << QStringLiteral("ガギグ・パー") << QStringLiteral("ｶﾞｷﾞｸﾞ･ﾊﾟｰ");
+    QTest::newRow("brackets to half")
+            << half << QStringLiteral("「テスト」。") << QStringLiteral("｢ﾃｽﾄ｣｡");
+    QTest::newRow("no half-width form")
+            << half << QStringLiteral("かな漢字㈱￥") << QStringLiteral("かな漢字㈱￥");
+    QTest::newRow("ASCII to full")
+            << full << QStringLiteral("AB 12~") << QStringLiteral("ＡＢ　１２～");
+    QTest::newRow("half-width kana composed")
+            << full << QStringLiteral("ｶﾞｷﾞﾊﾟ") << QStringLiteral("ガギパ");
+    QTest::newRow("half-width katakana to hiragana")
+            << hiragana << QStringLiteral("ｶﾌﾞｼｷ") << QStringLiteral("かぶしき");
+    QTest::newRow("katakana to hiragana")
+            << hiragana << QStringLiteral("カードABC") << QStringLiteral("かーどABC");
+    QTest::newRow("hiragana to katakana")
+            << katakana << QStringLiteral("かぶしき かーど") << QStringLiteral("カブシキ カード");
 }
 
 void JapaneseTextTest::mapsCharacterWidthsAndKana()
@@ -153,12 +154,12 @@ void JapaneseTextTest::shortensCustomerNames_data()
     QTest::addColumn<QString>("name01");
     QTest::addColumn<QString>("name03");
     QTest::addColumn<QString>("expected");
-    QTest::newRow("株式会社 to ㈱") << QStringLiteral("株式会社 山田建設") << QString()
-                                    << QStringLiteral("㈱山田建設");
-    QTest::newRow("有限会社 to ㈲") << QStringLiteral("田中工務店 有限会社") << QString()
-                                    << QStringLiteral("田中工務店㈲");
-    QTest::newRow("full-width space stays") << QStringLiteral("山田　太郎") << QString()
-                                            << QStringLiteral("山田　太郎");
+    QTest::newRow("株式会社 to ㈱")
+            << QStringLiteral("株式会社 山田建設") << QString() << QStringLiteral("㈱山田建設");
+    QTest::newRow("有限会社 to ㈲")
+            << QStringLiteral("田中工務店 有限会社") << QString() << QStringLiteral("田中工務店㈲");
+    QTest::newRow("full-width space stays")
+            << QStringLiteral("山田　太郎") << QString() << QStringLiteral("山田　太郎");
     QTest::newRow("short name wins") << QStringLiteral("株式会社 山田建設")
                                      << QStringLiteral("山田建設") << QStringLiteral("山田建設");
     QTest::newRow("blank short name ignored")

@@ -28,8 +28,8 @@ void NumberFormatTest::formatsWithDisplayPatterns_data()
     QTest::newRow("zero amount shows nothing") << 0.0 << amount << QString();
     QTest::newRow("amount in millions") << 1234567.0 << amount << QStringLiteral("1,234,567");
     QTest::newRow("amount below a thousand") << 999.0 << amount << QStringLiteral("999");
-    QTest::newRow("single section gets a minus") << -1500.0 << QStringLiteral("#,###")
-                                                 << QStringLiteral("-1,500");
+    QTest::newRow("single section gets a minus")
+            << -1500.0 << QStringLiteral("#,###") << QStringLiteral("-1,500");
     QTest::newRow("plain edit form") << 12345.0 << QStringLiteral("#") << QStringLiteral("12345");
     QTest::newRow("plain edit form of zero") << 0.0 << QStringLiteral("#") << QString();
     QTest::newRow("large amount") << 1e15 << QStringLiteral("#,###")
@@ -41,21 +41,22 @@ void NumberFormatTest::formatsWithDisplayPatterns_data()
     QTest::newRow("fraction below one") << 0.5 << quantity << QStringLiteral("0.50");
     QTest::newRow("zero quantity") << 0.0 << quantity << QString();
     QTest::newRow("rounds to zero, zero section") << 0.001 << quantity << QString();
-    QTest::newRow("-0.001 to zero without sign") << -0.001 << QStringLiteral("0.00")
-                                                 << QStringLiteral("0.00");
+    QTest::newRow("-0.001 to zero without sign")
+            << -0.001 << QStringLiteral("0.00") << QStringLiteral("0.00");
 
     QTest::newRow("optional decimals") << 1.5 << QStringLiteral("#.##") << QStringLiteral("1.5");
     QTest::newRow("no decimals, no point") << 2.0 << QStringLiteral("#.##") << QStringLiteral("2");
     QTest::newRow("no integer digit") << 0.5 << QStringLiteral("#.##") << QStringLiteral(".5");
-    QTest::newRow("four decimals") << 3.3333 << QStringLiteral("#.####") << QStringLiteral("3.3333");
-    QTest::newRow("space zero section") << 0.0 << QStringLiteral("#,##0.00;▲#,##0.00; ")
-                                        << QStringLiteral(" ");
-    QTest::newRow("▲ with decimals") << -2.0 << QStringLiteral("#,##0.00;▲#,##0.00; ")
-                                     << QStringLiteral("▲2.00");
-    QTest::newRow("optional two decimals") << 1234.5 << QStringLiteral("#,##0.##;▲#,##0.##; ")
-                                           << QStringLiteral("1,234.5");
-    QTest::newRow("four fixed decimals") << 1.23456 << QStringLiteral("#,##0.0000;▲#,##0.0000; ")
-                                         << QStringLiteral("1.2346");
+    QTest::newRow("four decimals")
+            << 3.3333 << QStringLiteral("#.####") << QStringLiteral("3.3333");
+    QTest::newRow("space zero section")
+            << 0.0 << QStringLiteral("#,##0.00;▲#,##0.00; ") << QStringLiteral(" ");
+    QTest::newRow("▲ with decimals")
+            << -2.0 << QStringLiteral("#,##0.00;▲#,##0.00; ") << QStringLiteral("▲2.00");
+    QTest::newRow("optional two decimals")
+            << 1234.5 << QStringLiteral("#,##0.##;▲#,##0.##; ") << QStringLiteral("1,234.5");
+    QTest::newRow("four fixed decimals")
+            << 1.23456 << QStringLiteral("#,##0.0000;▲#,##0.0000; ") << QStringLiteral("1.2346");
     QTest::newRow("four optional decimals")
             << 1.5 << QStringLiteral("#,##0.####;▲#,##0.####; ") << QStringLiteral("1.5");
     QTest::newRow("gross profit") << 1234.567 << QStringLiteral("#,###.##")
@@ -63,10 +64,10 @@ void NumberFormatTest::formatsWithDisplayPatterns_data()
     QTest::newRow("profit rate") << 33.333 << QStringLiteral("0.00") << QStringLiteral("33.33");
     QTest::newRow("rounds the decimal, not the binary value")
             << 2.675 << QStringLiteral("0.00") << QStringLiteral("2.68");
-    QTest::newRow("carry into a new digit") << 999.5 << QStringLiteral("#,###")
-                                            << QStringLiteral("1,000");
-    QTest::newRow("percent is plain text") << 12.5 << QStringLiteral("#,##0.00%")
-                                           << QStringLiteral("12.50%");
+    QTest::newRow("carry into a new digit")
+            << 999.5 << QStringLiteral("#,###") << QStringLiteral("1,000");
+    QTest::newRow("percent is plain text")
+            << 12.5 << QStringLiteral("#,##0.00%") << QStringLiteral("12.50%");
     QTest::newRow("tax rate") << 10.0 << QStringLiteral("0.00%") << QStringLiteral("10.00%");
     QTest::newRow("cover amount") << 1234567.891 << QStringLiteral("#,##0.00")
                                   << QStringLiteral("1,234,567.89");
@@ -75,12 +76,12 @@ void NumberFormatTest::formatsWithDisplayPatterns_data()
     QTest::newRow("non-taxable flag") << 1.0 << taxFree << QStringLiteral("非課税");
     QTest::newRow("taxable flag") << 0.0 << taxFree << QString();
 
-    QTest::newRow("literal between digits") << 1234567.0 << QStringLiteral("000-0000")
-                                            << QStringLiteral("123-4567");
-    QTest::newRow("empty zero section falls back") << 0.0 << QStringLiteral("0.0;▲0.0;")
-                                                   << QStringLiteral("0.0");
-    QTest::newRow("empty negative section falls back") << -3.0 << QStringLiteral("0;;")
-                                                       << QStringLiteral("-3");
+    QTest::newRow("literal between digits")
+            << 1234567.0 << QStringLiteral("000-0000") << QStringLiteral("123-4567");
+    QTest::newRow("empty zero section falls back")
+            << 0.0 << QStringLiteral("0.0;▲0.0;") << QStringLiteral("0.0");
+    QTest::newRow("empty negative section falls back")
+            << -3.0 << QStringLiteral("0;;") << QStringLiteral("-3");
 }
 
 void NumberFormatTest::formatsWithDisplayPatterns()

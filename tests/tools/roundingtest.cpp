@@ -123,7 +123,8 @@ void RoundingTest::roundsPricesToTheChosenUnit_data()
     QTest::newRow("百円 up 1,201") << 1201.0 << U << PriceRoundingUnit::Yen100 << 1200.0;
     QTest::newRow("百円 up 1,210") << 1210.0 << U << PriceRoundingUnit::Yen100 << 1300.0;
     QTest::newRow("拾円 half 104.4") << 104.4 << H << PriceRoundingUnit::Yen10 << 100.0;
-    QTest::newRow("拾円 half 104.5 in two steps") << 104.5 << H << PriceRoundingUnit::Yen10 << 110.0;
+    QTest::newRow("拾円 half 104.5 in two steps")
+            << 104.5 << H << PriceRoundingUnit::Yen10 << 110.0;
     QTest::newRow("壱円 up 100.04") << 100.04 << U << PriceRoundingUnit::Yen1 << 100.0;
     QTest::newRow("壱円 up 100.5") << 100.5 << U << PriceRoundingUnit::Yen1 << 101.0;
     QTest::newRow("cost at 25 % profit of 1,000")

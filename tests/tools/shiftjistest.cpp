@@ -32,7 +32,9 @@ void ShiftJisTest::encodesWindowsCodePage_data()
     QTest::addColumn<QString>("text");
     QTest::addColumn<QByteArray>("bytes");
     QTest::addColumn<QString>("decoded");
-    const auto same = [](const char16_t *s) { return QString::fromUtf16(s); };
+    const auto same = [](const char16_t *s) {
+        return QString::fromUtf16(s);
+    };
     QTest::newRow("ASCII") << same(u"A,1") << QByteArray("A,1") << same(u"A,1");
     QTest::newRow("㈱") << same(u"㈱") << QByteArray("\x87\x8A") << same(u"㈱");
     QTest::newRow("髙") << same(u"髙") << QByteArray("\xFB\xFC") << same(u"髙");
@@ -71,10 +73,12 @@ void ShiftJisTest::marksBytesThatAreNoCharacter_data()
     QTest::addColumn<QString>("text");
     QTest::addColumn<QList<qsizetype>>("invalid");
     const QString bad(QChar::ReplacementCharacter);
-    QTest::newRow("undefined byte") << QByteArray("A\x80" "B") << QStringLiteral("A") + bad + QStringLiteral("B")
-                                    << QList<qsizetype>{1};
-    QTest::newRow("lead byte at the end") << QByteArray("AB\x82") << QStringLiteral("AB") + bad
-                                          << QList<qsizetype>{2};
+    QTest::newRow("undefined byte")
+            << QByteArray("A\x80"
+                          "B")
+            << QStringLiteral("A") + bad + QStringLiteral("B") << QList<qsizetype>{1};
+    QTest::newRow("lead byte at the end")
+            << QByteArray("AB\x82") << QStringLiteral("AB") + bad << QList<qsizetype>{2};
     QTest::newRow("lead byte keeps the line end")
             << QByteArray("\x82\r\nA") << bad + QStringLiteral("\r\nA") << QList<qsizetype>{0};
 }
@@ -98,7 +102,8 @@ void ShiftJisTest::splitsLinesAtAnyLineEnd_data()
     QTest::newRow("CR LF") << QStringLiteral("a\r\nb\r\n") << QStringList{a, b};
     QTest::newRow("LF") << QStringLiteral("a\nb") << QStringList{a, b};
     QTest::newRow("CR") << QStringLiteral("a\rb") << QStringList{a, b};
-    QTest::newRow("empty line kept") << QStringLiteral("a\r\n\r\nb") << QStringList{a, QString(), b};
+    QTest::newRow("empty line kept")
+            << QStringLiteral("a\r\n\r\nb") << QStringList{a, QString(), b};
     QTest::newRow("only a line end") << QStringLiteral("\r\n") << QStringList{QString()};
     QTest::newRow("empty text") << QString() << QStringList{};
 }
@@ -136,7 +141,8 @@ void ShiftJisTest::locatesDamagedBytesByLineAndColumn()
     const QString path = m_dir.filePath(QStringLiteral("damaged.csv"));
     QFile file(path);
     QVERIFY(file.open(QIODevice::WriteOnly));
-    file.write("OK\r\nA\x80" "B\r\n");
+    file.write("OK\r\nA\x80"
+               "B\r\n");
     file.close();
     const Cp932ReadResult damaged = readCp932Lines(path);
     QVERIFY(damaged.ok());
@@ -159,7 +165,8 @@ void ShiftJisTest::refusesOrSubstitutesUnencodableCharacters()
             = writeCp932Lines(path, lines, UnencodablePolicy::WriteQuestionMark);
     QVERIFY(substituted.written);
     QCOMPARE(substituted.unencodable, (QList<TextPosition>{{1, 2}}));
-    QCOMPARE(readCp932Lines(path).lines, (QStringList{QStringLiteral("ok"), QStringLiteral("名前?")}));
+    QCOMPARE(readCp932Lines(path).lines,
+             (QStringList{QStringLiteral("ok"), QStringLiteral("名前?")}));
 }
 
 void ShiftJisTest::reportsUnreadableFiles()
