@@ -1,28 +1,15 @@
 #pragma once
 
+#include "usererror.h"
+
 #include "db/connectionparams.h"
 
 #include <QString>
 #include <QStringList>
 
 #include <optional>
-#include <stdexcept>
 
 namespace vela::app {
-
-// A configuration file that cannot be used, with a text meant for the user.
-class ConfigError : public std::runtime_error
-{
-public:
-    explicit ConfigError(const QString &message)
-        : std::runtime_error(message.toStdString())
-        , m_message(message)
-    {}
-    const QString &message() const { return m_message; }
-
-private:
-    QString m_message;
-};
 
 // Process-wide values set at start from the files beside the program.
 struct AppSettings

@@ -1,25 +1,12 @@
 #pragma once
 
+#include "usererror.h"
+
 #include <QString>
 
 #include <chrono>
-#include <stdexcept>
 
 namespace vela::app {
-
-// A failure to get a server running, with a text meant for the user.
-class ServerError : public std::runtime_error
-{
-public:
-    explicit ServerError(const QString &message)
-        : std::runtime_error(message.toStdString())
-        , m_message(message)
-    {}
-    const QString &message() const { return m_message; }
-
-private:
-    QString m_message;
-};
 
 // The Firebird server this workstation's databases are reached through. When nothing answers
 // on the port, a private instance is started from the installed server binary with a folder of

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "usererror.h"
+
 #include "appsettings.h"
 
 #include "db/connection.h"
@@ -8,24 +10,7 @@
 #include <QDateTime>
 #include <QString>
 
-#include <stdexcept>
-
 namespace vela::app {
-
-// A start-up or connection failure told to the user in one message: what is wrong and what to
-// do.
-class StartupError : public std::runtime_error
-{
-public:
-    explicit StartupError(const QString &message)
-        : std::runtime_error(message.toStdString())
-        , m_message(message)
-    {}
-    const QString &message() const { return m_message; }
-
-private:
-    QString m_message;
-};
 
 // One workstation's process-wide state: its settings and its connections to the Estimate
 // database and to the local work database.

@@ -4,7 +4,7 @@
 
 using vela::db::NamedSql;
 
-class TestNamedSql : public QObject
+class NamedSqlTest : public QObject
 {
     Q_OBJECT
 private slots:
@@ -12,7 +12,7 @@ private slots:
     void turnsNamesIntoMarkersOutsideQuotesAndComments();
 };
 
-void TestNamedSql::turnsNamesIntoMarkersOutsideQuotesAndComments_data()
+void NamedSqlTest::turnsNamesIntoMarkersOutsideQuotesAndComments_data()
 {
     QTest::addColumn<QString>("sql");
     QTest::addColumn<QString>("positional");
@@ -39,7 +39,7 @@ void TestNamedSql::turnsNamesIntoMarkersOutsideQuotesAndComments_data()
             << u"select 'abc :X"_qs << u"select 'abc :X"_qs << QStringList{};
 }
 
-void TestNamedSql::turnsNamesIntoMarkersOutsideQuotesAndComments()
+void NamedSqlTest::turnsNamesIntoMarkersOutsideQuotesAndComments()
 {
     QFETCH(QString, sql);
     QFETCH(QString, positional);
@@ -49,5 +49,5 @@ void TestNamedSql::turnsNamesIntoMarkersOutsideQuotesAndComments()
     QCOMPARE(parsed.names, names);
 }
 
-QTEST_APPLESS_MAIN(TestNamedSql)
-#include "tst_namedsql.moc"
+QTEST_APPLESS_MAIN(NamedSqlTest)
+#include "namedsqltest.moc"

@@ -1,7 +1,7 @@
+#include "app/session.h"
 #include "app/appsettings.h"
 #include "app/closebackup.h"
 #include "app/localserver.h"
-#include "app/session.h"
 #include "app/workstation.h"
 #include "db/transaction.h"
 #include "schema/tablelayouts.h"
@@ -72,7 +72,7 @@ QString extractSingleEntry(const QString &zipPath, const QString &to)
 
 } // namespace
 
-class TestSession : public QObject
+class SessionTest : public QObject
 {
     Q_OBJECT
 private slots:
@@ -86,7 +86,7 @@ private slots:
     void closingWithHp05AsksNothingAndKeepsNothing();
 };
 
-void TestSession::aNewWorkstationGetsBothDatabasesAndASecondStartCreatesNothing()
+void SessionTest::aNewWorkstationGetsBothDatabasesAndASecondStartCreatesNothing()
 {
     Workstation ws;
     {
@@ -110,7 +110,7 @@ void TestSession::aNewWorkstationGetsBothDatabasesAndASecondStartCreatesNothing(
     QCOMPARE(tx.query(u"select * from M_2_PRI"_qs).size(), size_t(0));
 }
 
-void TestSession::badConnectionsEndInOneMessageAndCreateNothing_data()
+void SessionTest::badConnectionsEndInOneMessageAndCreateNothing_data()
 {
     QTest::addColumn<QStringList>("files");
     QTest::addColumn<QString>("mentions");
@@ -124,7 +124,7 @@ void TestSession::badConnectionsEndInOneMessageAndCreateNothing_data()
             << u"/no/such/folder/V.FDB"_qs;
 }
 
-void TestSession::badConnectionsEndInOneMessageAndCreateNothing()
+void SessionTest::badConnectionsEndInOneMessageAndCreateNothing()
 {
     QFETCH(QStringList, files);
     QFETCH(QString, mentions);
@@ -150,7 +150,7 @@ void TestSession::badConnectionsEndInOneMessageAndCreateNothing()
         QVERIFY(!QFileInfo::exists(ws.path(u"LOCAL/VELA_MITU64.FDB"_qs)));
 }
 
-void TestSession::aMissingServerProgramIsToldAndNothingStarts()
+void SessionTest::aMissingServerProgramIsToldAndNothingStarts()
 {
     Workstation ws;
     ws.file(u"VELA.ini"_qs, u"[server]\nport=3069\nbinary=/no/such/firebird"_qs);
@@ -165,7 +165,7 @@ void TestSession::aMissingServerProgramIsToldAndNothingStarts()
     QVERIFY(!QFileInfo::exists(ws.path(u"LOCAL/VELA_MITU64.FDB"_qs)));
 }
 
-void TestSession::aRemoteEstimateDatabaseIsNeverAltered()
+void SessionTest::aRemoteEstimateDatabaseIsNeverAltered()
 {
     // an older shared database, reached through NET.inf as another workstation would
     vela::test::TestDatabase shared(u"oldshared"_qs);
@@ -191,7 +191,7 @@ void TestSession::aRemoteEstimateDatabaseIsNeverAltered()
     session.disconnect();
 }
 
-void TestSession::answeringNoToTheCloseQuestionChangesNothing()
+void SessionTest::answeringNoToTheCloseQuestionChangesNothing()
 {
     Workstation ws;
     Session session(loadSettings(ws.program));
@@ -206,7 +206,7 @@ void TestSession::answeringNoToTheCloseQuestionChangesNothing()
     QVERIFY(QDir(ws.path(u"BACK_UP"_qs)).isEmpty());
 }
 
-void TestSession::closingKeepsAHistoryCopyAndArchivesBothDatabases()
+void SessionTest::closingKeepsAHistoryCopyAndArchivesBothDatabases()
 {
     Workstation ws;
     Session session(loadSettings(ws.program));
@@ -250,7 +250,7 @@ void TestSession::closingKeepsAHistoryCopyAndArchivesBothDatabases()
     local.disconnect();
 }
 
-void TestSession::closingWithHp05AsksNothingAndKeepsNothing()
+void SessionTest::closingWithHp05AsksNothingAndKeepsNothing()
 {
     Workstation ws;
     ws.file(u"HP_05.inf"_qs, u"1"_qs);
@@ -277,5 +277,5 @@ void TestSession::closingWithHp05AsksNothingAndKeepsNothing()
     QCOMPARE(session.workstationName(), u"a-very-long-wor"_qs);
 }
 
-QTEST_GUILESS_MAIN(TestSession)
-#include "tst_session.moc"
+QTEST_GUILESS_MAIN(SessionTest)
+#include "sessiontest.moc"

@@ -27,6 +27,15 @@ QStringList columnsOf(db::Connection &c, const QString &table)
     return names;
 }
 
+// A new Estimate database in place of the empty one the fixture made.
+void recreateAsEstimateDatabase(TestDatabase &place)
+{
+    const db::ConnectionParams params = place.params();
+    place.connection().dropDatabase();
+    createEstimateDatabase(params);
+    place.connection().setParams(params);
+}
+
 int widthOf(db::Connection &c, const QString &table, const QString &column)
 {
     const auto info = columnInfo(c, table, column);
@@ -35,7 +44,7 @@ int widthOf(db::Connection &c, const QString &table, const QString &column)
 
 } // namespace
 
-class TestSchema : public QObject
+class SchemaTest : public QObject
 {
     Q_OBJECT
 private slots:
@@ -47,7 +56,7 @@ private slots:
     void demoDataLoadsOnceWithConsistentTotals();
 };
 
-void TestSchema::aNewLocalDatabaseGetsElevenTablesInTheirLayouts()
+void SchemaTest::aNewLocalDatabaseGetsElevenTablesInTheirLayouts()
 {
     TestDatabase local(u"local"_qs);
     prepareLocalDatabase(local.connection());
@@ -85,7 +94,7 @@ void TestSchema::aNewLocalDatabaseGetsElevenTablesInTheirLayouts()
     QCOMPARE(columnInfo(c, u"LOOK_KIHON"_qs, u"E_DATE03"_qs)->typeCode, 35);
 }
 
-void TestSchema::aSecondStartOnlyEmptiesThePrintTables()
+void SchemaTest::aSecondStartOnlyEmptiesThePrintTables()
 {
     TestDatabase local(u"local2"_qs);
     prepareLocalDatabase(local.connection());
@@ -103,7 +112,7 @@ void TestSchema::aSecondStartOnlyEmptiesThePrintTables()
     QCOMPARE(tx.query(u"select * from DAT_MITUMORI_M_P"_qs).size(), size_t(0));
 }
 
-void TestSchema::upgradeAddsAndWidensButNeverNarrows()
+void SchemaTest::upgradeAddsAndWidensButNeverNarrows()
 {
     TestDatabase shared(u"oldshared"_qs);
     TestDatabase local(u"oldlocal"_qs);
@@ -157,14 +166,11 @@ void TestSchema::upgradeAddsAndWidensButNeverNarrows()
              QDateTime(QDate(2026, 12, 1), QTime(0, 0)));
 }
 
-void TestSchema::aNewEstimateDatabaseHasEveryTableAndItsSeeds()
+void SchemaTest::aNewEstimateDatabaseHasEveryTableAndItsSeeds()
 {
     TestDatabase place(u"estimate"_qs);
-    const db::ConnectionParams params = place.params();
-    place.connection().dropDatabase();
-    createEstimateDatabase(params);
+    recreateAsEstimateDatabase(place);
     db::Connection &c = place.connection();
-    c.setParams(params);
     for (const char *t :
          {"DAT_MITUMORI_H", "DAT_MITUMORI_M",    "DAT_MITUMORI_H_LOG", "DAT_MITUMORI_M_LOG",
           "LOOK_KIHON",     "MAS_KOUSYU_01",     "MAS_KOUSYU_02",      "MAS_BUZAI",
@@ -199,7 +205,7 @@ void TestSchema::aNewEstimateDatabaseHasEveryTableAndItsSeeds()
     QVERIFY(tx.queryOne(u"select count(*) as N from LOOK_TANI"_qs).int64(u"N"_qs) > 0);
 }
 
-void TestSchema::creatingOverAnExistingDatabaseFailsAndKeepsIt()
+void SchemaTest::creatingOverAnExistingDatabaseFailsAndKeepsIt()
 {
     TestDatabase existing(u"existing"_qs);
     {
@@ -211,14 +217,11 @@ void TestSchema::creatingOverAnExistingDatabaseFailsAndKeepsIt()
     QVERIFY(existing.connection().tableExists(u"KEEP_ME"_qs));
 }
 
-void TestSchema::demoDataLoadsOnceWithConsistentTotals()
+void SchemaTest::demoDataLoadsOnceWithConsistentTotals()
 {
     TestDatabase place(u"demo"_qs);
-    const db::ConnectionParams params = place.params();
-    place.connection().dropDatabase();
-    createEstimateDatabase(params);
+    recreateAsEstimateDatabase(place);
     db::Connection &c = place.connection();
-    c.setParams(params);
     QVERIFY(loadDemoData(c, u"tester"_qs));
     QVERIFY(!loadDemoData(c, u"tester"_qs));
 
@@ -252,5 +255,5 @@ void TestSchema::demoDataLoadsOnceWithConsistentTotals()
              u"tester"_qs);
 }
 
-QTEST_GUILESS_MAIN(TestSchema)
-#include "tst_schema.moc"
+QTEST_GUILESS_MAIN(SchemaTest)
+#include "schematest.moc"

@@ -15,7 +15,7 @@
 
 using namespace vela::app;
 
-class TestProgram : public QObject
+class ProgramTest : public QObject
 {
     Q_OBJECT
 private slots:
@@ -36,7 +36,7 @@ QString workstation(QTemporaryDir &root)
 }
 } // namespace
 
-void TestProgram::aSecondStartEndsWithCodeOneAndLeavesTheFirstRunning()
+void ProgramTest::aSecondStartEndsWithCodeOneAndLeavesTheFirstRunning()
 {
     QTemporaryDir root(vela::test::testServerRoot() + u"/prog-XXXXXX"_qs);
     const QString program = workstation(root);
@@ -60,7 +60,7 @@ void TestProgram::aSecondStartEndsWithCodeOneAndLeavesTheFirstRunning()
     first.waitForFinished();
 }
 
-void TestProgram::messageBoxAnswersYesOnlyForHai()
+void ProgramTest::messageBoxAnswersYesOnlyForHai()
 {
     MessageForm box;
     QCOMPARE(box.objectName(), u"TMASSAGE_FORM"_qs);
@@ -88,7 +88,7 @@ void TestProgram::messageBoxAnswersYesOnlyForHai()
     box.notice(u"登録しました。"_qs);
 }
 
-void TestProgram::mainWindowShowsFourPagesAndAsksBeforeClosing()
+void ProgramTest::mainWindowShowsFourPagesAndAsksBeforeClosing()
 {
     QTemporaryDir root(vela::test::testServerRoot() + u"/win-XXXXXX"_qs);
     Session session(loadSettings(workstation(root)));
@@ -117,5 +117,5 @@ void TestProgram::mainWindowShowsFourPagesAndAsksBeforeClosing()
     QVERIFY(!session.local().isConnected());
 }
 
-QTEST_MAIN(TestProgram)
-#include "tst_program.moc"
+QTEST_MAIN(ProgramTest)
+#include "programtest.moc"

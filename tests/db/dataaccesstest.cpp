@@ -10,7 +10,7 @@
 using namespace vela::db;
 using vela::test::TestDatabase;
 
-class TestDataAccess : public QObject
+class DataAccessTest : public QObject
 {
     Q_OBJECT
 private slots:
@@ -35,7 +35,7 @@ private:
     TestDatabase *m_db = nullptr;
 };
 
-void TestDataAccess::initTestCase()
+void DataAccessTest::initTestCase()
 {
     m_db = new TestDatabase(QStringLiteral("dataaccess"));
     Transaction tx(m_db->connection());
@@ -46,19 +46,19 @@ void TestDataAccess::initTestCase()
     tx.commit();
 }
 
-void TestDataAccess::cleanupTestCase()
+void DataAccessTest::cleanupTestCase()
 {
     delete m_db;
 }
 
-void TestDataAccess::init()
+void DataAccessTest::init()
 {
     Transaction tx(m_db->connection());
     tx.exec(u"DELETE FROM T"_qs);
     tx.commit();
 }
 
-void TestDataAccess::exactValuesRoundTrip_data()
+void DataAccessTest::exactValuesRoundTrip_data()
 {
     QTest::addColumn<QString>("column");
     QTest::addColumn<Value>("stored");
@@ -89,7 +89,7 @@ void TestDataAccess::exactValuesRoundTrip_data()
             << u"NAME"_qs << Value(u"O'Brien ㈱髙①"_qs) << Value(u"O'Brien ㈱髙①"_qs);
 }
 
-void TestDataAccess::exactValuesRoundTrip()
+void DataAccessTest::exactValuesRoundTrip()
 {
     QFETCH(QString, column);
     QFETCH(Value, stored);
@@ -105,7 +105,7 @@ void TestDataAccess::exactValuesRoundTrip()
     QVERIFY(row.value(column) == expected);
 }
 
-void TestDataAccess::japaneseTextFillsTheColumnWidthAndNoMore()
+void DataAccessTest::japaneseTextFillsTheColumnWidthAndNoMore()
 {
     const QString eighty = QString(80, QChar(u'工'));
     Transaction tx(m_db->connection());
@@ -116,7 +116,7 @@ void TestDataAccess::japaneseTextFillsTheColumnWidthAndNoMore()
                                      {{u"NAME"_qs, QString(eighty + u'事')}}));
 }
 
-void TestDataAccess::nullsAreEmptyOptionalsBothWays()
+void DataAccessTest::nullsAreEmptyOptionalsBothWays()
 {
     Transaction tx(m_db->connection());
     Statement insert = tx.prepare(u"INSERT INTO T (ID, NAME, AMOUNT, D) VALUES (:ID, :NAME, "
@@ -131,7 +131,7 @@ void TestDataAccess::nullsAreEmptyOptionalsBothWays()
     QCOMPARE(row.int64(u"id"_qs), 1);
 }
 
-void TestDataAccess::bindingANameTheStatementLacksFails()
+void DataAccessTest::bindingANameTheStatementLacksFails()
 {
     Transaction tx(m_db->connection());
     Statement s = tx.prepare(u"INSERT INTO T (ID) VALUES (:ID)"_qs);
@@ -140,7 +140,7 @@ void TestDataAccess::bindingANameTheStatementLacksFails()
                              tx.exec(u"UPDATE T SET NAME = :NAME"_qs, {{u"NAM"_qs, u"x"_qs}}));
 }
 
-void TestDataAccess::aPreparedStatementServesABatchInOneTransaction()
+void DataAccessTest::aPreparedStatementServesABatchInOneTransaction()
 {
     Transaction tx(m_db->connection());
     Statement insert = tx.prepare(u"INSERT INTO T (ID, NAME, QTY) VALUES (:ID, :NAME, :QTY)"_qs);
@@ -161,7 +161,7 @@ void TestDataAccess::aPreparedStatementServesABatchInOneTransaction()
     QCOMPARE(read.queryOne(u"SELECT NAME FROM T WHERE ID = 500"_qs).text(u"NAME"_qs), u"行500"_qs);
 }
 
-void TestDataAccess::anUncommittedTransactionLeavesNothing()
+void DataAccessTest::anUncommittedTransactionLeavesNothing()
 {
     {
         Transaction tx(m_db->connection());
@@ -171,7 +171,7 @@ void TestDataAccess::anUncommittedTransactionLeavesNothing()
     QCOMPARE(read.query(u"SELECT * FROM T"_qs).size(), size_t(0));
 }
 
-void TestDataAccess::insertReturningGivesTheGeneratedNumber()
+void DataAccessTest::insertReturningGivesTheGeneratedNumber()
 {
     Transaction tx(m_db->connection());
     const qint64 first = *tx.execReturning(u"INSERT INTO T (ID, NAME) VALUES "
@@ -184,7 +184,7 @@ void TestDataAccess::insertReturningGivesTheGeneratedNumber()
     QCOMPARE(second, first + 1);
 }
 
-void TestDataAccess::queriesSayTheShapeTheyExpect()
+void DataAccessTest::queriesSayTheShapeTheyExpect()
 {
     Transaction tx(m_db->connection());
     QVERIFY_THROWS_EXCEPTION(DbError, tx.queryOne(u"SELECT * FROM T"_qs));
@@ -198,7 +198,7 @@ void TestDataAccess::queriesSayTheShapeTheyExpect()
     QVERIFY_THROWS_EXCEPTION(DbError, row.text(u"ID"_qs));
 }
 
-void TestDataAccess::errorsCarryCodeMessageAndStatement()
+void DataAccessTest::errorsCarryCodeMessageAndStatement()
 {
     Transaction tx(m_db->connection());
     const QString sql = u"SELECT * FROM NO_SUCH_TABLE WHERE X = :X"_qs;
@@ -212,14 +212,14 @@ void TestDataAccess::errorsCarryCodeMessageAndStatement()
     }
 }
 
-void TestDataAccess::reportsWhetherATableExists()
+void DataAccessTest::reportsWhetherATableExists()
 {
     QVERIFY(m_db->connection().tableExists(u"t"_qs));
     QVERIFY(!m_db->connection().tableExists(u"M_2W"_qs));
     QVERIFY(!m_db->connection().tableExists(u"RDB$RELATIONS"_qs));
 }
 
-void TestDataAccess::wrongPasswordIsRefused()
+void DataAccessTest::wrongPasswordIsRefused()
 {
     ConnectionParams p = m_db->params();
     p.password = u"wrong"_qs;
@@ -232,5 +232,5 @@ void TestDataAccess::wrongPasswordIsRefused()
     }
 }
 
-QTEST_GUILESS_MAIN(TestDataAccess)
-#include "tst_dataaccess.moc"
+QTEST_GUILESS_MAIN(DataAccessTest)
+#include "dataaccesstest.moc"

@@ -10,7 +10,7 @@ using namespace vela::app;
 
 using Files = QMap<QString, QString>;
 
-class TestAppSettings : public QObject
+class AppSettingsTest : public QObject
 {
     Q_OBJECT
 private slots:
@@ -29,7 +29,7 @@ private:
     static QString programFolderWith(QTemporaryDir &root, const Files &files);
 };
 
-QString TestAppSettings::programFolderWith(QTemporaryDir &root, const Files &files)
+QString AppSettingsTest::programFolderWith(QTemporaryDir &root, const Files &files)
 {
     const QString folder = root.filePath(u"VELA"_qs);
     QDir().mkpath(folder);
@@ -42,7 +42,7 @@ QString TestAppSettings::programFolderWith(QTemporaryDir &root, const Files &fil
     return folder;
 }
 
-void TestAppSettings::connectionFollowsTheConfigurationFiles_data()
+void AppSettingsTest::connectionFollowsTheConfigurationFiles_data()
 {
     QTest::addColumn<Files>("files");
     QTest::addColumn<QString>("database"); // "@" stands for the data root
@@ -74,7 +74,7 @@ void TestAppSettings::connectionFollowsTheConfigurationFiles_data()
                                      << u"/var/db/V.FDB"_qs << u"srv03"_qs << 1 << u"qzvmkrtal"_qs;
 }
 
-void TestAppSettings::connectionFollowsTheConfigurationFiles()
+void AppSettingsTest::connectionFollowsTheConfigurationFiles()
 {
     QFETCH(Files, files);
     QFETCH(QString, database);
@@ -95,7 +95,7 @@ void TestAppSettings::connectionFollowsTheConfigurationFiles()
     QCOMPARE(s.localParams().server, u"127.0.0.1"_qs);
 }
 
-void TestAppSettings::unusableFilesAreRefusedWithAMessage_data()
+void AppSettingsTest::unusableFilesAreRefusedWithAMessage_data()
 {
     QTest::addColumn<Files>("files");
     QTest::addColumn<QString>("mentions");
@@ -106,7 +106,7 @@ void TestAppSettings::unusableFilesAreRefusedWithAMessage_data()
             << Files{{u"VELA.ini"_qs, u"[server]\nport=abc\n"_qs}} << u"port"_qs;
 }
 
-void TestAppSettings::unusableFilesAreRefusedWithAMessage()
+void AppSettingsTest::unusableFilesAreRefusedWithAMessage()
 {
     QFETCH(Files, files);
     QFETCH(QString, mentions);
@@ -120,7 +120,7 @@ void TestAppSettings::unusableFilesAreRefusedWithAMessage()
     }
 }
 
-void TestAppSettings::netTxtOfAStartNamesTheDefaultDatabase()
+void AppSettingsTest::netTxtOfAStartNamesTheDefaultDatabase()
 {
     QTemporaryDir root;
     const QString folder = programFolderWith(root, {{u"NET.txt"_qs, u"srv9:/old.fdb\nx\n"_qs}});
@@ -132,7 +132,7 @@ void TestAppSettings::netTxtOfAStartNamesTheDefaultDatabase()
     QVERIFY(s.estimateDatabaseIsLocal());
 }
 
-void TestAppSettings::programPathFromNetTxtIsKeptInExePathInf()
+void AppSettingsTest::programPathFromNetTxtIsKeptInExePathInf()
 {
     QTemporaryDir root;
     const QString folder
@@ -147,7 +147,7 @@ void TestAppSettings::programPathFromNetTxtIsKeptInExePathInf()
     QCOMPARE(loadSettings(folder).programPath, u"/opt/vela"_qs);
 }
 
-void TestAppSettings::fontSizeFileReadsZeroWhenNotANumber()
+void AppSettingsTest::fontSizeFileReadsZeroWhenNotANumber()
 {
     QTemporaryDir root;
     const QString folder = programFolderWith(root, {});
@@ -158,7 +158,7 @@ void TestAppSettings::fontSizeFileReadsZeroWhenNotANumber()
     QCOMPARE(readFontSize(folder), 17);
 }
 
-void TestAppSettings::archivesAreNamedByWeekdayAndDayOfMonth_data()
+void AppSettingsTest::archivesAreNamedByWeekdayAndDayOfMonth_data()
 {
     QTest::addColumn<QDate>("day");
     QTest::addColumn<QString>("weekly");
@@ -170,7 +170,7 @@ void TestAppSettings::archivesAreNamedByWeekdayAndDayOfMonth_data()
             << QDate(2026, 12, 31) << u"P-木.ZIP"_qs << u"VELA-31.ZIP"_qs;
 }
 
-void TestAppSettings::archivesAreNamedByWeekdayAndDayOfMonth()
+void AppSettingsTest::archivesAreNamedByWeekdayAndDayOfMonth()
 {
     QFETCH(QDate, day);
     QFETCH(QString, weekly);
@@ -179,5 +179,5 @@ void TestAppSettings::archivesAreNamedByWeekdayAndDayOfMonth()
     QCOMPARE(dailyArchiveName(day), daily);
 }
 
-QTEST_GUILESS_MAIN(TestAppSettings)
-#include "tst_appsettings.moc"
+QTEST_GUILESS_MAIN(AppSettingsTest)
+#include "appsettingstest.moc"
