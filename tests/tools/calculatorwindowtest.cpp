@@ -246,6 +246,11 @@ void CalculatorWindowTest::askRunsModally()
         QTest::keyClicks(expression(), QStringLiteral("*2"));
         QTest::keyClick(expression(), Qt::Key_Enter);
     });
+    // a window that ignored the keys is closed so that the test fails instead of hanging
+    QTimer::singleShot(5000, m_window, [this] {
+        if (m_window->isVisible())
+            m_window->reject();
+    });
     const CalculatorOutcome outcome = m_window->ask(QStringLiteral("2.5"));
     QVERIFY(outcome.accepted);
     QCOMPARE(outcome.formula, QStringLiteral("2.5*2"));
