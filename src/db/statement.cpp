@@ -308,17 +308,20 @@ void Statement::buildInputMessage()
     fb::Status st;
     // A new description only when the kinds of bound values change, so a batch of rows of the
     // same shape reuses one.
+    std::vector<Wire> wires;
     std::vector<int> signature;
+    wires.reserve(m_values.size());
     signature.reserve(m_values.size() * 3);
     for (const Value &v : m_values) {
         const Wire w = wireOf(v);
+        wires.push_back(w);
         signature.insert(signature.end(), {int(w.type), int(w.length), w.scale});
     }
     if (!m_input || signature != m_inputSignature) {
         IMetadataBuilder *builder = m_declaredInput->getBuilder(&st);
         try {
             for (unsigned i = 0; i < m_values.size(); ++i) {
-                const Wire w = wireOf(m_values[i]);
+                const Wire &w = wires[i];
                 if (w.type == 0)
                     continue; // NULL: keep the type the server expects
                 builder->setType(&st, i, w.type | 1);
