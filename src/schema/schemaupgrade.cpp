@@ -49,6 +49,18 @@ void widenIfShorter(db::Connection &c, const QString &table, const QString &colu
                        .arg(width));
 }
 
+void indexIfMissing(db::Connection &c, const QString &index, const QString &ddl)
+{
+    db::Transaction tx(c);
+    const bool exists = tx.queryOptional(QStringLiteral("select 1 from RDB$INDICES "
+                                                        "where RDB$INDEX_NAME=:NAME"),
+                                         {{QStringLiteral("NAME"), index}})
+                                .has_value();
+    tx.commit();
+    if (!exists)
+        runDdl(c, ddl);
+}
+
 // E_DATE03 of the settings table holds a time of day too; an old DATE column is converted.
 void settingsTimestamp(db::Connection &c)
 {
@@ -101,6 +113,11 @@ void prepareLocalDatabase(db::Connection &local)
         createIfMissing(local, table, header ? headerTableDdl(table) : lineTableDdl(table));
     }
     createOrEmpty(local, QStringLiteral("M_2_PRI"), lineTableDdl(QStringLiteral("M_2_PRI")));
+    // The sheets select by these keys on every move; without the index a large estimate
+    // scans the whole working table each time.
+    indexIfMissing(local,
+                   QStringLiteral("M_2W_KEYS"),
+                   QStringLiteral("CREATE INDEX M_2W_KEYS ON M_2W (L_KUBUN, M_KUBUN, S_KUBUN)"));
     settingsTimestamp(local);
 }
 

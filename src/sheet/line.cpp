@@ -1,0 +1,97 @@
+#include "line.h"
+
+namespace vela::sheet {
+
+namespace {
+std::optional<qint64> quantity(const db::Row &row, const QString &name)
+{
+    if (const auto n = row.numeric(name))
+        return n->rescaled(4).units;
+    return std::nullopt;
+}
+
+bool blankText(const std::optional<QString> &text)
+{
+    return !text || text->isEmpty();
+}
+} // namespace
+
+QString subtotalCaption()
+{
+    return QStringLiteral("***　小　　計　***");
+}
+
+bool Line::isBlank() const
+{
+    return blankText(name01) && blankText(name02) && blankText(name03) && blankText(tan)
+           && mKazu.value_or(0) == 0 && jKazu.value_or(0) == 0 && kin01.value_or(0) == 0
+           && kin02.value_or(0) == 0;
+}
+
+Line lineFromRow(const db::Row &row)
+{
+    const auto i = [&row](const char *name) {
+        return row.int64(QLatin1String(name));
+    };
+    const auto t = [&row](const char *name) {
+        return row.text(QLatin1String(name));
+    };
+    const auto d = [&row](const char *name) {
+        return row.date(QLatin1String(name));
+    };
+    Line line;
+    line.key = {i("L_KUBUN").value_or(0),
+                i("M_KUBUN").value_or(0),
+                i("S_KUBUN").value_or(0),
+                i("CNT").value_or(0)};
+    line.mNo = i("M_NO");
+    line.blKubun = i("BL_KUBUN");
+    line.bmKubun = i("BM_KUBUN");
+    line.bsKubun = i("BS_KUBUN");
+    line.sKeta = i("S_KETA");
+    line.name01 = t("NAME01");
+    line.name02 = t("NAME02");
+    line.name03 = t("NAME03");
+    line.bCd = t("B_CD");
+    line.tan = t("TAN");
+    line.jKazu = quantity(row, QStringLiteral("J_KAZU"));
+    line.mKazu = quantity(row, QStringLiteral("M_KAZU"));
+    line.kin01 = i("KIN_01");
+    line.kin02 = i("KIN_02");
+    line.kin03 = i("KIN_03");
+    line.kin04 = i("KIN_04");
+    line.kin05 = i("KIN_05");
+    line.kin06 = i("KIN_06");
+    line.gMode = i("G_MODE");
+    line.kamoku = i("KAMOKU");
+    line.sCd = i("S_CD");
+    line.keisan1 = t("KEISAN_1");
+    line.keisan2 = t("KEISAN_2");
+    line.kuSKeta = i("KU_S_KETA");
+    line.kuTax = i("KU_TAX");
+    line.kuTaxK = i("KU_TAX_K");
+    line.sName = t("S_NAME");
+    line.eDate01 = d("E_DATE01");
+    line.eDate02 = d("E_DATE02");
+    line.eDate03 = d("E_DATE03");
+    line.eDate04 = d("E_DATE04");
+    line.pcName = t("PC_NAME");
+    return line;
+}
+
+db::Params keyParams(const LineKey &key)
+{
+    return {{QStringLiteral("L_KUBUN"), key.l},
+            {QStringLiteral("M_KUBUN"), key.m},
+            {QStringLiteral("S_KUBUN"), key.s},
+            {QStringLiteral("CNT"), key.cnt}};
+}
+
+db::Value quantityValue(std::optional<qint64> units)
+{
+    if (!units)
+        return {};
+    return db::Numeric{*units, 4};
+}
+
+} // namespace vela::sheet

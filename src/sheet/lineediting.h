@@ -1,0 +1,97 @@
+#pragma once
+
+#include "sheetdata.h"
+
+#include "app/messages.h"
+#include "db/transaction.h"
+
+#include <QDate>
+#include <QString>
+
+#include <optional>
+#include <vector>
+
+namespace vela::sheet {
+
+// "小計行の下には明細は作成できません。": no lower sheet under a subtotal row.
+QString noSheetUnderSubtotalMessage();
+
+// The parent row of a breakdown or detail sheet refuses a lower sheet (subtotal row);
+// composite (777) parents keep theirs read-only.
+enum class ParentState { Open, Subtotal, Composite, Missing };
+ParentState parentState(db::Transaction &tx, const SheetPosition &position);
+
+// Entering a sheet that has no rows gives it a first, blank row with the next free key.
+// Returns false (after the message) when the parent is a subtotal row.
+bool ensureFirstRow(db::Transaction &tx, const SheetPosition &position, app::Messages &messages);
+
+// A new blank row below the last one of the sheet (the cursor moved past the end); other
+// blank rows of the sheet go first. Returns its key.
+LineKey appendRow(db::Transaction &tx, const SheetPosition &position);
+
+// A cell of an editable column as the user left it. Quantities, prices and costs run the row
+// calculation; texts are cleaned and limited. Locked rows take no numbers, account or
+// supplier: such an edit is dropped and false returned. The row's subtotal group follows.
+bool editCell(db::Transaction &tx,
+              const SheetPosition &position,
+              const LineKey &key,
+              const QString &field,
+              const QString &text,
+              app::Messages &messages);
+
+// Rows below the line (its breakdown and detail lines) exist.
+bool hasLowerLevels(db::Transaction &tx, const LineKey &key);
+
+// Supplier (業者) code of the line, and of every line below it after a yes to the question.
+// A null code clears it. Returns false when the user declined or the row is locked.
+bool setSupplier(db::Transaction &tx,
+                 const LineKey &key,
+                 std::optional<qint64> code,
+                 app::Messages &messages);
+
+// 確認日: today when empty, cleared when set.
+void toggleConfirmDate(db::Transaction &tx, const LineKey &key, const QDate &today);
+// 変更日: the date chosen in the calendar, or cleared.
+void setChangeDate(db::Transaction &tx, const LineKey &key, std::optional<QDate> date);
+// The Delete key on 税区分 clears the flag and the remark; on the date columns it clears the
+// date. Other columns ignore it.
+void clearCell(db::Transaction &tx, const LineKey &key, const QString &field);
+
+// The unit chosen in the unit list, with the row calculated again (a % unit changes amounts).
+void setUnit(db::Transaction &tx,
+             const SheetPosition &position,
+             const LineKey &key,
+             const QString &unit);
+
+// The calculator's OK on a quantity, price or cost cell: value and, for quantities, the
+// formula. A zero value means nothing was confirmed.
+bool applyCalculator(db::Transaction &tx,
+                     const SheetPosition &position,
+                     const LineKey &key,
+                     const QString &field,
+                     double value,
+                     const QString &formula);
+
+// The text the calculator opens with for a cell.
+QString calculatorStartText(const Line &line, const QString &field);
+
+// Entries of the jump lists above the lower sheets: this estimate's work types, or the
+// breakdown lines of one work type, in sheet order.
+struct JumpEntry
+{
+    qint64 code = 0;
+    QString name;
+};
+std::vector<JumpEntry> workTypeJumpList(db::Transaction &tx);
+std::vector<JumpEntry> breakdownJumpList(db::Transaction &tx, qint64 l);
+
+// One work type calculated again: the amounts of each of its lines from quantity × price,
+// each detail sheet rolled up into its breakdown line and the breakdown sheet into the work
+// type.
+void recalculateWorkType(db::Transaction &tx, qint64 l, app::Messages &messages);
+
+// Renumbers CNT of a detail sheet from 1 in its present order, writes the group sums into
+// its subtotal rows and drops its blank rows.
+void renumberDetailSheet(db::Transaction &tx, qint64 l, qint64 m);
+
+} // namespace vela::sheet

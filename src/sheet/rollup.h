@@ -1,0 +1,41 @@
+#pragma once
+
+#include "sheetdata.h"
+
+#include "app/messages.h"
+#include "db/transaction.h"
+
+#include <optional>
+
+namespace vela::sheet {
+
+// Removes blank rows (empty texts, zero numbers) from the whole working set.
+void deleteBlankRows(db::Transaction &tx);
+
+// Subtotal rows (小計行) of every sheet of a level take the sums of their groups, with
+// quantity 1 of unit 式.
+void refreshSubtotals(db::Transaction &tx, Level level);
+// The same for the groups of one sheet.
+void refreshSubtotals(db::Transaction &tx, const SheetPosition &position);
+// The same for one group of one sheet, after one of its rows changed.
+void refreshGroup(db::Transaction &tx, const SheetPosition &position, qint64 group);
+
+// 確定 (confirm): the summary sheet's subtotals when groups exist.
+void confirmSummary(db::Transaction &tx);
+
+// Rolls the breakdown sheet of work type l up into its summary row (account 9999; a composite
+// summary row takes only the unit values), then confirms the summary sheet. Refused with a
+// message when the summary row is a subtotal row. Returns false when refused.
+bool confirmBreakdown(db::Transaction &tx, qint64 l, app::Messages &messages);
+
+// Rolls the detail sheet (l, m) up into its breakdown row (account 9998), then confirms the
+// breakdown sheet of l. A lower sheet left empty turns a rolled-up parent back into an
+// ordinary line with empty prices. Composite (777) parents keep their amounts.
+bool confirmDetail(db::Transaction &tx, qint64 l, qint64 m, app::Messages &messages);
+
+// 集計再計算 (full recalculation): blank rows removed, every breakdown row with details and
+// every summary row with breakdown lines rolled up; a parent keeps its own quantities and
+// takes the lower total as its unit price and cost.
+void recalculateAll(db::Transaction &tx);
+
+} // namespace vela::sheet

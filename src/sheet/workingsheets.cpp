@@ -1,0 +1,406 @@
+#include "workingsheets.h"
+
+#include "lineediting.h"
+#include "rollup.h"
+
+#include "db/dberror.h"
+#include "db/transaction.h"
+
+namespace vela::sheet {
+
+WorkingSheets::WorkingSheets(db::Connection &work,
+                             app::Messages &messages,
+                             const tools::Clock &clock,
+                             QObject *parent)
+    : QObject(parent)
+    , m_work(work)
+    , m_messages(messages)
+    , m_clock(clock)
+{}
+
+bool WorkingSheets::perform(const std::function<bool(db::Transaction &)> &operation)
+{
+    try {
+        db::Transaction tx(m_work);
+        const bool done = operation(tx);
+        tx.commit();
+        return done;
+    } catch (const db::DbError &e) {
+        m_messages.notice(e.message());
+        return false;
+    }
+}
+
+void WorkingSheets::setCurrentRow(Level level, int row)
+{
+    const SheetData &data = sheet(level);
+    if (row < 0 || row >= int(data.lines.size()))
+        return;
+    m_current[index(level)] = row;
+    if (level == Level::Summary)
+        m_l = data.lines[size_t(row)].key.l;
+    else if (level == Level::Breakdown)
+        m_m = data.lines[size_t(row)].key.m;
+}
+
+const Line *WorkingSheets::line(Level level, int row) const
+{
+    const SheetData &data = sheet(level);
+    if (row < 0 || row >= int(data.lines.size()))
+        return nullptr;
+    return &data.lines[size_t(row)];
+}
+
+const Line *WorkingSheets::current(Level level) const
+{
+    return line(level, currentRow(level));
+}
+
+SheetPosition WorkingSheets::position(Level level) const
+{
+    switch (level) {
+    case Level::Summary:
+        return SheetPosition::summary();
+    case Level::Breakdown:
+        return SheetPosition::breakdown(m_l);
+    case Level::Detail:
+        break;
+    }
+    return SheetPosition::detail(m_l, m_m);
+}
+
+QString WorkingSheets::workTypeCaption() const
+{
+    const QString name = m_summaryParent ? m_summaryParent->name01.value_or(QString()) : QString();
+    return name.isEmpty() ? QStringLiteral("集計未記入") : name;
+}
+
+QString WorkingSheets::breakdownCaption() const
+{
+    const QString name
+            = m_breakdownParent ? m_breakdownParent->name01.value_or(QString()) : QString();
+    return name.isEmpty() ? QStringLiteral("内訳未記入") : name;
+}
+
+bool WorkingSheets::sheetReadOnly(Level level) const
+{
+    const std::optional<Line> &parent = level == Level::Breakdown ? m_summaryParent
+                                        : level == Level::Detail  ? m_breakdownParent
+                                                                  : std::optional<Line>();
+    return parent && (parent->isSubtotal() || parent->isComposite());
+}
+
+void WorkingSheets::reload(Level level)
+{
+    const int row = currentRow(level);
+    perform([&](db::Transaction &tx) {
+        m_sheets[index(level)] = loadSheet(tx, position(level));
+        return true;
+    });
+    const int count = int(sheet(level).lines.size());
+    m_current[index(level)] = count == 0 ? -1 : std::clamp(row, 0, count - 1);
+    reloadParents();
+    emit sheetReloaded(level);
+}
+
+void WorkingSheets::reloadParents()
+{
+    perform([&](db::Transaction &tx) {
+        m_summaryParent = m_l > 0 ? selectSummaryRow(tx, m_l) : std::nullopt;
+        m_breakdownParent = m_l > 0 && m_m > 0 ? selectBreakdownRow(tx, m_l, m_m) : std::nullopt;
+        return true;
+    });
+}
+
+bool WorkingSheets::open(Level level, Page page)
+{
+    const bool opened = perform(
+            [&](db::Transaction &tx) { return ensureFirstRow(tx, position(level), m_messages); });
+    if (!opened)
+        return false;
+    m_current[index(level)] = 0;
+    reload(level);
+    m_page = page;
+    emit pageChanged(page);
+    return true;
+}
+
+bool WorkingSheets::showCover()
+{
+    if (!recalculate())
+        return false;
+    m_page = Page::Cover;
+    emit pageChanged(m_page);
+    return true;
+}
+
+bool WorkingSheets::recalculate()
+{
+    return perform([](db::Transaction &tx) {
+        recalculateAll(tx);
+        return true;
+    });
+}
+
+bool WorkingSheets::showSummary()
+{
+    if (m_page == Page::Breakdown)
+        perform([&](db::Transaction &tx) { return confirmBreakdown(tx, m_l, m_messages); });
+    const int keep = currentRow(Level::Summary);
+    if (!open(Level::Summary, Page::Summary))
+        return false;
+    // Coming back up leaves the cursor on the work type that was open.
+    const auto &lines = sheet(Level::Summary).lines;
+    for (size_t i = 0; i < lines.size(); ++i) {
+        if (lines[i].key.l == m_l) {
+            m_current[0] = int(i);
+            return true;
+        }
+    }
+    setCurrentRow(Level::Summary, std::max(keep, 0));
+    return true;
+}
+
+bool WorkingSheets::goDown()
+{
+    if (m_page != Page::Summary && m_page != Page::Breakdown)
+        return false;
+    const Level from = m_page == Page::Summary ? Level::Summary : Level::Breakdown;
+    const Line *row = current(from);
+    if (!row || row->name02.value_or(QString()).contains(subtotalCaption()))
+        return false;
+    const qint64 oldL = m_l;
+    const qint64 oldM = m_m;
+    if (from == Level::Summary) {
+        m_l = row->key.l;
+        m_m = 0;
+    } else {
+        m_m = row->key.m;
+    }
+    reloadParents();
+    const Level to = from == Level::Summary ? Level::Breakdown : Level::Detail;
+    if (!open(to, from == Level::Summary ? Page::Breakdown : Page::Detail)) {
+        m_l = oldL;
+        m_m = oldM;
+        reloadParents();
+        return false;
+    }
+    return true;
+}
+
+bool WorkingSheets::goUp()
+{
+    switch (m_page) {
+    case Page::Cover:
+        return false;
+    case Page::Summary:
+        return showCover();
+    case Page::Breakdown:
+        return showSummary();
+    case Page::Detail:
+        break;
+    }
+    perform([&](db::Transaction &tx) { return confirmDetail(tx, m_l, m_m, m_messages); });
+    const int keep = currentRow(Level::Breakdown);
+    m_current[index(Level::Breakdown)] = keep;
+    reload(Level::Breakdown);
+    m_page = Page::Breakdown;
+    emit pageChanged(m_page);
+    return true;
+}
+
+bool WorkingSheets::jumpToWorkType(qint64 l)
+{
+    if (m_page == Page::Breakdown) {
+        perform([&](db::Transaction &tx) { return confirmBreakdown(tx, m_l, m_messages); });
+        const qint64 oldL = m_l;
+        m_l = l;
+        reloadParents();
+        if (open(Level::Breakdown, Page::Breakdown))
+            return true;
+        m_l = oldL;
+        reloadParents();
+        return false;
+    }
+    if (m_page != Page::Detail)
+        return false;
+    perform([&](db::Transaction &tx) { return confirmDetail(tx, m_l, m_m, m_messages); });
+    qint64 firstM = 0;
+    perform([&](db::Transaction &tx) {
+        const auto entries = breakdownJumpList(tx, l);
+        firstM = entries.empty() ? 0 : entries.front().code;
+        return true;
+    });
+    const qint64 oldL = m_l;
+    m_l = l;
+    m_m = firstM;
+    reloadParents();
+    if (firstM == 0) {
+        // A work type without breakdown lines opens on its breakdown sheet.
+        if (open(Level::Breakdown, Page::Breakdown))
+            return true;
+        m_l = oldL;
+        reloadParents();
+        return false;
+    }
+    return jumpToBreakdown(firstM);
+}
+
+bool WorkingSheets::jumpToBreakdown(qint64 m)
+{
+    if (m_page != Page::Detail)
+        return false;
+    if (m != m_m)
+        perform([&](db::Transaction &tx) { return confirmDetail(tx, m_l, m_m, m_messages); });
+    m_m = m;
+    reloadParents();
+    perform([&](db::Transaction &tx) {
+        renumberDetailSheet(tx, m_l, m_m);
+        return true;
+    });
+    reload(Level::Breakdown);
+    return open(Level::Detail, Page::Detail);
+}
+
+bool WorkingSheets::editCell(Level level, int row, const QString &field, const QString &text)
+{
+    const Line *l = line(level, row);
+    if (!l)
+        return false;
+    const LineKey key = l->key;
+    const bool done = perform([&](db::Transaction &tx) {
+        return sheet::editCell(tx, position(level), key, field, text, m_messages);
+    });
+    reload(level);
+    return done;
+}
+
+int WorkingSheets::appendRow(Level level)
+{
+    if (sheetReadOnly(level))
+        return -1;
+    LineKey key;
+    if (!perform([&](db::Transaction &tx) {
+            key = sheet::appendRow(tx, position(level));
+            return true;
+        }))
+        return -1;
+    reload(level);
+    const auto &lines = sheet(level).lines;
+    for (size_t i = 0; i < lines.size(); ++i) {
+        if (lines[i].key == key) {
+            m_current[index(level)] = int(i);
+            return int(i);
+        }
+    }
+    return -1;
+}
+
+bool WorkingSheets::toggleConfirmDate(Level level, int row)
+{
+    const Line *l = line(level, row);
+    if (!l || sheetReadOnly(level))
+        return false;
+    const LineKey key = l->key;
+    const bool done = perform([&](db::Transaction &tx) {
+        sheet::toggleConfirmDate(tx, key, m_clock.today());
+        return true;
+    });
+    reload(level);
+    return done;
+}
+
+bool WorkingSheets::setChangeDate(Level level, int row, std::optional<QDate> date)
+{
+    const Line *l = line(level, row);
+    if (!l || sheetReadOnly(level))
+        return false;
+    const LineKey key = l->key;
+    const bool done = perform([&](db::Transaction &tx) {
+        sheet::setChangeDate(tx, key, date);
+        return true;
+    });
+    reload(level);
+    return done;
+}
+
+bool WorkingSheets::clearCell(Level level, int row, const QString &field)
+{
+    const Line *l = line(level, row);
+    if (!l || sheetReadOnly(level))
+        return false;
+    const LineKey key = l->key;
+    bool done = false;
+    if (field == QLatin1String("S_CD")) {
+        done = perform([&](db::Transaction &tx) {
+            return sheet::setSupplier(tx, key, std::nullopt, m_messages);
+        });
+    } else {
+        done = perform([&](db::Transaction &tx) {
+            sheet::clearCell(tx, key, field);
+            return true;
+        });
+    }
+    reload(level);
+    return done;
+}
+
+bool WorkingSheets::setSupplier(Level level, int row, std::optional<qint64> code)
+{
+    const Line *l = line(level, row);
+    if (!l || sheetReadOnly(level))
+        return false;
+    const LineKey key = l->key;
+    const bool done = perform(
+            [&](db::Transaction &tx) { return sheet::setSupplier(tx, key, code, m_messages); });
+    reload(level);
+    return done;
+}
+
+bool WorkingSheets::setUnit(Level level, int row, const QString &unit)
+{
+    const Line *l = line(level, row);
+    if (!l || sheetReadOnly(level))
+        return false;
+    const LineKey key = l->key;
+    const bool done = perform([&](db::Transaction &tx) {
+        sheet::setUnit(tx, position(level), key, unit);
+        return true;
+    });
+    reload(level);
+    return done;
+}
+
+bool WorkingSheets::applyCalculator(
+        Level level, int row, const QString &field, double value, const QString &formula)
+{
+    const Line *l = line(level, row);
+    if (!l)
+        return false;
+    const LineKey key = l->key;
+    const bool done = perform([&](db::Transaction &tx) {
+        return sheet::applyCalculator(tx, position(level), key, field, value, formula);
+    });
+    reload(level);
+    return done;
+}
+
+bool WorkingSheets::recalculateAllWorkTypes(const std::function<void(const QString &)> &progress)
+{
+    m_messages.notice(QStringLiteral("全工種を再計算します。"));
+    const bool done = perform([&](db::Transaction &tx) {
+        for (const Line &workType : selectSheet(tx, SheetPosition::summary())) {
+            if (workType.isSubtotal())
+                continue;
+            progress(workType.name01.value_or(QString()) + QStringLiteral("を再計算します。"));
+            recalculateWorkType(tx, workType.key.l, m_messages);
+        }
+        confirmSummary(tx);
+        return true;
+    });
+    if (m_page != Page::Cover)
+        reload(Level(int(m_page)));
+    return done;
+}
+
+} // namespace vela::sheet

@@ -1,0 +1,104 @@
+#pragma once
+
+#include "sheetdata.h"
+
+#include "app/messages.h"
+#include "db/connection.h"
+#include "tools/clock.h"
+
+#include <QObject>
+
+#include <array>
+#include <functional>
+
+namespace vela::sheet {
+
+enum class Page { Cover = 0, Summary = 1, Breakdown = 2, Detail = 3 };
+
+// The estimate being edited, as the three sheets show it: which page is up, which summary and
+// breakdown rows the lower sheets belong to, and the rows loaded for each shown sheet. Every
+// operation runs in one transaction on the working connection and commits once; a database
+// error rolls it back, is shown, and leaves the sheets as they were.
+class WorkingSheets : public QObject
+{
+    Q_OBJECT
+public:
+    WorkingSheets(db::Connection &work,
+                  app::Messages &messages,
+                  const tools::Clock &clock = tools::Clock::system(),
+                  QObject *parent = nullptr);
+
+    Page page() const { return m_page; }
+    const SheetData &sheet(Level level) const { return m_sheets[index(level)]; }
+    // The cursor row of a sheet, -1 when it has none.
+    int currentRow(Level level) const { return m_current[index(level)]; }
+    void setCurrentRow(Level level, int row);
+    const Line *line(Level level, int row) const;
+    SheetPosition position(Level level) const;
+
+    // The parent rows above the breakdown and detail sheets; their names label the page strips
+    // ("集計未記入" / "内訳未記入" when blank).
+    const std::optional<Line> &summaryParent() const { return m_summaryParent; }
+    const std::optional<Line> &breakdownParent() const { return m_breakdownParent; }
+    QString workTypeCaption() const;
+    QString breakdownCaption() const;
+
+    // Page changes. Going up confirms the sheet being left into its parent; the cover page
+    // runs the full recalculation. Returns false when the move was refused.
+    bool showCover();
+    bool showSummary();
+    bool goDown();
+    bool goUp();
+    bool jumpToWorkType(qint64 l);
+    bool jumpToBreakdown(qint64 m);
+
+    bool editCell(Level level, int row, const QString &field, const QString &text);
+    // A new row after the last one; returns its row number.
+    int appendRow(Level level);
+    bool toggleConfirmDate(Level level, int row);
+    bool setChangeDate(Level level, int row, std::optional<QDate> date);
+    bool clearCell(Level level, int row, const QString &field);
+    bool setSupplier(Level level, int row, std::optional<qint64> code);
+    bool setUnit(Level level, int row, const QString &unit);
+    bool applyCalculator(
+            Level level, int row, const QString &field, double value, const QString &formula);
+    // Parent row refuses edits of its lower sheet (subtotal or composite parent).
+    bool sheetReadOnly(Level level) const;
+
+    // 集計再計算 on demand, as the cover page does.
+    bool recalculate();
+    // Every work type in sheet order: each line calculated again and each sheet rolled up.
+    // progress receives "<work type>を再計算します。" before each one.
+    bool recalculateAllWorkTypes(const std::function<void(const QString &)> &progress);
+
+    // Runs one operation in its own transaction; the guarded place for database errors.
+    bool perform(const std::function<bool(db::Transaction &)> &operation);
+
+    app::Messages &messages() { return m_messages; }
+    const tools::Clock &clock() const { return m_clock; }
+
+signals:
+    void pageChanged(vela::sheet::Page page);
+    void sheetReloaded(vela::sheet::Level level);
+
+private:
+    static size_t index(Level level) { return size_t(level) - 1; }
+    // Reads the shown sheet again, keeping the cursor on the same row number.
+    void reload(Level level);
+    void reloadParents();
+    bool open(Level level, Page page);
+    const Line *current(Level level) const;
+
+    db::Connection &m_work;
+    app::Messages &m_messages;
+    const tools::Clock &m_clock;
+    Page m_page = Page::Cover;
+    qint64 m_l = 0;
+    qint64 m_m = 0;
+    std::array<SheetData, 3> m_sheets;
+    std::array<int, 3> m_current = {-1, -1, -1};
+    std::optional<Line> m_summaryParent;
+    std::optional<Line> m_breakdownParent;
+};
+
+} // namespace vela::sheet
