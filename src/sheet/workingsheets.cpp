@@ -1,6 +1,7 @@
 #include "workingsheets.h"
 
 #include "lineediting.h"
+#include "lookups.h"
 #include "rollup.h"
 
 #include "db/dberror.h"
@@ -29,6 +30,36 @@ bool WorkingSheets::perform(const std::function<bool(db::Transaction &)> &operat
         m_messages.notice(e.message());
         return false;
     }
+}
+
+QStringList WorkingSheets::units()
+{
+    if (!m_lookups)
+        return {};
+    QStringList units;
+    try {
+        db::Transaction tx(*m_lookups);
+        units = selectUnits(tx);
+        tx.commit();
+    } catch (const db::DbError &e) {
+        m_messages.notice(e.message());
+    }
+    return units;
+}
+
+QHash<qint64, QString> WorkingSheets::supplierNames()
+{
+    if (!m_lookups)
+        return {};
+    QHash<qint64, QString> names;
+    try {
+        db::Transaction tx(*m_lookups);
+        names = selectSupplierNames(tx);
+        tx.commit();
+    } catch (const db::DbError &e) {
+        m_messages.notice(e.message());
+    }
+    return names;
 }
 
 void WorkingSheets::setCurrentRow(Level level, int row)

@@ -6,7 +6,9 @@
 #include "db/connection.h"
 #include "tools/clock.h"
 
+#include <QHash>
 #include <QObject>
+#include <QStringList>
 
 #include <array>
 #include <functional>
@@ -74,6 +76,11 @@ public:
     // Runs one operation in its own transaction; the guarded place for database errors.
     bool perform(const std::function<bool(db::Transaction &)> &operation);
 
+    // The shared database holds the unit list and the suppliers; without it both are empty.
+    void setLookupConnection(db::Connection *lookups) { m_lookups = lookups; }
+    QStringList units();
+    QHash<qint64, QString> supplierNames();
+
     app::Messages &messages() { return m_messages; }
     const tools::Clock &clock() const { return m_clock; }
 
@@ -90,6 +97,7 @@ private:
     const Line *current(Level level) const;
 
     db::Connection &m_work;
+    db::Connection *m_lookups = nullptr;
     app::Messages &m_messages;
     const tools::Clock &m_clock;
     Page m_page = Page::Cover;

@@ -5,7 +5,23 @@
 #include "app/session.h"
 #include "app/workstation.h"
 
+#include "app/viewscale.h"
+
 #include "db/dberror.h"
+
+#include "sheet/widgets/sheetpage.h"
+#include "sheet/workingsheets.h"
+
+#include "tools/widgets/calculatorwindow.h"
+
+#include <QApplication>
+#include <QHeaderView>
+#include <QLabel>
+#include <QPushButton>
+#include <QStatusBar>
+#include <QToolBar>
+#include <QToolButton>
+#include <QVBoxLayout>
 
 #include <QCloseEvent>
 #include <QGuiApplication>
@@ -24,6 +40,8 @@ MainWindow::MainWindow(Session &session, Messages &messages, QWidget *parent)
     , m_session(session)
     , m_messages(messages)
     , m_pages(new QTabWidget(this))
+    , m_sheets(new sheet::WorkingSheets(session.local(), messages, tools::Clock::system(), this))
+    , m_calculator(new tools::CalculatorWindow(this))
 {
     setObjectName(QStringLiteral("TForm1"));
     setWindowTitle(applicationTitle());
@@ -39,10 +57,155 @@ MainWindow::MainWindow(Session &session, Messages &messages, QWidget *parent)
         m_pages->setTabVisible(i - 1, i <= 4);
     }
     setCentralWidget(m_pages);
+    m_pages->tabBar()->hide();
     m_pages->setCurrentIndex(0);
+    m_sheets->setLookupConnection(&session.estimate());
+    buildSheetPages();
+    buildToolBar();
     if (const QScreen *screen = QGuiApplication::primaryScreen())
         resize(screen->availableGeometry().size());
     applyStartSettings();
+    applySheetFont();
+    if (m_faceToFace)
+        m_columnView = 0;
+    applyColumnView();
+}
+
+void MainWindow::buildSheetPages()
+{
+    auto *cover = m_pages->widget(0);
+    auto *coverLayout = new QVBoxLayout(cover);
+    auto *toSummary = new QPushButton(QStringLiteral("集計表↓"), cover);
+    toSummary->setObjectName(QStringLiteral("SB_DOWN0"));
+    coverLayout->addWidget(toSummary, 0, Qt::AlignLeft);
+    coverLayout->addStretch();
+    connect(toSummary, &QPushButton::clicked, this, [this] { m_sheets->showSummary(); });
+
+    for (int level = 1; level <= 3; ++level) {
+        QWidget *tab = m_pages->widget(level);
+        auto *layout = new QVBoxLayout(tab);
+        layout->setContentsMargins(0, 0, 0, 0);
+        auto *page = new sheet::SheetPage(*m_sheets, sheet::Level(level), *m_calculator, tab);
+        layout->addWidget(page);
+        m_sheetPages[size_t(level - 1)] = page;
+        connect(page->view(),
+                &sheet::SheetView::hintChanged,
+                statusBar(),
+                [this](const QString &hint) { statusBar()->showMessage(hint); });
+        connect(page->view(), &sheet::SheetView::fontSizeWheeled, this, &MainWindow::stepFontSize);
+    }
+    connect(m_sheets, &sheet::WorkingSheets::pageChanged, this, [this](sheet::Page page) {
+        showPage(int(page));
+    });
+}
+
+void MainWindow::buildToolBar()
+{
+    auto *bar = addToolBar(QStringLiteral("ToolBar1"));
+    bar->setObjectName(QStringLiteral("ToolBar1"));
+    bar->setMovable(false);
+    const auto button = [bar](const QString &name, const QString &caption, const QString &hint) {
+        auto *b = new QToolButton(bar);
+        b->setObjectName(name);
+        b->setText(caption);
+        b->setToolTip(hint);
+        bar->addWidget(b);
+        return b;
+    };
+    m_viewButton = button(QStringLiteral("SB_VIEW"), QStringLiteral("→見積"), QString());
+    connect(m_viewButton, &QToolButton::clicked, this, &MainWindow::cycleColumnView);
+    auto *faceToFace = button(QStringLiteral("SBS_12"), QStringLiteral("対面"), QString());
+    connect(faceToFace, &QToolButton::clicked, this, [this] {
+        m_faceToFace = !m_faceToFace;
+        m_columnView = m_faceToFace ? 0 : 2;
+        applyColumnView();
+    });
+    auto *larger = button(QStringLiteral("SB_ZOOMIN"),
+                          QStringLiteral("▲表示拡大"),
+                          QStringLiteral("画面の文字サイズを拡大表示します。"));
+    connect(larger, &QToolButton::clicked, this, [this] { zoom(true); });
+    auto *smaller = button(QStringLiteral("SB_ZOOMOUT"),
+                           QStringLiteral("▼表示縮小"),
+                           QStringLiteral("画面の文字サイズを縮小表示します。"));
+    connect(smaller, &QToolButton::clicked, this, [this] { zoom(false); });
+}
+
+void MainWindow::showPage(int page)
+{
+    m_pages->setCurrentIndex(page);
+    if (page >= 1 && page <= 3) {
+        sheet::SheetPage *p = m_sheetPages[size_t(page - 1)];
+        p->showTotals();
+        const int row = std::max(m_sheets->currentRow(sheet::Level(page)), 0);
+        p->view()->setFocus();
+        p->view()->focusCell(row, QStringLiteral("NAME01"));
+    }
+}
+
+void MainWindow::cycleColumnView()
+{
+    // The caption names the view the next press switches to.
+    m_columnView = (m_columnView + 1) % 3;
+    applyColumnView();
+}
+
+void MainWindow::applyColumnView()
+{
+    static const QStringList nextCaption
+            = {QStringLiteral("→実行"), QStringLiteral("→見実"), QStringLiteral("→見積")};
+    const auto view = m_columnView == 0   ? sheet::ColumnView::Estimate
+                      : m_columnView == 1 ? sheet::ColumnView::Budget
+                                          : sheet::ColumnView::Both;
+    for (sheet::SheetPage *page : m_sheetPages)
+        page->view()->setColumnView(view);
+    m_viewButton->setText(nextCaption[m_columnView]);
+}
+
+void MainWindow::zoom(bool in)
+{
+    const QScreen *screen = QGuiApplication::primaryScreen();
+    if (!screen)
+        return;
+    // The summary grid's columns are the widest part of the layout.
+    const sheet::SheetView *grid = m_sheetPages[0]->view();
+    const WindowGeometry geometry{grid->horizontalHeader()->length() + grid->x(),
+                                  width(),
+                                  screen->availableGeometry().width()};
+    const ZoomStep step = in ? zoomIn(geometry) : zoomOut(geometry);
+    if (!step.message.isEmpty())
+        m_messages.notice(step.message);
+    if (!step.kept())
+        return;
+    m_scale *= step.factor;
+    QFont f = QApplication::font();
+    f.setPointSizeF(f.pointSizeF() * step.factor);
+    QApplication::setFont(f);
+    m_sheetFontSize = std::max(minSheetFontSize, int(m_sheetFontSize * step.factor + 0.5));
+    applySheetFont();
+    try {
+        writeScaleFactor(m_session.settings().programFolder, std::round(m_scale * 100) / 100);
+    } catch (const ConfigError &e) {
+        m_messages.notice(e.message());
+    }
+}
+
+void MainWindow::stepFontSize(int steps)
+{
+    for (int i = 0; i < std::abs(steps); ++i)
+        m_sheetFontSize = steppedSheetFontSize(m_sheetFontSize,
+                                               steps > 0 ? WheelTurn::Up : WheelTurn::Down);
+    applySheetFont();
+    try {
+        writeFontSize(m_session.settings().programFolder, m_sheetFontSize);
+    } catch (const ConfigError &e) {
+        m_messages.notice(e.message());
+    }
+}
+
+void MainWindow::applySheetFont()
+{
+    for (sheet::SheetPage *page : m_sheetPages)
+        page->view()->setSheetFont(std::max(m_sheetFontSize, minSheetFontSize));
 }
 
 void MainWindow::applyStartSettings()
@@ -84,10 +247,13 @@ void MainWindow::closeEvent(QCloseEvent *event)
             at.setX(0);
         move(at);
     }
+    // Leaving the sheets confirms each of them into its parent and recalculates the estimate.
+    while (m_sheets->page() != sheet::Page::Cover && m_sheets->goUp()) {
+    }
     const CloseOutcome outcome = closeWorkstation(
             m_session, m_messages, m_sheetFontSize, m_closingItself, QDateTime::currentDateTime());
     if (outcome == CloseOutcome::Stayed) {
-        m_pages->setCurrentIndex(0);
+        m_sheets->showCover();
         event->ignore();
         return;
     }

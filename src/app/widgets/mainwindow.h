@@ -2,7 +2,19 @@
 
 #include <QMainWindow>
 
+#include <array>
+
 class QTabWidget;
+class QToolButton;
+
+namespace vela::sheet {
+class SheetPage;
+class WorkingSheets;
+} // namespace vela::sheet
+
+namespace vela::tools {
+class CalculatorWindow;
+}
 
 namespace vela::app {
 
@@ -20,6 +32,10 @@ public:
 
     static QString applicationTitle();
 
+    sheet::WorkingSheets &sheets() { return *m_sheets; }
+    sheet::SheetPage *sheetPage(int level) const { return m_sheetPages[size_t(level - 1)]; }
+    QTabWidget *pages() const { return m_pages; }
+
     int sheetFontSize() const { return m_sheetFontSize; }
     bool faceToFace() const { return m_faceToFace; }
     // Set by operations that end the program themselves (after a restore, when handing over to
@@ -34,10 +50,24 @@ protected:
 
 private:
     void applyStartSettings();
+    void buildSheetPages();
+    void buildToolBar();
+    void showPage(int page);
+    void cycleColumnView();
+    void applyColumnView();
+    void zoom(bool in);
+    void stepFontSize(int steps);
+    void applySheetFont();
 
     Session &m_session;
     Messages &m_messages;
     QTabWidget *m_pages;
+    sheet::WorkingSheets *m_sheets;
+    tools::CalculatorWindow *m_calculator;
+    std::array<sheet::SheetPage *, 3> m_sheetPages = {};
+    QToolButton *m_viewButton = nullptr;
+    int m_columnView = 2; // 0 estimate, 1 budget, 2 both
+    double m_scale = 100;
     int m_sheetFontSize = 0;
     bool m_faceToFace = false;
     bool m_explanationDisabled = false;

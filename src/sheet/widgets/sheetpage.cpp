@@ -1,0 +1,160 @@
+#include "sheetpage.h"
+
+#include "listpicker.h"
+
+#include "sheet/lineediting.h"
+
+#include "tools/numberformat.h"
+
+#include <QEvent>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+namespace vela::sheet {
+
+namespace {
+QString yen(qint64 value)
+{
+    return tools::formatNumber(double(value), u"#,###");
+}
+
+QString totalsText(qint64 estimate, qint64 budget)
+{
+    const qint64 profit = estimate - budget;
+    const QString rate
+            = estimate != 0
+                      ? tools::formatNumber(double(profit) / double(estimate) * 100, u"#,##0.00")
+                                + u'%'
+                      : QString();
+    return QStringLiteral("見積金額 %1　実行予算 %2　粗利 %3　利益率 %4")
+            .arg(yen(estimate), yen(budget), yen(profit), rate);
+}
+} // namespace
+
+SheetPage::SheetPage(WorkingSheets &sheets,
+                     Level level,
+                     tools::CalculatorWindow &calculator,
+                     QWidget *parent)
+    : QWidget(parent)
+    , m_sheets(sheets)
+    , m_level(level)
+    , m_view(new SheetView(sheets, level, calculator, this))
+{
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(2, 2, 2, 2);
+    auto *strip = new QWidget(this);
+    auto *stripLayout = new QHBoxLayout(strip);
+    stripLayout->setContentsMargins(0, 0, 0, 0);
+
+    const auto button = [&](const QString &name, const QString &caption) {
+        auto *b = new QPushButton(caption, strip);
+        b->setObjectName(name);
+        b->setFocusPolicy(Qt::NoFocus);
+        stripLayout->addWidget(b);
+        return b;
+    };
+    switch (level) {
+    case Level::Summary:
+        m_up = button(QStringLiteral("SB_UP1"), QStringLiteral("↑表　題"));
+        m_down = button(QStringLiteral("SB_DOWN1"), QStringLiteral("内訳書↓"));
+        break;
+    case Level::Breakdown:
+        m_up = button(QStringLiteral("SB_UP2"), QStringLiteral("↑集計表"));
+        m_down = button(QStringLiteral("SB_DOWN2"), QStringLiteral("明細書↓"));
+        m_workType = addField(QStringLiteral("E_KOUSYU2"), QStringLiteral("工種"), strip);
+        break;
+    case Level::Detail:
+        m_up = button(QStringLiteral("SB_UP3"), QStringLiteral("↑内訳書"));
+        m_workType = addField(QStringLiteral("E_KOUSYU3"), QStringLiteral("工種"), strip);
+        m_breakdown = addField(QStringLiteral("E_UCHIWAKE3"), QStringLiteral("内訳"), strip);
+        break;
+    }
+    QPushButton *all = button(QStringLiteral("SB_ALL%1").arg(int(level)), QStringLiteral("全選択"));
+    m_parentAmounts = new QLabel(strip);
+    m_parentAmounts->setObjectName(QStringLiteral("L_PARENT%1").arg(int(level)));
+    stripLayout->addWidget(m_parentAmounts);
+    stripLayout->addStretch();
+    m_totals = new QLabel(strip);
+    m_totals->setObjectName(QStringLiteral("L_TOTAL%1").arg(int(level)));
+    stripLayout->addWidget(m_totals);
+    layout->addWidget(strip);
+    layout->addWidget(m_view, 1);
+
+    connect(m_up, &QPushButton::clicked, &sheets, [this] { m_sheets.goUp(); });
+    if (m_down)
+        connect(m_down, &QPushButton::clicked, &sheets, [this] { m_sheets.goDown(); });
+    connect(all, &QPushButton::clicked, m_view, &SheetView::markAllRows);
+    connect(&sheets, &WorkingSheets::sheetReloaded, this, [this](Level reloaded) {
+        if (reloaded == m_level)
+            showTotals();
+    });
+}
+
+QLineEdit *SheetPage::addField(const QString &objectName, const QString &caption, QWidget *strip)
+{
+    auto *label = new QLabel(caption, strip);
+    strip->layout()->addWidget(label);
+    auto *field = new QLineEdit(strip);
+    field->setObjectName(objectName);
+    field->setReadOnly(true);
+    field->setMinimumWidth(220);
+    field->setToolTip(QStringLiteral("ダブルクリックで一覧から選択して移動します。"));
+    field->installEventFilter(this);
+    strip->layout()->addWidget(field);
+    return field;
+}
+
+bool SheetPage::eventFilter(QObject *watched, QEvent *event)
+{
+    if (event->type() == QEvent::MouseButtonDblClick
+        && (watched == m_workType || watched == m_breakdown)) {
+        jump(watched == m_workType);
+        return true;
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+void SheetPage::jump(bool workType)
+{
+    std::vector<JumpEntry> entries;
+    const qint64 l = m_sheets.position(Level::Breakdown).l;
+    if (!m_sheets.perform([&](db::Transaction &tx) {
+            entries = workType ? workTypeJumpList(tx) : breakdownJumpList(tx, l);
+            return true;
+        }))
+        return;
+    std::vector<ListPicker::Entry> list;
+    for (const JumpEntry &e : entries)
+        list.emplace_back(e.code, e.name);
+    ListPicker picker(QStringLiteral("TF_JUMP"),
+                      workType ? QStringLiteral("工種") : QStringLiteral("内訳"),
+                      this);
+    const auto chosen = picker.pick(list);
+    if (!chosen)
+        return;
+    if (workType)
+        m_sheets.jumpToWorkType(chosen->first);
+    else
+        m_sheets.jumpToBreakdown(chosen->first);
+}
+
+void SheetPage::showTotals()
+{
+    const Totals &totals = m_sheets.sheet(m_level).totals;
+    m_totals->setText(totalsText(totals.estimate, totals.budget));
+    if (m_workType)
+        m_workType->setText(m_sheets.workTypeCaption());
+    if (m_breakdown)
+        m_breakdown->setText(m_sheets.breakdownCaption());
+    const std::optional<Line> &parent
+            = m_level == Level::Detail ? m_sheets.breakdownParent() : m_sheets.summaryParent();
+    if (m_level != Level::Summary && parent)
+        m_parentAmounts->setText(totalsText(parent->kin04.value_or(0), parent->kin03.value_or(0)));
+    else
+        m_parentAmounts->clear();
+}
+
+} // namespace vela::sheet

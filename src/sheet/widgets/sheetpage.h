@@ -1,0 +1,51 @@
+#pragma once
+
+#include "sheetview.h"
+
+#include <QWidget>
+
+class QLabel;
+class QLineEdit;
+class QPushButton;
+
+namespace vela::sheet {
+
+// One sheet page: the strip with the parent rows (work type, breakdown line) and their
+// amounts, the page totals, the page buttons and the grid.
+class SheetPage : public QWidget
+{
+    Q_OBJECT
+public:
+    SheetPage(WorkingSheets &sheets,
+              Level level,
+              tools::CalculatorWindow &calculator,
+              QWidget *parent = nullptr);
+
+    SheetView *view() const { return m_view; }
+    QPushButton *upButton() const { return m_up; }
+    QPushButton *downButton() const { return m_down; }
+    QLineEdit *workTypeField() const { return m_workType; }
+    QLineEdit *breakdownField() const { return m_breakdown; }
+
+    // Strip and totals from the loaded sheet.
+    void showTotals();
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    QLineEdit *addField(const QString &objectName, const QString &caption, QWidget *strip);
+    void jump(bool workType);
+
+    WorkingSheets &m_sheets;
+    Level m_level;
+    SheetView *m_view;
+    QPushButton *m_up = nullptr;
+    QPushButton *m_down = nullptr;
+    QLineEdit *m_workType = nullptr;
+    QLineEdit *m_breakdown = nullptr;
+    QLabel *m_parentAmounts = nullptr;
+    QLabel *m_totals = nullptr;
+};
+
+} // namespace vela::sheet

@@ -1,0 +1,71 @@
+#pragma once
+
+#include "sheet/workingsheets.h"
+
+#include <QTableView>
+
+namespace vela::tools {
+class CalculatorWindow;
+}
+
+namespace vela::sheet {
+
+class SheetModel;
+
+// Which money columns the grids show: 見積 (estimate), 実行 (execution budget) or both.
+enum class ColumnView { Estimate, Budget, Both };
+
+// The status-bar hint of a column, empty when it has none.
+QString columnHint(const QString &field);
+
+// One sheet's grid (DBGrid1..3): typing edits a cell and runs the row calculation, Enter
+// walks the row and appends at the end, Space or a double-click on a quantity or price opens
+// the calculator, Delete clears the columns that allow it, and the date columns toggle.
+class SheetView : public QTableView
+{
+    Q_OBJECT
+public:
+    SheetView(WorkingSheets &sheets,
+              Level level,
+              tools::CalculatorWindow &calculator,
+              QWidget *parent = nullptr);
+
+    SheetModel *sheetModel() const { return m_model; }
+    Level level() const { return m_level; }
+    QString currentField() const;
+    void focusCell(int row, const QString &field);
+    void setColumnView(ColumnView view);
+    void setSheetFont(int pointSize);
+    // Marks every row (全選択); multi-row operations act on the marks.
+    void markAllRows();
+
+signals:
+    void hintChanged(const QString &hint);
+    void fontSizeWheeled(int steps);
+
+protected:
+    void keyPressEvent(QKeyEvent *event) override;
+    void mouseDoubleClickEvent(QMouseEvent *event) override;
+    void mousePressEvent(QMouseEvent *event) override;
+    void wheelEvent(QWheelEvent *event) override;
+    void currentChanged(const QModelIndex &current, const QModelIndex &previous) override;
+    bool edit(const QModelIndex &index, EditTrigger trigger, QEvent *event) override;
+    void closeEditor(QWidget *editor, QAbstractItemDelegate::EndEditHint hint) override;
+
+private:
+    void enterKey();
+    void openCalculator(int row, const QString &field);
+    void cellAction(int row, const QString &field);
+    void pickUnit(int row);
+    // Under a subtotal or composite parent the sheet takes no edits; the subtotal case says so.
+    bool refusedUnderParent();
+    void pickChangeDate(int row);
+    void moveToNextColumn();
+
+    WorkingSheets &m_sheets;
+    Level m_level;
+    tools::CalculatorWindow &m_calculator;
+    SheetModel *m_model;
+};
+
+} // namespace vela::sheet
