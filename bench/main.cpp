@@ -211,7 +211,10 @@ int main(int argc, char **argv)
             err << "estimate of " << workingSet.totalRows() << " lines (" << workingSet.summaryRows
                 << " summary, " << workingSet.breakdownRows << " breakdown, "
                 << workingSet.detailRows << " detail, " << workingSet.subtotalRows
-                << " subtotal rows) generated in " << timer.elapsed() << " ms\n";
+                << " subtotal rows) generated in " << timer.elapsed()
+                << " ms; the example breakdown sheet (L_KUBUN " << workingSet.exampleL << ") has "
+                << workingSet.exampleBreakdownSheet.rows << " rows, its detail sheet (M_KUBUN "
+                << workingSet.exampleM << ") " << workingSet.exampleDetailSheet.rows << "\n";
             err.flush();
             if (anyChangesData)
                 keepCopy(connection);
