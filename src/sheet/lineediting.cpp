@@ -4,6 +4,8 @@
 
 #include "tools/rounding.h"
 
+#include <cmath>
+
 namespace vela::sheet {
 
 namespace {
@@ -197,15 +199,25 @@ LineKey appendRow(db::Transaction &tx, const SheetPosition &position)
     const MaxKeys max = maxKeys(tx, position);
     const LineKey key = newKeyAfter(position, max);
     if (position.level != Level::Detail) {
-        const QString blank = QStringLiteral("Delete from M_2W where (NAME01 is null or NAME01='')"
-                                             "and (NAME02 is null or NAME02='')"
-                                             "and (NAME03 is null or NAME03='')"
-                                             "and (TAN is null or TAN='')"
-                                             "and COALESCE(M_KAZU,0)=0"
-                                             "and COALESCE(J_KAZU,0)=0"
-                                             "and COALESCE(KIN_01,0)=0"
-                                             "and COALESCE(KIN_02,0)=0 and ");
-        tx.exec(blank + sheetCondition(position.level), sheetParams(position));
+        const QString blank
+                = QStringLiteral("Delete from M_2W W where (NAME01 is null or NAME01='')"
+                                 "and (NAME02 is null or NAME02='')"
+                                 "and (NAME03 is null or NAME03='')"
+                                 "and (TAN is null or TAN='')"
+                                 "and COALESCE(M_KAZU,0)=0"
+                                 "and COALESCE(J_KAZU,0)=0"
+                                 "and COALESCE(KIN_01,0)=0"
+                                 "and COALESCE(KIN_02,0)=0 and ");
+        // A blank row whose lower sheet was opened has a (blank) row below it; deleting it here
+        // would orphan that row. Both go together with the next full recalculation.
+        const QString nothingBelow
+                = position.level == Level::Summary
+                          ? QStringLiteral(" and not exists (select 1 from M_2W B where "
+                                           "B.L_KUBUN=W.L_KUBUN and B.M_KUBUN>0)")
+                          : QStringLiteral(" and not exists (select 1 from M_2W B where "
+                                           "B.L_KUBUN=W.L_KUBUN and B.M_KUBUN=W.M_KUBUN "
+                                           "and B.S_KUBUN>0)");
+        tx.exec(blank + sheetCondition(position.level) + nothingBelow, sheetParams(position));
     }
     insertKeyRow(tx, key);
     return key;
@@ -396,6 +408,9 @@ bool applyCalculator(db::Transaction &tx,
     if (isPriceField(field) && !pricesEditable(position, line))
         return false;
     const auto quantity = quantityFromDouble(value);
+    // A result beyond what the column holds leaves the cell as it was.
+    if (isQuantityField(field) && !quantity)
+        return false;
     const std::optional<QString> text = textOrNull(formula);
     if (field == QLatin1String("M_KAZU")) {
         line.keisan1 = text;
@@ -410,7 +425,11 @@ bool applyCalculator(db::Transaction &tx,
             line.keisan1 = text;
         }
     } else if (isPriceField(field)) {
-        const qint64 yen = qint64(tools::roundAmount(value, tools::RoundingMode::Truncate, -1));
+        const double whole = tools::roundAmount(value, tools::RoundingMode::Truncate, -1);
+        // No more digits than a typed price may have; beyond that the cell stays as it was.
+        if (!(std::fabs(whole) < 1e14))
+            return false;
+        const qint64 yen = qint64(whole);
         (field == QLatin1String("KIN_02") ? line.kin02 : line.kin01) = yen;
     } else {
         return false;
@@ -429,9 +448,15 @@ QString calculatorStartText(const Line &line, const QString &field)
             = [](const std::optional<QString> &formula, std::optional<qint64> quantity) {
                   if (formula && !formula->isEmpty())
                       return *formula;
-                  if (quantity.value_or(0) != 0)
-                      return db::Numeric{*quantity, 4}.toString();
-                  return QString();
+                  if (quantity.value_or(0) == 0)
+                      return QString();
+                  // The shortest text of the number, as the calculator's = key writes it.
+                  QString text = db::Numeric{*quantity, 4}.toString();
+                  while (text.endsWith(u'0'))
+                      text.chop(1);
+                  if (text.endsWith(u'.'))
+                      text.chop(1);
+                  return text;
               };
     if (field == QLatin1String("M_KAZU"))
         return quantityText(line.keisan1, line.mKazu);

@@ -241,9 +241,11 @@ void recalculateAll(db::Transaction &tx)
     tx.exec(QStringLiteral("UPDATE M_2W set KAMOKU=null where L_KUBUN>0 and M_KUBUN>0 "
                            "and S_KUBUN>0 and KAMOKU>=998 and COALESCE(KAMOKU,0)!=777"));
     {
+        // The server cannot type a bare parameter inside a product, hence the casts.
         db::Statement update = tx.prepare(
                 QStringLiteral("UPDATE M_2W set KAMOKU=9998,KIN_02=:KIN_04,KIN_01=:KIN_03,"
-                               "KIN_04=FLOOR(M_KAZU*:KIN_04),KIN_03=FLOOR(J_KAZU*:KIN_03) "
+                               "KIN_04=FLOOR(M_KAZU*CAST(:KIN_04 AS NUMERIC(18,0))),"
+                               "KIN_03=FLOOR(J_KAZU*CAST(:KIN_03 AS NUMERIC(18,0))) "
                                "where L_KUBUN=:L_KUBUN and M_KUBUN=:M_KUBUN and S_KUBUN=0 "
                                "and COALESCE(KU_S_KETA,0)=0 and COALESCE(KAMOKU,0)!=777"));
         for (const db::Row &s : details) {
@@ -266,7 +268,8 @@ void recalculateAll(db::Transaction &tx)
                            "and COALESCE(KAMOKU,0)!=777"));
     db::Statement update
             = tx.prepare(QStringLiteral("UPDATE M_2W set KAMOKU=9999,KIN_02=:KIN_04,KIN_01=:KIN_03,"
-                                        "KIN_04=FLOOR(M_KAZU*:KIN_04),KIN_03=FLOOR(J_KAZU*:KIN_03) "
+                                        "KIN_04=FLOOR(M_KAZU*CAST(:KIN_04 AS NUMERIC(18,0))),"
+                                        "KIN_03=FLOOR(J_KAZU*CAST(:KIN_03 AS NUMERIC(18,0))) "
                                         "where L_KUBUN=:L_KUBUN and M_KUBUN=0 and S_KUBUN=0 "
                                         "and COALESCE(KU_S_KETA,0)=0 and COALESCE(KAMOKU,0)!=777"));
     for (const db::Row &s : breakdowns) {
