@@ -1,0 +1,147 @@
+#include "testlines.h"
+
+#include "sheet/calculation.h"
+
+namespace vela::test {
+
+std::optional<qint64> quantity(const QString &typed)
+{
+    if (typed.isEmpty())
+        return std::nullopt;
+    return sheet::parseQuantity(typed);
+}
+
+sheet::Line pricedLine(const sheet::LineKey &key,
+                       const QString &name,
+                       const QString &typedQuantity,
+                       qint64 price,
+                       qint64 cost)
+{
+    sheet::Line line;
+    line.key = key;
+    line.name01 = name;
+    line.mKazu = quantity(typedQuantity);
+    line.jKazu = line.mKazu;
+    line.kin02 = price;
+    line.kin01 = cost;
+    line.kin04 = sheet::lineAmount(line.mKazu, price, false);
+    line.kin03 = sheet::lineAmount(line.jKazu, cost, false);
+    return line;
+}
+
+sheet::Line blankLine(const sheet::LineKey &key)
+{
+    sheet::Line line;
+    line.key = key;
+    return line;
+}
+
+sheet::Line subtotalLine(const sheet::LineKey &key, qint64 group)
+{
+    sheet::Line line;
+    line.key = key;
+    line.name01 = QString(40, u'-');
+    line.name02 = QStringLiteral("------------　小　　計　----------------");
+    line.tan = QStringLiteral("式");
+    line.kuSKeta = sheet::subtotalRowKind;
+    line.gMode = group;
+    line.mKazu = sheet::quantityScale;
+    line.jKazu = sheet::quantityScale;
+    return line;
+}
+
+void insertLine(db::Transaction &tx, const sheet::Line &line)
+{
+    db::Params p = sheet::keyParams(line.key);
+    p.insert(p.end(),
+             {{QStringLiteral("M_NO"), line.mNo},
+              {QStringLiteral("BL_KUBUN"), line.blKubun},
+              {QStringLiteral("BM_KUBUN"), line.bmKubun},
+              {QStringLiteral("BS_KUBUN"), line.bsKubun},
+              {QStringLiteral("S_KETA"), line.sKeta},
+              {QStringLiteral("NAME01"), line.name01},
+              {QStringLiteral("NAME02"), line.name02},
+              {QStringLiteral("NAME03"), line.name03},
+              {QStringLiteral("B_CD"), line.bCd},
+              {QStringLiteral("TAN"), line.tan},
+              {QStringLiteral("J_KAZU"), sheet::quantityValue(line.jKazu)},
+              {QStringLiteral("M_KAZU"), sheet::quantityValue(line.mKazu)},
+              {QStringLiteral("KIN_01"), line.kin01},
+              {QStringLiteral("KIN_02"), line.kin02},
+              {QStringLiteral("KIN_03"), line.kin03},
+              {QStringLiteral("KIN_04"), line.kin04},
+              {QStringLiteral("KIN_05"), line.kin05},
+              {QStringLiteral("KIN_06"), line.kin06},
+              {QStringLiteral("G_MODE"), line.gMode},
+              {QStringLiteral("KAMOKU"), line.kamoku},
+              {QStringLiteral("S_CD"), line.sCd},
+              {QStringLiteral("KEISAN_1"), line.keisan1},
+              {QStringLiteral("KEISAN_2"), line.keisan2},
+              {QStringLiteral("KU_S_KETA"), line.kuSKeta},
+              {QStringLiteral("KU_TAX"), line.kuTax},
+              {QStringLiteral("KU_TAX_K"), line.kuTaxK},
+              {QStringLiteral("S_NAME"), line.sName},
+              {QStringLiteral("E_DATE01"), line.eDate01},
+              {QStringLiteral("E_DATE02"), line.eDate02},
+              {QStringLiteral("E_DATE03"), line.eDate03},
+              {QStringLiteral("E_DATE04"), line.eDate04},
+              {QStringLiteral("PC_NAME"), line.pcName}});
+    QStringList columns;
+    QStringList values;
+    for (const auto &[name, value] : p) {
+        columns.append(name);
+        values.append(u':' + name);
+    }
+    tx.exec(QStringLiteral("insert into M_2W (") + columns.join(u',') + QStringLiteral(") values (")
+                    + values.join(u',') + u')',
+            p);
+}
+
+sheet::Line lineAt(db::Transaction &tx, qint64 l, qint64 m, qint64 s)
+{
+    return sheet::lineFromRow(tx.queryOne(
+            QStringLiteral("select * from M_2W where L_KUBUN=:L "
+                           "and M_KUBUN=:M and S_KUBUN=:S"),
+            {{QStringLiteral("L"), l}, {QStringLiteral("M"), m}, {QStringLiteral("S"), s}}));
+}
+
+QString figures(const sheet::Line &line)
+{
+    const auto n = [](std::optional<qint64> v) {
+        return v ? QString::number(*v) : QStringLiteral("-");
+    };
+    const auto qty = [](std::optional<qint64> v) {
+        if (!v)
+            return QStringLiteral("-");
+        QString text = db::Numeric{*v, 4}.toString();
+        while (text.endsWith(u'0'))
+            text.chop(1);
+        if (text.endsWith(u'.'))
+            text.chop(1);
+        return text;
+    };
+    return QStringLiteral("%1 | %2 %3 %4 | %5/%6 | %7/%8")
+            .arg(n(line.kamoku),
+                 qty(line.mKazu),
+                 qty(line.jKazu),
+                 line.tan.value_or(QStringLiteral("-")),
+                 n(line.kin02),
+                 n(line.kin01),
+                 n(line.kin04),
+                 n(line.kin03));
+}
+
+QStringList tableDump(db::Transaction &tx)
+{
+    QStringList rows;
+    for (const db::Row &row :
+         tx.query(QStringLiteral("select * from M_2W order by L_KUBUN,M_KUBUN,S_KUBUN,CNT"))) {
+        QStringList cells;
+        for (int i = 0; i < row.size(); ++i)
+            cells.append(row.at(i).toDebugString());
+        rows.append(cells.join(u'|'));
+    }
+    return rows;
+}
+
+} // namespace vela::test
