@@ -175,7 +175,9 @@ bool WorkingSheets::recalculate()
 
 bool WorkingSheets::showSummary()
 {
-    if (m_page == Page::Breakdown)
+    if (m_page == Page::Detail)
+        perform([&](db::Transaction &tx) { return confirmDetail(tx, m_l, m_m, m_messages); });
+    if (m_page == Page::Breakdown || m_page == Page::Detail)
         perform([&](db::Transaction &tx) { return confirmBreakdown(tx, m_l, m_messages); });
     const int keep = currentRow(Level::Summary);
     if (!open(Level::Summary, Page::Summary))
@@ -232,8 +234,6 @@ bool WorkingSheets::goUp()
         break;
     }
     perform([&](db::Transaction &tx) { return confirmDetail(tx, m_l, m_m, m_messages); });
-    const int keep = currentRow(Level::Breakdown);
-    m_current[index(Level::Breakdown)] = keep;
     reload(Level::Breakdown);
     m_page = Page::Breakdown;
     emit pageChanged(m_page);
@@ -263,6 +263,7 @@ bool WorkingSheets::jumpToWorkType(qint64 l)
         return true;
     });
     const qint64 oldL = m_l;
+    const qint64 oldM = m_m;
     m_l = l;
     m_m = firstM;
     reloadParents();
@@ -271,6 +272,7 @@ bool WorkingSheets::jumpToWorkType(qint64 l)
         if (open(Level::Breakdown, Page::Breakdown))
             return true;
         m_l = oldL;
+        m_m = oldM;
         reloadParents();
         return false;
     }

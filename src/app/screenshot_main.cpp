@@ -1,0 +1,123 @@
+// Opens the sheets of a small sample estimate in the main window and saves a picture of each
+// page, to check how the sheets look (glyphs, colours, columns) on a machine without a desktop.
+// Usage, from a program folder whose databases exist: vela-screenshots <output folder>
+#include "appsettings.h"
+#include "session.h"
+#include "widgets/mainwindow.h"
+#include "widgets/messageform.h"
+
+#include "db/transaction.h"
+#include "sheet/calculation.h"
+#include "sheet/line.h"
+#include "sheet/workingsheets.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QTabWidget>
+#include <QTimer>
+
+#include <cstdio>
+
+using namespace vela;
+
+namespace {
+// Two work types with a breakdown and details each, a locked line, a changed line, a loss and
+// a subtotal group, so that every kind of cell shows.
+void fillSampleEstimate(db::Connection &work)
+{
+    db::Transaction tx(work);
+    tx.exec(QStringLiteral("delete from M_2W"));
+    db::Statement insert = tx.prepare(QStringLiteral(
+            "insert into M_2W (L_KUBUN,M_KUBUN,S_KUBUN,CNT,NAME01,NAME02,TAN,M_KAZU,J_KAZU,"
+            "KIN_02,KIN_01,KIN_04,KIN_03,G_MODE,KU_S_KETA,E_DATE02,E_DATE03,KU_TAX) values "
+            "(:L,:M,:S,:CNT,:NAME01,:NAME02,:TAN,:Q,:Q,:KIN_02,:KIN_01,:KIN_04,:KIN_03,:G,:KIND,:"
+            "D2,:D3,"
+            ":TAX)"));
+    struct Sample
+    {
+        int l, m, s, cnt;
+        const char *name01, *name02, *tan;
+        qint64 quantity100, price, cost;
+        int group = 0, kind = 0;
+        bool locked = false, changed = false, taxFree = false;
+    };
+    const Sample samples[] = {
+            {1, 0, 0, 1, "仮設工事", "", "式", 100, 0, 0},
+            {2, 0, 0, 2, "内装仕上工事", "", "式", 100, 0, 0},
+            {1, 1, 0, 1, "外部足場", "枠組足場　W900", "式", 100, 0, 0},
+            {1, 1, 1, 1, "枠組足場", "W900 H≦10m", "m2", 24550, 1200, 850},
+            {1, 1, 2, 2, "養生シート", "防炎1類", "m2", 24550, 350, 380, 0, 0, false, false, true},
+            {1, 1, 3, 3, "運搬費", "", "式", 100, 45000, 40000, 0, 0, true},
+            {2, 1, 0, 1, "床仕上げ", "フローリング張り", "式", 100, 0, 0},
+            {2, 1, 1, 1, "複合フローリング", "t12 303×1818", "m2", 4820, 6800, 5200, 1},
+            {2, 1, 2, 2, "巾木", "ソフト巾木 H60", "m", 3125, 650, 480, 1, 0, false, true},
+            {2, 1, 3, 3, "", "***　小　　計　***", "式", 100, 0, 0, 1, -999},
+            {2, 1, 4, 4, "諸経費", "", "%", 500, 123456, 100000},
+    };
+    for (const Sample &s : samples) {
+        insert.bind(QStringLiteral("L"), s.l);
+        insert.bind(QStringLiteral("M"), s.m);
+        insert.bind(QStringLiteral("S"), s.s);
+        insert.bind(QStringLiteral("CNT"), s.cnt);
+        insert.bind(QStringLiteral("NAME01"), QString::fromUtf8(s.name01));
+        insert.bind(QStringLiteral("NAME02"), QString::fromUtf8(s.name02));
+        insert.bind(QStringLiteral("TAN"), QString::fromUtf8(s.tan));
+        insert.bind(QStringLiteral("Q"), db::Numeric{s.quantity100 * 100, 4});
+        insert.bind(QStringLiteral("KIN_02"), s.price);
+        insert.bind(QStringLiteral("KIN_01"), s.cost);
+        const bool percent = QByteArray(s.tan) == "%";
+        insert.bind(QStringLiteral("KIN_04"),
+                    sheet::lineAmount(s.quantity100 * 100, s.price, percent));
+        insert.bind(QStringLiteral("KIN_03"),
+                    sheet::lineAmount(s.quantity100 * 100, s.cost, percent));
+        insert.bind(QStringLiteral("G"), s.group);
+        insert.bind(QStringLiteral("KIND"), s.kind);
+        insert.bind(QStringLiteral("D2"), s.locked ? db::Value(QDate(2026, 12, 1)) : db::Value());
+        insert.bind(QStringLiteral("D3"), s.changed ? db::Value(QDate(2026, 12, 5)) : db::Value());
+        insert.bind(QStringLiteral("TAX"), s.taxFree ? db::Value(1) : db::Value());
+        insert.execute();
+    }
+    tx.commit();
+}
+} // namespace
+
+int main(int argc, char *argv[])
+{
+    QApplication application(argc, argv);
+    if (argc < 2) {
+        std::fprintf(stderr, "usage: vela-screenshots <output folder>\n");
+        return 2;
+    }
+    const QString out = QString::fromLocal8Bit(argv[1]);
+    QDir().mkpath(out);
+    app::MessageForm messages;
+    app::Session session(app::loadSettings(QDir::currentPath()));
+    session.open();
+    fillSampleEstimate(session.local());
+
+    app::MainWindow window(session, messages);
+    window.resize(1600, 900);
+    window.show();
+    window.setClosingItself(true);
+    sheet::WorkingSheets &sheets = window.sheets();
+    // Parents and subtotals are rolled up as the program does before the pictures are taken.
+    sheets.recalculate();
+    const auto save = [&](const char *name) {
+        QCoreApplication::processEvents();
+        window.grab().save(QDir(out).filePath(QLatin1String(name)));
+    };
+    int failures = 0;
+    QTimer::singleShot(200, &window, [&] {
+        failures += !sheets.showSummary();
+        save("summary.png");
+        failures += !sheets.goDown();
+        save("breakdown.png");
+        sheets.setCurrentRow(sheet::Level::Breakdown, 0);
+        failures += !sheets.goDown();
+        save("detail.png");
+        application.quit();
+    });
+    application.exec();
+    session.disconnect();
+    return failures == 0 ? 0 : 1;
+}
