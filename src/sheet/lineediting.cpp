@@ -199,15 +199,6 @@ LineKey appendRow(db::Transaction &tx, const SheetPosition &position)
     const MaxKeys max = maxKeys(tx, position);
     const LineKey key = newKeyAfter(position, max);
     if (position.level != Level::Detail) {
-        const QString blank
-                = QStringLiteral("Delete from M_2W W where (NAME01 is null or NAME01='')"
-                                 "and (NAME02 is null or NAME02='')"
-                                 "and (NAME03 is null or NAME03='')"
-                                 "and (TAN is null or TAN='')"
-                                 "and COALESCE(M_KAZU,0)=0"
-                                 "and COALESCE(J_KAZU,0)=0"
-                                 "and COALESCE(KIN_01,0)=0"
-                                 "and COALESCE(KIN_02,0)=0 and ");
         // A blank row whose lower sheet was opened has a (blank) row below it; deleting it here
         // would orphan that row. Both go together with the next full recalculation.
         const QString nothingBelow
@@ -217,7 +208,9 @@ LineKey appendRow(db::Transaction &tx, const SheetPosition &position)
                           : QStringLiteral(" and not exists (select 1 from M_2W B where "
                                            "B.L_KUBUN=W.L_KUBUN and B.M_KUBUN=W.M_KUBUN "
                                            "and B.S_KUBUN>0)");
-        tx.exec(blank + sheetCondition(position.level) + nothingBelow, sheetParams(position));
+        tx.exec(blankRowDeleteSql() + QStringLiteral(" and ") + sheetCondition(position.level)
+                        + nothingBelow,
+                sheetParams(position));
     }
     insertKeyRow(tx, key);
     return key;
@@ -540,15 +533,7 @@ void renumberDetailSheet(db::Transaction &tx, qint64 l, qint64 m)
         ++next;
     }
     refreshSubtotals(tx, position);
-    tx.exec(QStringLiteral("Delete from M_2W where (NAME01 is null or NAME01='')"
-                           "and (NAME02 is null or NAME02='')"
-                           "and (NAME03 is null or NAME03='')"
-                           "and (TAN is null or TAN='')"
-                           "and COALESCE(M_KAZU,0)=0"
-                           "and COALESCE(J_KAZU,0)=0"
-                           "and COALESCE(KIN_01,0)=0"
-                           "and COALESCE(KIN_02,0)=0 and L_KUBUN=:L_KUBUN and M_KUBUN=:M_KUBUN "
-                           "and S_KUBUN>0"),
+    tx.exec(blankRowDeleteSql() + QStringLiteral(" and ") + sheetCondition(Level::Detail),
             sheetParams(position));
 }
 

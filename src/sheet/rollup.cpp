@@ -127,16 +127,21 @@ void refreshGroupsOf(db::Transaction &tx,
 }
 } // namespace
 
+QString blankRowDeleteSql()
+{
+    return QStringLiteral("Delete from M_2W W where (NAME01 is null or NAME01='')"
+                          "and (NAME02 is null or NAME02='')"
+                          "and (NAME03 is null or NAME03='')"
+                          "and (TAN is null or TAN='')"
+                          "and COALESCE(M_KAZU,0)=0"
+                          "and COALESCE(J_KAZU,0)=0"
+                          "and COALESCE(KIN_01,0)=0"
+                          "and COALESCE(KIN_02,0)=0");
+}
+
 void deleteBlankRows(db::Transaction &tx)
 {
-    tx.exec(QStringLiteral("Delete from M_2W where (NAME01 is null or NAME01='')"
-                           "and (NAME02 is null or NAME02='')"
-                           "and (NAME03 is null or NAME03='')"
-                           "and (TAN is null or TAN='')"
-                           "and COALESCE(M_KAZU,0)=0"
-                           "and COALESCE(J_KAZU,0)=0"
-                           "and COALESCE(KIN_01,0)=0"
-                           "and COALESCE(KIN_02,0)=0"));
+    tx.exec(blankRowDeleteSql());
 }
 
 void refreshSubtotals(db::Transaction &tx, Level level)

@@ -9,7 +9,11 @@
 
 namespace vela::sheet {
 
-// Removes blank rows (empty texts, zero numbers) from the whole working set.
+// The blank-row delete (empty texts, zero numbers) on M_2W, aliased W; callers may append
+// " and …" conditions to restrict it.
+QString blankRowDeleteSql();
+
+// Removes blank rows from the whole working set.
 void deleteBlankRows(db::Transaction &tx);
 
 // Subtotal rows (小計行) of every sheet of a level take the sums of their groups, with

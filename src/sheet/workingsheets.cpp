@@ -124,21 +124,27 @@ bool WorkingSheets::sheetReadOnly(Level level) const
 void WorkingSheets::reload(Level level)
 {
     const int row = currentRow(level);
+    // The sheet and the parent rows its strip shows are read in one transaction.
     perform([&](db::Transaction &tx) {
         m_sheets[index(level)] = loadSheet(tx, position(level));
+        readParents(tx);
         return true;
     });
     const int count = int(sheet(level).lines.size());
     m_current[index(level)] = count == 0 ? -1 : std::clamp(row, 0, count - 1);
-    reloadParents();
     emit sheetReloaded(level);
+}
+
+void WorkingSheets::readParents(db::Transaction &tx)
+{
+    m_summaryParent = m_l > 0 ? selectSummaryRow(tx, m_l) : std::nullopt;
+    m_breakdownParent = m_l > 0 && m_m > 0 ? selectBreakdownRow(tx, m_l, m_m) : std::nullopt;
 }
 
 void WorkingSheets::reloadParents()
 {
     perform([&](db::Transaction &tx) {
-        m_summaryParent = m_l > 0 ? selectSummaryRow(tx, m_l) : std::nullopt;
-        m_breakdownParent = m_l > 0 && m_m > 0 ? selectBreakdownRow(tx, m_l, m_m) : std::nullopt;
+        readParents(tx);
         return true;
     });
 }
@@ -295,17 +301,27 @@ bool WorkingSheets::jumpToBreakdown(qint64 m)
     return open(Level::Detail, Page::Detail);
 }
 
-bool WorkingSheets::editCell(Level level, int row, const QString &field, const QString &text)
+bool WorkingSheets::onRow(Level level,
+                          int row,
+                          RowGuard guard,
+                          const std::function<bool(db::Transaction &, const LineKey &)> &operation)
 {
     const Line *l = line(level, row);
-    if (!l)
+    if (!l || (guard == RowGuard::RefuseReadOnlySheet && sheetReadOnly(level)))
         return false;
     const LineKey key = l->key;
-    const bool done = perform([&](db::Transaction &tx) {
-        return sheet::editCell(tx, position(level), key, field, text, m_messages);
-    });
+    const bool done = perform([&](db::Transaction &tx) { return operation(tx, key); });
     reload(level);
     return done;
+}
+
+bool WorkingSheets::editCell(Level level, int row, const QString &field, const QString &text)
+{
+    // The edit itself tells a subtotal parent (with a message) from a composite one.
+    return onRow(
+            level, row, RowGuard::LeaveToOperation, [&](db::Transaction &tx, const LineKey &key) {
+                return sheet::editCell(tx, position(level), key, field, text, m_messages);
+            });
 }
 
 int WorkingSheets::appendRow(Level level)
@@ -331,91 +347,67 @@ int WorkingSheets::appendRow(Level level)
 
 bool WorkingSheets::toggleConfirmDate(Level level, int row)
 {
-    const Line *l = line(level, row);
-    if (!l || sheetReadOnly(level))
-        return false;
-    const LineKey key = l->key;
-    const bool done = perform([&](db::Transaction &tx) {
-        sheet::toggleConfirmDate(tx, key, m_clock.today());
-        return true;
-    });
-    reload(level);
-    return done;
+    return onRow(level,
+                 row,
+                 RowGuard::RefuseReadOnlySheet,
+                 [&](db::Transaction &tx, const LineKey &key) {
+                     sheet::toggleConfirmDate(tx, key, m_clock.today());
+                     return true;
+                 });
 }
 
 bool WorkingSheets::setChangeDate(Level level, int row, std::optional<QDate> date)
 {
-    const Line *l = line(level, row);
-    if (!l || sheetReadOnly(level))
-        return false;
-    const LineKey key = l->key;
-    const bool done = perform([&](db::Transaction &tx) {
-        sheet::setChangeDate(tx, key, date);
-        return true;
-    });
-    reload(level);
-    return done;
+    return onRow(level,
+                 row,
+                 RowGuard::RefuseReadOnlySheet,
+                 [&](db::Transaction &tx, const LineKey &key) {
+                     sheet::setChangeDate(tx, key, date);
+                     return true;
+                 });
 }
 
 bool WorkingSheets::clearCell(Level level, int row, const QString &field)
 {
-    const Line *l = line(level, row);
-    if (!l || sheetReadOnly(level))
-        return false;
-    const LineKey key = l->key;
-    bool done = false;
-    if (field == QLatin1String("S_CD")) {
-        done = perform([&](db::Transaction &tx) {
-            return sheet::setSupplier(tx, key, std::nullopt, m_messages);
-        });
-    } else {
-        done = perform([&](db::Transaction &tx) {
-            sheet::clearCell(tx, key, field);
-            return true;
-        });
-    }
-    reload(level);
-    return done;
+    if (field == QLatin1String("S_CD"))
+        return setSupplier(level, row, std::nullopt);
+    return onRow(level,
+                 row,
+                 RowGuard::RefuseReadOnlySheet,
+                 [&](db::Transaction &tx, const LineKey &key) {
+                     sheet::clearCell(tx, key, field);
+                     return true;
+                 });
 }
 
 bool WorkingSheets::setSupplier(Level level, int row, std::optional<qint64> code)
 {
-    const Line *l = line(level, row);
-    if (!l || sheetReadOnly(level))
-        return false;
-    const LineKey key = l->key;
-    const bool done = perform(
-            [&](db::Transaction &tx) { return sheet::setSupplier(tx, key, code, m_messages); });
-    reload(level);
-    return done;
+    return onRow(level,
+                 row,
+                 RowGuard::RefuseReadOnlySheet,
+                 [&](db::Transaction &tx, const LineKey &key) {
+                     return sheet::setSupplier(tx, key, code, m_messages);
+                 });
 }
 
 bool WorkingSheets::setUnit(Level level, int row, const QString &unit)
 {
-    const Line *l = line(level, row);
-    if (!l || sheetReadOnly(level))
-        return false;
-    const LineKey key = l->key;
-    const bool done = perform([&](db::Transaction &tx) {
-        sheet::setUnit(tx, position(level), key, unit);
-        return true;
-    });
-    reload(level);
-    return done;
+    return onRow(level,
+                 row,
+                 RowGuard::RefuseReadOnlySheet,
+                 [&](db::Transaction &tx, const LineKey &key) {
+                     sheet::setUnit(tx, position(level), key, unit);
+                     return true;
+                 });
 }
 
 bool WorkingSheets::applyCalculator(
         Level level, int row, const QString &field, double value, const QString &formula)
 {
-    const Line *l = line(level, row);
-    if (!l)
-        return false;
-    const LineKey key = l->key;
-    const bool done = perform([&](db::Transaction &tx) {
-        return sheet::applyCalculator(tx, position(level), key, field, value, formula);
-    });
-    reload(level);
-    return done;
+    return onRow(
+            level, row, RowGuard::LeaveToOperation, [&](db::Transaction &tx, const LineKey &key) {
+                return sheet::applyCalculator(tx, position(level), key, field, value, formula);
+            });
 }
 
 bool WorkingSheets::recalculateAllWorkTypes(const std::function<void(const QString &)> &progress)

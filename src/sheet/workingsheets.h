@@ -93,7 +93,16 @@ private:
     // Reads the shown sheet again, keeping the cursor on the same row number.
     void reload(Level level);
     void reloadParents();
+    void readParents(db::Transaction &tx);
     bool open(Level level, Page page);
+    // Whether a row operation is refused up front on a sheet under a subtotal or composite
+    // parent, or left to the operation, which checks the parent itself.
+    enum class RowGuard { RefuseReadOnlySheet, LeaveToOperation };
+    // Runs operation on the row's key in one transaction, then reads the sheet again.
+    bool onRow(Level level,
+               int row,
+               RowGuard guard,
+               const std::function<bool(db::Transaction &, const LineKey &)> &operation);
     const Line *current(Level level) const;
 
     db::Connection &m_work;

@@ -24,22 +24,10 @@ private slots:
     void mainWindowShowsFourPagesAndAsksBeforeClosing();
 };
 
-namespace {
-QString workstation(QTemporaryDir &root)
-{
-    const QString program = root.filePath(u"VELA"_qs);
-    QDir().mkpath(program);
-    writeTextLines(QDir(program).filePath(u"VELA.ini"_qs),
-                   {u"[server]"_qs, u"port=%1"_qs.arg(VELA_TEST_PORT)});
-    writeTextLines(QDir(program).filePath(u"PASS.inf"_qs), {QStringLiteral(VELA_TEST_PASSWORD)});
-    return program;
-}
-} // namespace
-
 void ProgramTest::aSecondStartEndsWithCodeOneAndLeavesTheFirstRunning()
 {
     QTemporaryDir root(vela::test::testServerRoot() + u"/prog-XXXXXX"_qs);
-    const QString program = workstation(root);
+    const QString program = vela::test::testWorkstation(root.path());
     QProcess first;
     first.setWorkingDirectory(program);
     first.start(QStringLiteral(VELA_PROGRAM), {});
@@ -91,7 +79,7 @@ void ProgramTest::messageBoxAnswersYesOnlyForHai()
 void ProgramTest::mainWindowShowsFourPagesAndAsksBeforeClosing()
 {
     QTemporaryDir root(vela::test::testServerRoot() + u"/win-XXXXXX"_qs);
-    Session session(loadSettings(workstation(root)));
+    Session session(loadSettings(vela::test::testWorkstation(root.path())));
     session.open();
     vela::test::ScriptedMessages messages({false, true});
     {

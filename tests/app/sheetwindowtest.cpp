@@ -29,15 +29,6 @@ private slots:
 };
 
 namespace {
-QString workstation(QTemporaryDir &root)
-{
-    const QString program = root.filePath(u"VELA"_qs);
-    QDir().mkpath(program);
-    writeTextLines(QDir(program).filePath(u"VELA.ini"_qs),
-                   {u"[server]"_qs, u"port=%1"_qs.arg(VELA_TEST_PORT)});
-    writeTextLines(QDir(program).filePath(u"PASS.inf"_qs), {QStringLiteral(VELA_TEST_PASSWORD)});
-    return program;
-}
 
 // Types text into a cell of the grid as a user does: move there, open the cell, type (Japanese
 // text arrives whole, as an input method commits it), press Enter.
@@ -64,7 +55,7 @@ QString cell(sheet::SheetView *grid, int row, const QString &field)
 void SheetWindowTest::typedDetailLineRollsUpToBreakdownAndSummary()
 {
     QTemporaryDir root(test::testServerRoot() + u"/sheet-XXXXXX"_qs);
-    Session session(loadSettings(workstation(root)));
+    Session session(loadSettings(vela::test::testWorkstation(root.path())));
     session.open();
     test::ScriptedMessages messages;
     MainWindow window(session, messages);

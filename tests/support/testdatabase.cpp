@@ -1,5 +1,7 @@
 #include "testdatabase.h"
 
+#include "app/appsettings.h"
+
 #include "db/dberror.h"
 
 #include <QDir>
@@ -13,6 +15,18 @@ namespace vela::test {
 QString testServerRoot()
 {
     return QStringLiteral(VELA_TEST_ROOT);
+}
+
+QString testWorkstation(const QString &root)
+{
+    const QString program = QDir(root).filePath(QStringLiteral("VELA"));
+    QDir().mkpath(program);
+    app::writeTextLines(
+            QDir(program).filePath(QStringLiteral("VELA.ini")),
+            {QStringLiteral("[server]"), QStringLiteral("port=%1").arg(VELA_TEST_PORT)});
+    app::writeTextLines(QDir(program).filePath(QStringLiteral("PASS.inf")),
+                        {QStringLiteral(VELA_TEST_PASSWORD)});
+    return program;
 }
 
 db::ConnectionParams testServerParams(const QString &database)

@@ -10,6 +10,9 @@ namespace vela::test {
 db::ConnectionParams testServerParams(const QString &database = {});
 QString testServerRoot();
 
+// A program folder VELA under root whose settings reach the test server; returns its path.
+QString testWorkstation(const QString &root);
+
 // A fresh, empty UTF8 database on the test server, dropped again at the end of the test.
 class TestDatabase
 {
