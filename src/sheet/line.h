@@ -82,6 +82,8 @@ Line lineFromRow(const db::Row &row);
 
 // The key columns as parameters :L_KUBUN, :M_KUBUN, :S_KUBUN, :CNT.
 db::Params keyParams(const LineKey &key);
+// Every column of the line as a parameter named after it, in the table's column order.
+db::Params lineParams(const Line &line);
 
 // The condition that names one line by its full key.
 inline constexpr const char *lineKeyCondition

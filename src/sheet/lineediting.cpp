@@ -112,11 +112,7 @@ void insertKeyRow(db::Transaction &tx, const LineKey &key)
             keyParams(key));
 }
 
-struct MaxKeys
-{
-    qint64 key = 0;
-    qint64 cnt = 0;
-};
+} // namespace
 
 MaxKeys maxKeys(db::Transaction &tx, const SheetPosition &position)
 {
@@ -140,6 +136,7 @@ MaxKeys maxKeys(db::Transaction &tx, const SheetPosition &position)
             row.int64(QStringLiteral("CNT")).value_or(0)};
 }
 
+namespace {
 LineKey newKeyAfter(const SheetPosition &position, const MaxKeys &max)
 {
     switch (position.level) {
@@ -198,20 +195,12 @@ LineKey appendRow(db::Transaction &tx, const SheetPosition &position)
 {
     const MaxKeys max = maxKeys(tx, position);
     const LineKey key = newKeyAfter(position, max);
-    if (position.level != Level::Detail) {
-        // A blank row whose lower sheet was opened has a (blank) row below it; deleting it here
-        // would orphan that row. Both go together with the next full recalculation.
-        const QString nothingBelow
-                = position.level == Level::Summary
-                          ? QStringLiteral(" and not exists (select 1 from M_2W B where "
-                                           "B.L_KUBUN=W.L_KUBUN and B.M_KUBUN>0)")
-                          : QStringLiteral(" and not exists (select 1 from M_2W B where "
-                                           "B.L_KUBUN=W.L_KUBUN and B.M_KUBUN=W.M_KUBUN "
-                                           "and B.S_KUBUN>0)");
+    // A blank row whose lower sheet was opened has a (blank) row below it; deleting it here
+    // would orphan that row. Both go together with the next full recalculation.
+    if (position.level != Level::Detail)
         tx.exec(blankRowDeleteSql() + QStringLiteral(" and ") + sheetCondition(position.level)
-                        + nothingBelow,
+                        + QStringLiteral(" and ") + noLowerRowsCondition(),
                 sheetParams(position));
-    }
     insertKeyRow(tx, key);
     return key;
 }
@@ -370,6 +359,15 @@ void clearCell(db::Transaction &tx, const LineKey &key, const QString &field)
         updateOne(tx, QStringLiteral("E_DATE02=null"), key);
     else if (field == QLatin1String("E_DATE03"))
         updateOne(tx, QStringLiteral("E_DATE03=null"), key);
+}
+
+void recalculateRow(db::Transaction &tx, const SheetPosition &position, const LineKey &key)
+{
+    std::optional<Line> line = selectLine(tx, key);
+    if (!line)
+        return;
+    calculateLine(*line, EditedColumn::None);
+    postAndFollowGroup(tx, position, *line);
 }
 
 void setUnit(db::Transaction &tx,

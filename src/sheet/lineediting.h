@@ -21,6 +21,14 @@ QString noSheetUnderSubtotalMessage();
 enum class ParentState { Open, Subtotal, Composite, Missing };
 ParentState parentState(db::Transaction &tx, const SheetPosition &position);
 
+// The largest key that grows on the sheet (L_KUBUN, M_KUBUN or S_KUBUN) and the largest CNT.
+struct MaxKeys
+{
+    qint64 key = 0;
+    qint64 cnt = 0;
+};
+MaxKeys maxKeys(db::Transaction &tx, const SheetPosition &position);
+
 // Entering a sheet that has no rows gives it a first, blank row with the next free key.
 // Returns false (after the message) when the parent is a subtotal row.
 bool ensureFirstRow(db::Transaction &tx, const SheetPosition &position, app::Messages &messages);
@@ -56,6 +64,9 @@ void setChangeDate(db::Transaction &tx, const LineKey &key, std::optional<QDate>
 // The Delete key on 税区分 clears the flag and the remark; on the date columns it clears the
 // date. Other columns ignore it.
 void clearCell(db::Transaction &tx, const LineKey &key, const QString &field);
+
+// The row calculation of a stored line (amounts from quantity × price), with its group.
+void recalculateRow(db::Transaction &tx, const SheetPosition &position, const LineKey &key);
 
 // The unit chosen in the unit list, with the row calculated again (a % unit changes amounts).
 void setUnit(db::Transaction &tx,

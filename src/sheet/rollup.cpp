@@ -144,6 +144,13 @@ void deleteBlankRows(db::Transaction &tx)
     tx.exec(blankRowDeleteSql());
 }
 
+QString noLowerRowsCondition()
+{
+    return QStringLiteral("not exists (select 1 from M_2W B where B.L_KUBUN=W.L_KUBUN and "
+                          "((W.M_KUBUN=0 and B.M_KUBUN>0) or (W.M_KUBUN>0 and W.S_KUBUN=0 and "
+                          "B.M_KUBUN=W.M_KUBUN and B.S_KUBUN>0)))");
+}
+
 void refreshSubtotals(db::Transaction &tx, Level level)
 {
     refreshGroupsOf(tx, level, std::nullopt, nullptr);

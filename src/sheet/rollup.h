@@ -16,6 +16,10 @@ QString blankRowDeleteSql();
 // Removes blank rows from the whole working set.
 void deleteBlankRows(db::Transaction &tx);
 
+// The row aliased W has no rows below it: no breakdown lines under a summary row, no details
+// under a breakdown row. Structural edits keep a parent whose lower rows would be orphaned.
+QString noLowerRowsCondition();
+
 // Subtotal rows (小計行) of every sheet of a level take the sums of their groups, with
 // quantity 1 of unit 式.
 void refreshSubtotals(db::Transaction &tx, Level level);

@@ -115,4 +115,27 @@ std::optional<Line> selectBreakdownRow(db::Transaction &tx, qint64 l, qint64 m)
                              {{QStringLiteral("L_KUBUN"), l}, {QStringLiteral("M_KUBUN"), m}}));
 }
 
+void insertLines(db::Transaction &tx, const std::vector<Line> &lines)
+{
+    if (lines.empty())
+        return;
+    QStringList columns;
+    QStringList values;
+    for (const auto &column : lineParams(Line{})) {
+        columns.append(column.first);
+        values.append(u':' + column.first);
+    }
+    db::Statement insert = tx.prepare(QStringLiteral("Insert into M_2W (") + columns.join(u',')
+                                      + QStringLiteral(") Values (") + values.join(u',') + u')');
+    for (const Line &line : lines) {
+        insert.bind(lineParams(line));
+        insert.execute();
+    }
+}
+
+void insertLine(db::Transaction &tx, const Line &line)
+{
+    insertLines(tx, {line});
+}
+
 } // namespace vela::sheet

@@ -52,6 +52,10 @@ GroupSums selectGroupSums(db::Transaction &tx, const SheetPosition &position);
 Totals selectTotals(db::Transaction &tx, const SheetPosition &position);
 SheetData loadSheet(db::Transaction &tx, const SheetPosition &position);
 
+// Writes every column of each line into M_2W through one prepared statement.
+void insertLines(db::Transaction &tx, const std::vector<Line> &lines);
+void insertLine(db::Transaction &tx, const Line &line);
+
 // The row of line key, read again; nullopt when it is gone.
 std::optional<Line> selectLine(db::Transaction &tx, const LineKey &key);
 // The summary row of work type l, the breakdown row (l, m).

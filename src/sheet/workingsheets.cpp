@@ -428,4 +428,216 @@ bool WorkingSheets::recalculateAllWorkTypes(const std::function<void(const QStri
     return done;
 }
 
+std::vector<LineKey>
+WorkingSheets::keysOf(Level level, int row, const std::vector<int> &marked) const
+{
+    std::vector<LineKey> keys;
+    for (const int r : marked)
+        if (const Line *l = line(level, r))
+            keys.push_back(l->key);
+    if (marked.empty())
+        if (const Line *l = line(level, row))
+            keys.push_back(l->key);
+    return keys;
+}
+
+bool WorkingSheets::editSheet(
+        Level level, const std::function<std::optional<LineKey>(db::Transaction &)> &operation)
+{
+    std::optional<LineKey> made;
+    const bool done = perform([&](db::Transaction &tx) {
+        made = operation(tx);
+        return made.has_value();
+    });
+    reload(level);
+    if (made) {
+        const auto &lines = sheet(level).lines;
+        for (size_t i = 0; i < lines.size(); ++i)
+            if (lines[i].key == *made)
+                m_current[index(level)] = int(i);
+    }
+    return done;
+}
+
+bool WorkingSheets::insertRow(Level level, int row)
+{
+    const Line *at = line(level, row);
+    if (!at)
+        return false;
+    const LineKey key = at->key;
+    return editSheet(level, [&](db::Transaction &tx) {
+        return sheet::insertRow(tx, position(level), key, m_messages);
+    });
+}
+
+bool WorkingSheets::copyPreviousRow(Level level, int row)
+{
+    const Line *at = line(level, row);
+    if (!at)
+        return false;
+    const LineKey key = at->key;
+    return editSheet(level, [&](db::Transaction &tx) {
+        return sheet::copyPreviousRow(tx, position(level), key, m_messages);
+    });
+}
+
+bool WorkingSheets::deleteRows(Level level, int row, const std::vector<int> &marked)
+{
+    const Line *at = line(level, row);
+    if (!at)
+        return false;
+    const LineKey key = at->key;
+    const std::vector<LineKey> keys
+            = marked.empty() ? std::vector<LineKey>() : keysOf(level, row, marked);
+    const bool done = perform([&](db::Transaction &tx) {
+        return sheet::deleteRows(tx, position(level), key, keys, m_messages);
+    });
+    reload(level);
+    return done;
+}
+
+int WorkingSheets::copyRows(Level level, int row, const std::vector<int> &marked)
+{
+    int taken = 0;
+    const std::vector<LineKey> keys = keysOf(level, row, marked);
+    perform([&](db::Transaction &tx) {
+        taken = sheet::copyRows(tx, position(level), keys);
+        return true;
+    });
+    return taken;
+}
+
+int WorkingSheets::cutRows(Level level, int row, const std::vector<int> &marked)
+{
+    int taken = 0;
+    const std::vector<LineKey> keys = keysOf(level, row, marked);
+    perform([&](db::Transaction &tx) {
+        taken = sheet::cutRows(tx, position(level), keys, m_messages);
+        return true;
+    });
+    reload(level);
+    return taken;
+}
+
+int WorkingSheets::pasteRows(Level level, int row)
+{
+    std::optional<LineKey> at;
+    if (const Line *l = line(level, row))
+        at = l->key;
+    int pasted = 0;
+    perform([&](db::Transaction &tx) {
+        pasted = sheet::pasteRows(tx, position(level), at, m_messages);
+        return true;
+    });
+    reload(level);
+    return pasted;
+}
+
+bool WorkingSheets::insertSubtotal(Level level, int row)
+{
+    const Line *at = line(level, row);
+    if (!at)
+        return false;
+    const LineKey key = at->key;
+    return editSheet(level, [&](db::Transaction &tx) {
+        return sheet::insertSubtotal(tx, position(level), key, m_messages);
+    });
+}
+
+bool WorkingSheets::insertComposite(Level level, int row, qint64 bui, qint64 bangou)
+{
+    const Line *at = line(level, row);
+    if (!at || !m_lookups)
+        return false;
+    const LineKey key = at->key;
+    std::optional<Composite> composite;
+    try {
+        db::Transaction masters(*m_lookups);
+        composite = selectComposite(masters, bui, bangou);
+        masters.commit();
+    } catch (const db::DbError &e) {
+        m_messages.notice(e.message());
+        return false;
+    }
+    if (!composite)
+        return false;
+    return editSheet(level, [&](db::Transaction &tx) -> std::optional<LineKey> {
+        if (!sheet::insertComposite(tx, position(level), key, *composite, m_messages))
+            return std::nullopt;
+        return key;
+    });
+}
+
+bool WorkingSheets::swapMaterial(Level level, int row, SwapMode mode)
+{
+    return onRow(
+            level, row, RowGuard::LeaveToOperation, [&](db::Transaction &tx, const LineKey &key) {
+                return sheet::swapMaterial(tx, position(level), key, mode, m_messages);
+            });
+}
+
+bool WorkingSheets::deleteZeroQuantityRows(Level level)
+{
+    const bool done = perform([&](db::Transaction &tx) {
+        return sheet::deleteZeroQuantityRows(tx, level, m_messages);
+    });
+    reload(level);
+    return done;
+}
+
+bool WorkingSheets::mergeMaterials(MergeRemarks remarks, std::optional<Level> onlySheet)
+{
+    const bool done = perform([&](db::Transaction &tx) {
+        return sheet::mergeMaterials(tx,
+                                     remarks,
+                                     onlySheet ? std::optional(position(*onlySheet)) : std::nullopt,
+                                     m_messages);
+    });
+    if (m_page != Page::Cover)
+        reload(Level(int(m_page)));
+    return done;
+}
+
+bool WorkingSheets::mergeDuplicateKeys(Level level)
+{
+    const bool done = perform([&](db::Transaction &tx) {
+        sheet::mergeDuplicateKeys(tx, level);
+        return true;
+    });
+    reload(level);
+    return done;
+}
+
+bool WorkingSheets::rebuild(const std::function<void(int, int)> &progress)
+{
+    const bool done = perform([&](db::Transaction &tx) {
+        sheet::rebuild(tx, progress);
+        return true;
+    });
+    // Every number changed: the lower sheets start again from the first work type.
+    m_l = 0;
+    m_m = 0;
+    m_current = {-1, -1, -1};
+    reloadParents();
+    return done;
+}
+
+bool WorkingSheets::clearConfirmDates()
+{
+    const bool done = perform(
+            [&](db::Transaction &tx) { return sheet::clearConfirmDates(tx, m_messages); });
+    if (m_page != Page::Cover)
+        reload(Level(int(m_page)));
+    return done;
+}
+
+bool WorkingSheets::clearChangeDates()
+{
+    const bool done
+            = perform([&](db::Transaction &tx) { return sheet::clearChangeDates(tx, m_messages); });
+    if (m_page != Page::Cover)
+        reload(Level(int(m_page)));
+    return done;
+}
+
 } // namespace vela::sheet

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "rowediting.h"
 #include "sheetdata.h"
 
 #include "app/messages.h"
@@ -67,6 +68,27 @@ public:
     // Parent row refuses edits of its lower sheet (subtotal or composite parent).
     bool sheetReadOnly(Level level) const;
 
+    // Structural edits at the cursor row `row` of a sheet; `marked` are the rows marked in the
+    // grid (none: the cursor row alone). Each reads the sheet again and puts the cursor on the
+    // row the edit made.
+    bool insertRow(Level level, int row);
+    bool copyPreviousRow(Level level, int row);
+    bool deleteRows(Level level, int row, const std::vector<int> &marked);
+    int copyRows(Level level, int row, const std::vector<int> &marked);
+    int cutRows(Level level, int row, const std::vector<int> &marked);
+    int pasteRows(Level level, int row);
+    bool insertSubtotal(Level level, int row);
+    // The composite (bui, bangou) of the shared masters under the summary or breakdown row.
+    bool insertComposite(Level level, int row, qint64 bui, qint64 bangou);
+    bool swapMaterial(Level level, int row, SwapMode mode);
+    bool deleteZeroQuantityRows(Level level);
+    // onlySheet: the shown sheet of that level; none: every sheet of the estimate.
+    bool mergeMaterials(MergeRemarks remarks, std::optional<Level> onlySheet);
+    bool mergeDuplicateKeys(Level level);
+    bool rebuild(const std::function<void(int, int)> &progress);
+    bool clearConfirmDates();
+    bool clearChangeDates();
+
     // 集計再計算 on demand, as the cover page does.
     bool recalculate();
     // Every work type in sheet order: each line calculated again and each sheet rolled up.
@@ -104,6 +126,10 @@ private:
                RowGuard guard,
                const std::function<bool(db::Transaction &, const LineKey &)> &operation);
     const Line *current(Level level) const;
+    std::vector<LineKey> keysOf(Level level, int row, const std::vector<int> &marked) const;
+    // Runs an edit that may make a row, reads the sheet again and puts the cursor on that row.
+    bool editSheet(Level level,
+                   const std::function<std::optional<LineKey>(db::Transaction &)> &operation);
 
     db::Connection &m_work;
     db::Connection *m_lookups = nullptr;

@@ -16,7 +16,6 @@ using namespace vela;
 using namespace vela::sheet;
 using vela::test::blankLine;
 using vela::test::figures;
-using vela::test::insertLine;
 using vela::test::lineAt;
 using vela::test::pricedLine;
 using vela::test::ScriptedMessages;

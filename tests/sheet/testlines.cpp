@@ -50,53 +50,6 @@ sheet::Line subtotalLine(const sheet::LineKey &key, qint64 group)
     return line;
 }
 
-void insertLine(db::Transaction &tx, const sheet::Line &line)
-{
-    db::Params p = sheet::keyParams(line.key);
-    p.insert(p.end(),
-             {{QStringLiteral("M_NO"), line.mNo},
-              {QStringLiteral("BL_KUBUN"), line.blKubun},
-              {QStringLiteral("BM_KUBUN"), line.bmKubun},
-              {QStringLiteral("BS_KUBUN"), line.bsKubun},
-              {QStringLiteral("S_KETA"), line.sKeta},
-              {QStringLiteral("NAME01"), line.name01},
-              {QStringLiteral("NAME02"), line.name02},
-              {QStringLiteral("NAME03"), line.name03},
-              {QStringLiteral("B_CD"), line.bCd},
-              {QStringLiteral("TAN"), line.tan},
-              {QStringLiteral("J_KAZU"), sheet::quantityValue(line.jKazu)},
-              {QStringLiteral("M_KAZU"), sheet::quantityValue(line.mKazu)},
-              {QStringLiteral("KIN_01"), line.kin01},
-              {QStringLiteral("KIN_02"), line.kin02},
-              {QStringLiteral("KIN_03"), line.kin03},
-              {QStringLiteral("KIN_04"), line.kin04},
-              {QStringLiteral("KIN_05"), line.kin05},
-              {QStringLiteral("KIN_06"), line.kin06},
-              {QStringLiteral("G_MODE"), line.gMode},
-              {QStringLiteral("KAMOKU"), line.kamoku},
-              {QStringLiteral("S_CD"), line.sCd},
-              {QStringLiteral("KEISAN_1"), line.keisan1},
-              {QStringLiteral("KEISAN_2"), line.keisan2},
-              {QStringLiteral("KU_S_KETA"), line.kuSKeta},
-              {QStringLiteral("KU_TAX"), line.kuTax},
-              {QStringLiteral("KU_TAX_K"), line.kuTaxK},
-              {QStringLiteral("S_NAME"), line.sName},
-              {QStringLiteral("E_DATE01"), line.eDate01},
-              {QStringLiteral("E_DATE02"), line.eDate02},
-              {QStringLiteral("E_DATE03"), line.eDate03},
-              {QStringLiteral("E_DATE04"), line.eDate04},
-              {QStringLiteral("PC_NAME"), line.pcName}});
-    QStringList columns;
-    QStringList values;
-    for (const auto &[name, value] : p) {
-        columns.append(name);
-        values.append(u':' + name);
-    }
-    tx.exec(QStringLiteral("insert into M_2W (") + columns.join(u',') + QStringLiteral(") values (")
-                    + values.join(u',') + u')',
-            p);
-}
-
 sheet::Line lineAt(db::Transaction &tx, qint64 l, qint64 m, qint64 s)
 {
     return sheet::lineFromRow(tx.queryOne(

@@ -27,9 +27,6 @@ sheet::Line blankLine(const sheet::LineKey &key);
 // computed.
 sheet::Line subtotalLine(const sheet::LineKey &key, qint64 group);
 
-// Writes every column of the line into M_2W.
-void insertLine(db::Transaction &tx, const sheet::Line &line);
-
 // The row at (l, m, s), whatever its CNT; fails the test's query when there is none or several.
 sheet::Line lineAt(db::Transaction &tx, qint64 l, qint64 m = 0, qint64 s = 0);
 
