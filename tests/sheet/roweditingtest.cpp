@@ -1,0 +1,838 @@
+#include "sheet/rowediting.h"
+#include "sheet/lineediting.h"
+#include "sheet/rollup.h"
+#include "sheet/workingsheets.h"
+
+#include "db/transaction.h"
+#include "invariants.h"
+#include "schema/schemaupgrade.h"
+#include "scriptedmessages.h"
+#include "testdatabase.h"
+#include "testlines.h"
+
+#include <QTest>
+
+using namespace vela;
+using namespace vela::sheet;
+using vela::test::figures;
+using vela::test::pricedLine;
+using vela::test::ScriptedMessages;
+using vela::test::subtotalLine;
+using vela::test::tableDump;
+using vela::test::TestDatabase;
+
+namespace {
+
+struct WorkDatabase
+{
+    TestDatabase place{u"rowediting"_qs};
+    WorkDatabase() { schema::prepareLocalDatabase(place.connection()); }
+    db::Connection &connection() { return place.connection(); }
+};
+
+QString problems(db::Transaction &tx)
+{
+    return vela::test::invariantViolations(tx).join(u"; "_qs);
+}
+
+// The sheet every test edits: the summary sheet, the breakdown sheet of work type 1 or the
+// detail sheet of breakdown line (1, 1).
+SheetPosition sheetAt(Level level)
+{
+    switch (level) {
+    case Level::Summary:
+        return SheetPosition::summary();
+    case Level::Breakdown:
+        return SheetPosition::breakdown(1);
+    case Level::Detail:
+        break;
+    }
+    return SheetPosition::detail(1, 1);
+}
+
+LineKey keyAt(const SheetPosition &position, qint64 own, qint64 cnt)
+{
+    switch (position.level) {
+    case Level::Summary:
+        return {own, 0, 0, cnt};
+    case Level::Breakdown:
+        return {position.l, own, 0, cnt};
+    case Level::Detail:
+        break;
+    }
+    return {position.l, position.m, own, cnt};
+}
+
+qint64 ownKey(const LineKey &key)
+{
+    return key.level() == Level::Summary ? key.l : key.level() == Level::Breakdown ? key.m : key.s;
+}
+
+// Fills a sheet from a short description, one word per row in order, numbered from 1:
+// "A" a line named A (quantity 1 at 100, cost 80), "A@2" the same in group 2, "=2" the
+// subtotal row of group 2, "A!" a line locked by its confirmation date, "_" a blank row.
+// Summary rows get a breakdown line and a detail under them, so that their lower sheets show.
+void fillSheet(db::Transaction &tx, const SheetPosition &position, const QStringList &rows)
+{
+    qint64 n = 0;
+    for (QString word : rows) {
+        ++n;
+        const LineKey key = keyAt(position, n, n);
+        Line line;
+        if (word.startsWith(u'=')) {
+            line = subtotalLine(key, word.mid(1).toLongLong());
+        } else if (word == u"_"_qs) {
+            line = vela::test::blankLine(key);
+        } else {
+            const bool locked = word.endsWith(u'!');
+            if (locked)
+                word.chop(1);
+            const QStringList parts = word.split(u'@');
+            line = pricedLine(key, parts[0], u"1"_qs, 100, 80);
+            if (parts.size() > 1)
+                line.gMode = parts[1].toLongLong();
+            if (locked)
+                line.eDate02 = QDate(2026, 4, 1);
+        }
+        insertLine(tx, line);
+        if (position.level == Level::Summary && !line.isSubtotal()) {
+            insertLine(tx, pricedLine({n, 1, 0, 1}, u"内訳"_qs, u"1"_qs, 100, 80));
+            insertLine(tx, pricedLine({n, 1, 1, 1}, u"明細"_qs, u"1"_qs, 100, 80));
+        }
+    }
+    refreshSubtotals(tx, position);
+}
+
+// The parents a sheet of the level needs: work type 1 and, for details, its breakdown line 1
+// and a second one, (1, 2), whose detail sheet is another place to paste into.
+void insertParents(db::Transaction &tx, Level level = Level::Detail)
+{
+    if (level == Level::Summary)
+        return;
+    insertLine(tx, pricedLine({1, 0, 0, 1}, u"建築工事"_qs, u"1"_qs));
+    if (level == Level::Breakdown)
+        return;
+    insertLine(tx, pricedLine({1, 1, 0, 1}, u"基礎工事"_qs, u"1"_qs));
+    insertLine(tx, pricedLine({1, 2, 0, 2}, u"躯体工事"_qs, u"1"_qs));
+}
+
+void fill(db::Transaction &tx, Level level, const QStringList &rows)
+{
+    insertParents(tx, level);
+    fillSheet(tx, sheetAt(level), rows);
+}
+
+QString word(const Line &line)
+{
+    if (line.isSubtotal())
+        return u"="_qs + QString::number(line.gMode.value_or(0));
+    QString text = line.isBlank() ? u"_"_qs : line.name01.value_or(QString());
+    if (line.gMode.value_or(0) > 0)
+        text += u"@"_qs + QString::number(*line.gMode);
+    if (line.isLocked())
+        text += u'!';
+    return text;
+}
+
+// A sheet in the words fillSheet reads.
+QString sheetText(db::Transaction &tx, const SheetPosition &position)
+{
+    QStringList words;
+    for (const Line &line : selectSheet(tx, position))
+        words.append(word(line));
+    return words.join(u' ');
+}
+
+// "CNT/number" of each row of a sheet, in order.
+QString keysText(db::Transaction &tx, const SheetPosition &position)
+{
+    QStringList keys;
+    for (const Line &line : selectSheet(tx, position))
+        keys.append(u"%1/%2"_qs.arg(line.key.cnt).arg(ownKey(line.key)));
+    return keys.join(u' ');
+}
+
+QString clipboardText(db::Transaction &tx)
+{
+    QStringList words;
+    for (const db::Row &row : tx.query(u"select * from M_2X2 order by CNT"_qs))
+        words.append(word(lineFromRow(row)));
+    return words.join(u' ');
+}
+
+LineKey rowKey(db::Transaction &tx, const SheetPosition &position, int row)
+{
+    return selectSheet(tx, position).at(size_t(row)).key;
+}
+
+std::vector<LineKey> rowKeys(db::Transaction &tx, const SheetPosition &position, QList<int> rows)
+{
+    const std::vector<Line> lines = selectSheet(tx, position);
+    std::vector<LineKey> keys;
+    for (const int row : rows)
+        keys.push_back(lines.at(size_t(row)).key);
+    return keys;
+}
+
+// Estimate amount of the first subtotal row of a sheet.
+qint64 firstSubtotal(db::Transaction &tx, const SheetPosition &position)
+{
+    for (const Line &line : selectSheet(tx, position))
+        if (line.isSubtotal())
+            return line.kin04.value_or(0);
+    return -1;
+}
+
+} // namespace
+
+class RowEditingTest : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void insertingPutsABlankRowAtTheCursor_data();
+    void insertingPutsABlankRowAtTheCursor();
+    void copyingThePreviousRowPlacesACopyBelowIt_data();
+    void copyingThePreviousRowPlacesACopyBelowIt();
+    void deletingRemovesRowsWithEverythingBelowThem_data();
+    void deletingRemovesRowsWithEverythingBelowThem();
+    void theClipboardKeepsNoDatesSubtotalRowsOrPartialGroups_data();
+    void theClipboardKeepsNoDatesSubtotalRowsOrPartialGroups();
+    void cutRowsArePastedElsewhereInTheirOrderOnce();
+    void aRowPastedIntoTheSummarySheetBecomesAWorkTypeWithoutBreakdown();
+    void nothingIsPastedUnderASubtotalRow();
+    void aPasteThatFailsHalfWayLeavesEverythingAsItWas();
+    void subtotalsGroupTheRowsAboveThem();
+    void zeroQuantityRowsGoOnlyWithAUnitAndNoAmount_data();
+    void zeroQuantityRowsGoOnlyWithAUnitAndNoAmount();
+    void mergingMaterials_data();
+    void mergingMaterials();
+    void rowsSharingAKeyCollapseIntoOne();
+    void aCompositeReplacesTheLowerSheetOfItsRow();
+    void swappingAMaterialKeepsTheQuantities_data();
+    void swappingAMaterialKeepsTheQuantities();
+    void rebuildingNumbersEveryLineInDisplayOrder();
+    void clearingDatesAsksFirst_data();
+    void clearingDatesAsksFirst();
+};
+
+void RowEditingTest::insertingPutsABlankRowAtTheCursor_data()
+{
+    QTest::addColumn<Level>("level");
+    QTest::addColumn<QStringList>("rows");
+    QTest::addColumn<int>("cursor");
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("keys");
+
+    const QStringList abc = {u"A"_qs, u"B"_qs, u"C"_qs};
+    QTest::newRow("detail numbers rise with the order")
+            << Level::Detail << abc << 1 << u"A _ B C"_qs << u"1/1 2/2 3/3 4/4"_qs;
+    QTest::newRow("a work type takes the next free number")
+            << Level::Summary << abc << 1 << u"A _ B C"_qs << u"1/1 2/4 3/2 4/3"_qs;
+    QTest::newRow("the row joins the group it is inserted into")
+            << Level::Breakdown << QStringList{u"A@1"_qs, u"B@1"_qs, u"=1"_qs, u"C"_qs} << 1
+            << u"A@1 _@1 B@1 =1 C"_qs << u"1/1 2/5 3/2 4/3 5/4"_qs;
+    QTest::newRow("a blank row elsewhere on the sheet goes first")
+            << Level::Breakdown << QStringList{u"A"_qs, u"_"_qs, u"B"_qs, u"C"_qs} << 2
+            << u"A _ B C"_qs << u"1/1 3/5 4/3 5/4"_qs;
+}
+
+void RowEditingTest::insertingPutsABlankRowAtTheCursor()
+{
+    QFETCH(Level, level);
+    QFETCH(QStringList, rows);
+    QFETCH(int, cursor);
+    WorkDatabase work;
+    db::Transaction tx(work.connection());
+    fill(tx, level, rows);
+    ScriptedMessages messages;
+
+    const auto made = insertRow(tx, sheetAt(level), rowKey(tx, sheetAt(level), cursor), messages);
+
+    QVERIFY(made);
+    QTEST(sheetText(tx, sheetAt(level)), "text");
+    QTEST(keysText(tx, sheetAt(level)), "keys");
+    QCOMPARE(selectLine(tx, *made)->isBlank(), true);
+    QCOMPARE(problems(tx), QString());
+}
+
+void RowEditingTest::copyingThePreviousRowPlacesACopyBelowIt_data()
+{
+    QTest::addColumn<QStringList>("rows");
+    QTest::addColumn<int>("cursor");
+    QTest::addColumn<bool>("copied");
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<qint64>("subtotal");
+
+    QTest::newRow("a line") << QStringList{u"A"_qs, u"B"_qs} << 1 << true << u"A A B"_qs
+                            << qint64(-1);
+    QTest::newRow("a grouped line adds to its subtotal")
+            << QStringList{u"A@1"_qs, u"B@1"_qs, u"=1"_qs} << 1 << true << u"A@1 A@1 B@1 =1"_qs
+            << qint64(300);
+    QTest::newRow("nothing below a subtotal row") << QStringList{u"A@1"_qs, u"=1"_qs, u"B"_qs} << 2
+                                                  << false << u"A@1 =1 B"_qs << qint64(100);
+    QTest::newRow("nothing on the first row")
+            << QStringList{u"A"_qs, u"B"_qs} << 0 << false << u"A B"_qs << qint64(-1);
+}
+
+void RowEditingTest::copyingThePreviousRowPlacesACopyBelowIt()
+{
+    QFETCH(QStringList, rows);
+    QFETCH(int, cursor);
+    QFETCH(bool, copied);
+    WorkDatabase work;
+    db::Transaction tx(work.connection());
+    const SheetPosition detail = sheetAt(Level::Detail);
+    fill(tx, Level::Detail, rows);
+    Line source = selectSheet(tx, detail).at(size_t(std::max(cursor - 1, 0)));
+    source.keisan1 = u"0.5*2"_qs;
+    tx.exec(u"UPDATE M_2W set KEISAN_1=:F where "_qs + QLatin1String(lineKeyCondition),
+            {{u"F"_qs, source.keisan1},
+             {u"L_KUBUN"_qs, source.key.l},
+             {u"M_KUBUN"_qs, source.key.m},
+             {u"S_KUBUN"_qs, source.key.s},
+             {u"CNT"_qs, source.key.cnt}});
+    ScriptedMessages messages;
+
+    const auto copy = copyPreviousRow(tx, detail, rowKey(tx, detail, cursor), messages);
+
+    QCOMPARE(copy.has_value(), copied);
+    QTEST(sheetText(tx, detail), "text");
+    QTEST(firstSubtotal(tx, detail), "subtotal");
+    if (copy) {
+        const Line made = *selectLine(tx, *copy);
+        QCOMPARE(made.key.cnt, source.key.cnt + 1);
+        QCOMPARE(figures(made), figures(source));
+        QCOMPARE(made.keisan1, source.keisan1);
+    }
+    QCOMPARE(problems(tx), QString());
+}
+
+void RowEditingTest::deletingRemovesRowsWithEverythingBelowThem_data()
+{
+    QTest::addColumn<Level>("level");
+    QTest::addColumn<QStringList>("rows");
+    QTest::addColumn<int>("cursor");
+    QTest::addColumn<QList<int>>("marked");
+    QTest::addColumn<bool>("answer");
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("keys");
+    QTest::addColumn<QStringList>("shown");
+
+    const QStringList abc = {u"A"_qs, u"B"_qs, u"C"_qs};
+    const QString question
+            = u"B 指定の行を削除しますか？\n\r指定の行の下位層もすべて削除されます。"_qs;
+    const QString locked = u"変更・確認行は削除できません。"_qs;
+    QTest::newRow("a work type with its lower sheets; the rows below move up")
+            << Level::Summary << abc << 1 << QList<int>{} << true << u"A C"_qs << u"1/1 2/3"_qs
+            << QStringList{question};
+    QTest::newRow("a detail line") << Level::Detail << abc << 1 << QList<int>{} << true << u"A C"_qs
+                                   << u"1/1 2/3"_qs << QStringList{question};
+    QTest::newRow("a no keeps the row")
+            << Level::Detail << abc << 1 << QList<int>{} << false << u"A B C"_qs
+            << u"1/1 2/2 3/3"_qs << QStringList{question};
+    QTest::newRow("a locked row stays")
+            << Level::Detail << QStringList{u"A"_qs, u"B!"_qs} << 1 << QList<int>{} << true
+            << u"A B!"_qs << u"1/1 2/2"_qs << QStringList{locked};
+    QTest::newRow("marked rows, gaps left")
+            << Level::Breakdown << abc << 0 << QList<int>{0, 2} << true << u"B"_qs << u"2/2"_qs
+            << QStringList{u"選択された指定の行を削除しますか？"_qs};
+    QTest::newRow("a locked row among the marked ones stops it all")
+            << Level::Summary << QStringList{u"A"_qs, u"B!"_qs, u"C"_qs} << 0 << QList<int>{0, 1}
+            << true << u"A B! C"_qs << u"1/1 2/2 3/3"_qs
+            << QStringList{u"選択された指定の行を削除しますか？"_qs, locked};
+    QTest::newRow("the subtotal follows")
+            << Level::Detail << QStringList{u"A@1"_qs, u"B@1"_qs, u"=1"_qs} << 0 << QList<int>{}
+            << true << u"B@1 =1"_qs << u"1/2 2/3"_qs
+            << QStringList{
+                       u"A 指定の行を削除しますか？\n\r指定の行の下位層もすべて削除されます。"_qs};
+}
+
+void RowEditingTest::deletingRemovesRowsWithEverythingBelowThem()
+{
+    QFETCH(Level, level);
+    QFETCH(QStringList, rows);
+    QFETCH(int, cursor);
+    QFETCH(QList<int>, marked);
+    QFETCH(bool, answer);
+    QFETCH(QString, text);
+    WorkDatabase work;
+    db::Transaction tx(work.connection());
+    const SheetPosition position = sheetAt(level);
+    fill(tx, level, rows);
+    const QStringList before = tableDump(tx);
+    ScriptedMessages messages({answer});
+
+    const bool deleted = deleteRows(
+            tx, position, rowKey(tx, position, cursor), rowKeys(tx, position, marked), messages);
+
+    QTEST(sheetText(tx, position), "text");
+    QTEST(keysText(tx, position), "keys");
+    QTEST(messages.shown, "shown");
+    if (!deleted)
+        QCOMPARE(tableDump(tx), before);
+    if (text == u"B@1 =1"_qs)
+        QCOMPARE(firstSubtotal(tx, position), qint64(100));
+    QCOMPARE(problems(tx), QString());
+}
+
+void RowEditingTest::theClipboardKeepsNoDatesSubtotalRowsOrPartialGroups_data()
+{
+    QTest::addColumn<Level>("level");
+    QTest::addColumn<QStringList>("rows");
+    QTest::addColumn<QList<int>>("marked");
+    QTest::addColumn<bool>("cut");
+    QTest::addColumn<QString>("clipboard");
+    QTest::addColumn<QString>("left");
+
+    const QStringList grouped = {u"A@1"_qs, u"B@1"_qs, u"=1"_qs, u"C"_qs};
+    QTest::newRow("part of a group loses it") << Level::Detail << grouped << QList<int>{0, 1}
+                                              << false << u"A B"_qs << u"A@1 B@1 =1 C"_qs;
+    QTest::newRow("a whole group keeps it, without its subtotal row")
+            << Level::Detail << grouped << QList<int>{0, 1, 2} << false << u"A@1 B@1"_qs
+            << u"A@1 B@1 =1 C"_qs;
+    QTest::newRow("copied dates are dropped") << QStringList{u"A!"_qs, u"B"_qs} << QList<int>{0, 1}
+                                              << false << u"A B"_qs << u"A! B"_qs;
+    QTest::newRow("a cut leaves locked rows where they are")
+            << Level::Detail << QStringList{u"A!"_qs, u"B"_qs, u"C"_qs} << QList<int>{0, 1} << true
+            << u"B"_qs << u"A! C"_qs;
+    QTest::newRow("a cut work type takes its lower sheets along")
+            << Level::Summary << QStringList{u"A"_qs, u"B"_qs} << QList<int>{0} << true << u"A"_qs
+            << u"B"_qs;
+    QTest::newRow("a cut subtotal row is gone, not carried")
+            << Level::Detail << grouped << QList<int>{1, 2} << true << u"B"_qs << u"A@1 C"_qs;
+}
+
+void RowEditingTest::theClipboardKeepsNoDatesSubtotalRowsOrPartialGroups()
+{
+    QFETCH(Level, level);
+    QFETCH(QStringList, rows);
+    QFETCH(QList<int>, marked);
+    QFETCH(bool, cut);
+    WorkDatabase work;
+    db::Transaction tx(work.connection());
+    const SheetPosition detail = sheetAt(level);
+    fill(tx, level, rows);
+    ScriptedMessages messages({true});
+
+    if (cut)
+        cutRows(tx, detail, rowKeys(tx, detail, marked), messages);
+    else
+        copyRows(tx, detail, rowKeys(tx, detail, marked));
+
+    QTEST(clipboardText(tx), "clipboard");
+    QTEST(sheetText(tx, detail), "left");
+    QCOMPARE(problems(tx), QString());
+}
+
+void RowEditingTest::cutRowsArePastedElsewhereInTheirOrderOnce()
+{
+    WorkDatabase work;
+    db::Transaction tx(work.connection());
+    const SheetPosition from = sheetAt(Level::Detail);
+    const SheetPosition to = SheetPosition::detail(1, 2);
+    fill(tx, Level::Detail, {u"A"_qs, u"B"_qs, u"C"_qs, u"D"_qs});
+    fillSheet(tx, to, {u"X"_qs, u"Y"_qs});
+    ScriptedMessages messages({true});
+
+    QCOMPARE(cutRows(tx, from, rowKeys(tx, from, {3, 1}), messages), 2);
+    QCOMPARE(pasteRows(tx, to, rowKey(tx, to, 1), messages), 2);
+
+    QCOMPARE(sheetText(tx, from), u"A C"_qs);
+    QCOMPARE(sheetText(tx, to), u"X B D Y"_qs);
+    QCOMPARE(keysText(tx, to), u"1/1 2/3 3/4 4/2"_qs);
+    QCOMPARE(clipboardText(tx), QString());
+    const QStringList afterFirst = tableDump(tx);
+    QCOMPARE(pasteRows(tx, to, rowKey(tx, to, 0), messages), 0);
+    QCOMPARE(tableDump(tx), afterFirst);
+    QCOMPARE(problems(tx), QString());
+}
+
+void RowEditingTest::aRowPastedIntoTheSummarySheetBecomesAWorkTypeWithoutBreakdown()
+{
+    WorkDatabase work;
+    db::Transaction tx(work.connection());
+    fill(tx, Level::Detail, {u"A"_qs, u"B"_qs});
+    insertLine(tx, pricedLine({2, 0, 0, 2}, u"設備工事"_qs, u"1"_qs));
+    ScriptedMessages messages;
+    copyRows(tx, sheetAt(Level::Detail), {rowKey(tx, sheetAt(Level::Detail), 1)});
+
+    QCOMPARE(pasteRows(tx,
+                       SheetPosition::summary(),
+                       rowKey(tx, SheetPosition::summary(), 1),
+                       messages),
+             1);
+
+    QCOMPARE(sheetText(tx, SheetPosition::summary()), u"建築工事 B 設備工事"_qs);
+    const Line workType = selectSheet(tx, SheetPosition::summary()).at(1);
+    QCOMPARE(workType.key.l, qint64(3));
+    QVERIFY(!hasLowerLevels(tx, workType.key));
+    QCOMPARE(problems(tx), QString());
+}
+
+void RowEditingTest::nothingIsPastedUnderASubtotalRow()
+{
+    WorkDatabase work;
+    db::Transaction tx(work.connection());
+    fill(tx, Level::Summary, {u"A@1"_qs, u"=1"_qs});
+    copyRows(tx, SheetPosition::summary(), {rowKey(tx, SheetPosition::summary(), 0)});
+    const QStringList before = tableDump(tx);
+    ScriptedMessages messages;
+
+    QCOMPARE(pasteRows(tx, SheetPosition::breakdown(2), std::nullopt, messages), 0);
+
+    QCOMPARE(messages.shown, QStringList{u"小計行の下には明細は作成できません。"_qs});
+    QCOMPARE(tableDump(tx), before);
+    QCOMPARE(clipboardText(tx), u"A"_qs);
+}
+
+void RowEditingTest::aPasteThatFailsHalfWayLeavesEverythingAsItWas()
+{
+    WorkDatabase work;
+    {
+        db::Transaction tx(work.connection());
+        fill(tx, Level::Detail, {u"A"_qs, u"失敗"_qs, u"C"_qs});
+        fillSheet(tx, SheetPosition::detail(1, 2), {u"X"_qs, u"Y"_qs});
+        copyRows(tx, sheetAt(Level::Detail), rowKeys(tx, sheetAt(Level::Detail), {0, 1, 2}));
+        tx.commit();
+    }
+    {
+        // The second pasted row is refused by the server.
+        db::Transaction tx(work.connection());
+        tx.exec(u"CREATE EXCEPTION PASTE_REFUSED 'paste refused'"_qs);
+        tx.commit();
+        db::Transaction trigger(work.connection());
+        trigger.exec(u"CREATE TRIGGER M_2W_REFUSE FOR M_2W BEFORE INSERT AS BEGIN "
+                     "IF (NEW.NAME01 = '失敗') THEN EXCEPTION PASTE_REFUSED; END"_qs);
+        trigger.commit();
+    }
+    ScriptedMessages messages;
+    WorkingSheets sheets(work.connection(), messages);
+    QVERIFY(sheets.showSummary());
+    QVERIFY(sheets.goDown());
+    sheets.setCurrentRow(Level::Breakdown, 1);
+    QVERIFY(sheets.goDown());
+    QStringList before;
+    QString clipboard;
+    {
+        db::Transaction tx(work.connection());
+        before = tableDump(tx);
+        clipboard = clipboardText(tx);
+    }
+
+    QCOMPARE(sheets.pasteRows(Level::Detail, 1), 0);
+
+    QCOMPARE(messages.shown.size(), 1);
+    QVERIFY2(messages.shown.front().contains(u"paste refused"_qs),
+             qPrintable(messages.shown.front()));
+    db::Transaction tx(work.connection());
+    QCOMPARE(tableDump(tx), before);
+    QCOMPARE(clipboardText(tx), clipboard);
+    QCOMPARE(sheetText(tx, SheetPosition::detail(1, 2)), u"X Y"_qs);
+}
+
+void RowEditingTest::subtotalsGroupTheRowsAboveThem()
+{
+    WorkDatabase work;
+    db::Transaction tx(work.connection());
+    const SheetPosition breakdown = sheetAt(Level::Breakdown);
+    fill(tx,
+         Level::Breakdown,
+         {u"r1"_qs, u"r2"_qs, u"r3"_qs, u"r4"_qs, u"r5"_qs, u"r6"_qs, u"r7"_qs});
+    ScriptedMessages messages;
+
+    const auto first = insertSubtotal(tx, breakdown, rowKey(tx, breakdown, 3), messages);
+    QCOMPARE(sheetText(tx, breakdown), u"r1@1 r2@1 r3@1 =1 r4 r5 r6 r7"_qs);
+    const auto second = insertSubtotal(tx, breakdown, rowKey(tx, breakdown, 7), messages);
+
+    QCOMPARE(sheetText(tx, breakdown), u"r1@1 r2@1 r3@1 =1 r4@2 r5@2 r6@2 =2 r7"_qs);
+    QCOMPARE(figures(*selectLine(tx, *first)), u"- | 1 1 式 | -/- | 300/240"_qs);
+    QCOMPARE(figures(*selectLine(tx, *second)), u"- | 1 1 式 | -/- | 300/240"_qs);
+    QCOMPARE(problems(tx), QString());
+}
+
+void RowEditingTest::zeroQuantityRowsGoOnlyWithAUnitAndNoAmount_data()
+{
+    QTest::addColumn<QString>("estimate");
+    QTest::addColumn<QString>("budget");
+    QTest::addColumn<QString>("unit");
+    QTest::addColumn<qint64>("amount");
+    QTest::addColumn<bool>("answer");
+    QTest::addColumn<bool>("kept");
+
+    QTest::newRow("tiny quantities with a unit")
+            << u"0.005"_qs << u"-0.005"_qs << u"m"_qs << qint64(0) << true << false;
+    QTest::newRow("no quantities with a unit")
+            << QString() << QString() << u"m"_qs << qint64(0) << true << false;
+    QTest::newRow("an empty unit")
+            << u"0.005"_qs << u"-0.005"_qs << QString() << qint64(0) << true << true;
+    QTest::newRow("an amount") << u"0.005"_qs << u"-0.005"_qs << u"m"_qs << qint64(5) << true
+                               << true;
+    QTest::newRow("a hundredth counts")
+            << u"0.01"_qs << QString() << u"m"_qs << qint64(0) << true << true;
+    QTest::newRow("answered no") << QString() << QString() << u"m"_qs << qint64(0) << false << true;
+}
+
+void RowEditingTest::zeroQuantityRowsGoOnlyWithAUnitAndNoAmount()
+{
+    QFETCH(QString, estimate);
+    QFETCH(QString, budget);
+    QFETCH(QString, unit);
+    QFETCH(qint64, amount);
+    QFETCH(bool, answer);
+    WorkDatabase work;
+    db::Transaction tx(work.connection());
+    fill(tx, Level::Detail, {u"A"_qs});
+    Line line;
+    line.key = {1, 1, 2, 2};
+    line.name01 = u"端数"_qs;
+    line.mKazu = vela::test::quantity(estimate);
+    line.jKazu = vela::test::quantity(budget);
+    if (!unit.isEmpty())
+        line.tan = unit;
+    line.kin04 = amount;
+    insertLine(tx, line);
+    ScriptedMessages messages({answer});
+
+    deleteZeroQuantityRows(tx, Level::Detail, messages);
+
+    QTEST(selectLine(tx, line.key).has_value(), "kept");
+    QCOMPARE(sheetText(tx, sheetAt(Level::Detail)).startsWith(u"A"_qs), true);
+    QCOMPARE(problems(tx), QString());
+}
+
+void RowEditingTest::mergingMaterials_data()
+{
+    QTest::addColumn<MergeRemarks>("remarks");
+    QTest::addColumn<QStringList>("remarkTexts");
+    QTest::addColumn<bool>("secondLocked");
+    QTest::addColumn<qint64>("secondTaxFlag");
+    QTest::addColumn<QStringList>("lines");
+
+    const QStringList different = {u"東面"_qs, u"西面"_qs};
+    QTest::newRow("remarks collected: one line, no remark")
+            << MergeRemarks::Collected << different << false << qint64(0)
+            << QStringList{u"鉄筋 5 - 500"_qs, u"型枠 2 - 200"_qs};
+    QTest::newRow("remarks as key: different remarks stay apart")
+            << MergeRemarks::AsKey << different << false << qint64(0)
+            << QStringList{u"鉄筋 2 東面 200"_qs, u"型枠 2 - 200"_qs, u"鉄筋 3 西面 300"_qs};
+    QTest::newRow("remarks as key: the same remark merges")
+            << MergeRemarks::AsKey << QStringList{u"東面"_qs, u"東面"_qs} << false << qint64(0)
+            << QStringList{u"鉄筋 5 東面 500"_qs, u"型枠 2 - 200"_qs};
+    QTest::newRow("a locked line is not merged")
+            << MergeRemarks::Collected << different << true << qint64(0)
+            << QStringList{u"鉄筋 2 東面 200"_qs, u"型枠 2 - 200"_qs, u"鉄筋 3 西面 300"_qs};
+    QTest::newRow("a non-taxable line is not merged with a taxable one")
+            << MergeRemarks::Collected << different << false << qint64(1)
+            << QStringList{u"鉄筋 2 東面 200"_qs, u"型枠 2 - 200"_qs, u"鉄筋 3 西面 300"_qs};
+}
+
+void RowEditingTest::mergingMaterials()
+{
+    QFETCH(MergeRemarks, remarks);
+    QFETCH(QStringList, remarkTexts);
+    QFETCH(bool, secondLocked);
+    QFETCH(qint64, secondTaxFlag);
+    WorkDatabase work;
+    db::Transaction tx(work.connection());
+    insertParents(tx);
+    Line first = pricedLine({1, 1, 1, 1}, u"鉄筋"_qs, u"2"_qs, 100, 80);
+    first.tan = u"t"_qs;
+    first.name03 = remarkTexts[0];
+    first.keisan1 = u"1+1"_qs;
+    Line other = pricedLine({1, 1, 2, 2}, u"型枠"_qs, u"2"_qs, 100, 80);
+    other.keisan1 = u"4/2"_qs;
+    other.kuTax = 1;
+    Line second = pricedLine({1, 1, 3, 3}, u"鉄筋"_qs, u"3"_qs, 100, 80);
+    second.tan = u"t"_qs;
+    second.name03 = remarkTexts[1];
+    if (secondLocked)
+        second.eDate02 = QDate(2026, 4, 1);
+    if (secondTaxFlag)
+        second.kuTax = secondTaxFlag;
+    for (const Line &line : {first, other, second})
+        insertLine(tx, line);
+    ScriptedMessages messages({true});
+
+    QVERIFY(mergeMaterials(tx, remarks, sheetAt(Level::Detail), messages));
+
+    QStringList lines;
+    for (const Line &line : selectSheet(tx, sheetAt(Level::Detail)))
+        lines.append(
+                u"%1 %2 %3 %4"_qs
+                        .arg(line.name01.value_or(QString()),
+                             db::Numeric{line.mKazu.value_or(0), 4}.toString().section(u'.', 0, 0),
+                             line.name03.value_or(u"-"_qs))
+                        .arg(line.kin04.value_or(0)));
+    QTEST(lines, "lines");
+    QCOMPARE(messages.shown, QStringList{mergeMaterialsQuestion(remarks)});
+    // A line with nothing to merge with keeps its formula and tax flag.
+    const Line untouched = *selectLine(tx, other.key);
+    QCOMPARE(untouched.keisan1, other.keisan1);
+    QCOMPARE(untouched.kuTax, other.kuTax);
+    QCOMPARE(problems(tx), QString());
+}
+
+void RowEditingTest::rowsSharingAKeyCollapseIntoOne()
+{
+    WorkDatabase work;
+    db::Transaction tx(work.connection());
+    insertLine(tx, pricedLine({1, 0, 0, 1}, u"A"_qs, u"1"_qs, 100, 80));
+    insertLine(tx, pricedLine({2, 0, 0, 2}, u"C"_qs, u"1"_qs, 300, 80));
+    insertLine(tx, pricedLine({2, 0, 0, 3}, u"B"_qs, u"1"_qs, 200, 80));
+    QVERIFY(!problems(tx).isEmpty());
+
+    mergeDuplicateKeys(tx, Level::Summary);
+
+    QCOMPARE(sheetText(tx, SheetPosition::summary()), u"A B"_qs);
+    QCOMPARE(keysText(tx, SheetPosition::summary()), u"1/1 2/2"_qs);
+    QCOMPARE(selectSheet(tx, SheetPosition::summary()).at(1).kin02, qint64(200));
+    QCOMPARE(problems(tx), QString());
+}
+
+void RowEditingTest::aCompositeReplacesTheLowerSheetOfItsRow()
+{
+    WorkDatabase work;
+    db::Transaction tx(work.connection());
+    fill(tx, Level::Summary, {u"A"_qs, u"=1"_qs});
+    Composite wall{3, 7, u"間仕切壁"_qs, u"LGS65"_qs, u"m2"_qs, 1800.0, 2500.0, {}};
+    wall.components = {{5, u"LGS"_qs, u"65型"_qs, u"m"_qs, 1.5, 400.0, 600.0, 600.0, 900.0},
+                       {5, u"PB"_qs, u"12.5mm"_qs, u"m2"_qs, 2.0, 600.0, 800.0, 1200.0, 1600.0}};
+    ScriptedMessages messages;
+
+    QVERIFY(insertComposite(
+            tx, SheetPosition::summary(), rowKey(tx, SheetPosition::summary(), 0), wall, messages));
+    QVERIFY(!insertComposite(
+            tx, SheetPosition::summary(), rowKey(tx, SheetPosition::summary(), 1), wall, messages));
+
+    const Line head = vela::test::lineAt(tx, 1);
+    QCOMPARE(head.name01, u"間仕切壁"_qs);
+    QCOMPARE(head.isComposite(), true);
+    QCOMPARE(head.bmKubun, qint64(3));
+    QCOMPARE(head.bsKubun, qint64(7));
+    QCOMPARE(figures(head), u"777 | 1 1 m2 | 2500/1800 | 2500/1800"_qs);
+    const std::vector<Line> parts = selectSheet(tx, SheetPosition::breakdown(1));
+    QCOMPARE(parts.size(), size_t(2));
+    QCOMPARE(figures(parts[0]), u"5 | 1.5 1.5 m | 600/400 | 900/600"_qs);
+    QCOMPARE(parts[1].key, (LineKey{1, 2, 0, 2}));
+    QCOMPARE(parts[1].kuSKeta, qint64(4));
+    QVERIFY(!hasLowerLevels(tx, parts[0].key));
+    QCOMPARE(messages.shown, QStringList{u"小計行の下には明細は作成できません。"_qs});
+    QCOMPARE(problems(tx), QString());
+}
+
+void RowEditingTest::swappingAMaterialKeepsTheQuantities_data()
+{
+    QTest::addColumn<SwapMode>("mode");
+    QTest::addColumn<bool>("locked");
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("figures");
+
+    QTest::newRow("the name only")
+            << SwapMode::NameOnly << false << u"異形鉄筋"_qs << u"- | 2 2 t | 100/80 | 200/160"_qs;
+    QTest::newRow("the whole material") << SwapMode::WholeMaterial << false << u"異形鉄筋"_qs
+                                        << u"- | 2 2 本 | 70/50 | 140/100"_qs;
+    QTest::newRow("not on a locked line")
+            << SwapMode::WholeMaterial << true << u"鉄筋"_qs << u"- | 2 2 t | 100/80 | 200/160"_qs;
+}
+
+void RowEditingTest::swappingAMaterialKeepsTheQuantities()
+{
+    QFETCH(SwapMode, mode);
+    QFETCH(bool, locked);
+    WorkDatabase work;
+    db::Transaction tx(work.connection());
+    insertParents(tx);
+    Line line = pricedLine({1, 1, 1, 1}, u"鉄筋"_qs, u"2"_qs, 100, 80);
+    line.tan = u"t"_qs;
+    line.keisan1 = u"1+1"_qs;
+    if (locked)
+        line.eDate02 = QDate(2026, 4, 1);
+    insertLine(tx, line);
+    tx.exec(u"Insert into M_2X (CNT,BL_kubun,BM_kubun,BS_kubun,NAME01,NAME02,TAN,KIN_01,KIN_02) "
+            "Values (1,5,6,7,'異形鉄筋','D13','本',50,70)"_qs);
+    ScriptedMessages messages;
+
+    QCOMPARE(swapMaterial(tx, sheetAt(Level::Detail), line.key, mode, messages), !locked);
+
+    const Line after = *selectLine(tx, line.key);
+    QTEST(after.name01.value_or(QString()), "name");
+    QTEST(figures(after), "figures");
+    QCOMPARE(after.keisan1, line.keisan1);
+    QCOMPARE(after.bsKubun, locked ? std::nullopt : std::optional<qint64>(7));
+}
+
+void RowEditingTest::rebuildingNumbersEveryLineInDisplayOrder()
+{
+    WorkDatabase work;
+    db::Transaction tx(work.connection());
+    // Numbers with gaps and against the display order, as edits leave them.
+    insertLine(tx, pricedLine({5, 0, 0, 2}, u"B"_qs, u"1"_qs));
+    insertLine(tx, pricedLine({3, 0, 0, 1}, u"A"_qs, u"1"_qs));
+    insertLine(tx, pricedLine({5, 9, 0, 4}, u"B2"_qs, u"1"_qs, 10));
+    insertLine(tx, pricedLine({5, 4, 0, 1}, u"B1"_qs, u"1"_qs, 20));
+    insertLine(tx, pricedLine({5, 9, 7, 1}, u"B2a"_qs, u"1"_qs, 30));
+    insertLine(tx, pricedLine({5, 9, 2, 6}, u"B2b"_qs, u"1"_qs, 40));
+    insertLine(tx, pricedLine({3, 2, 0, 3}, u"A1"_qs, u"1"_qs, 50));
+    QList<QPair<int, int>> steps;
+
+    rebuild(tx, [&](int done, int total) { steps.append({done, total}); });
+
+    QStringList lines;
+    for (const db::Row &row : tx.query(u"select * from M_2W order by L_KUBUN,M_KUBUN,S_KUBUN"_qs)) {
+        const Line line = lineFromRow(row);
+        lines.append(u"%1 %2.%3.%4/%5 %6"_qs.arg(line.name01.value_or(QString()))
+                             .arg(line.key.l)
+                             .arg(line.key.m)
+                             .arg(line.key.s)
+                             .arg(line.key.cnt)
+                             .arg(line.kin04.value_or(0)));
+    }
+    QCOMPARE(lines,
+             (QStringList{u"A 1.0.0/1 0"_qs,
+                          u"A1 1.1.0/1 50"_qs,
+                          u"B 2.0.0/2 0"_qs,
+                          u"B1 2.1.0/1 20"_qs,
+                          u"B2 2.2.0/2 10"_qs,
+                          u"B2a 2.2.1/1 30"_qs,
+                          u"B2b 2.2.2/2 40"_qs}));
+    QCOMPARE(steps, (QList<QPair<int, int>>{{1, 2}, {2, 2}}));
+    QCOMPARE(problems(tx), QString());
+}
+
+void RowEditingTest::clearingDatesAsksFirst_data()
+{
+    QTest::addColumn<bool>("changeDates");
+    QTest::addColumn<bool>("answer");
+
+    QTest::newRow("confirmation dates") << false << true;
+    QTest::newRow("change dates") << true << true;
+    QTest::newRow("answered no") << false << false;
+}
+
+void RowEditingTest::clearingDatesAsksFirst()
+{
+    QFETCH(bool, changeDates);
+    QFETCH(bool, answer);
+    WorkDatabase work;
+    db::Transaction tx(work.connection());
+    insertParents(tx);
+    Line line = pricedLine({1, 1, 1, 1}, u"鉄筋"_qs, u"2"_qs, 100, 80);
+    line.eDate02 = QDate(2026, 4, 1);
+    line.eDate03 = QDate(2026, 4, 2);
+    insertLine(tx, line);
+    ScriptedMessages messages({answer});
+
+    if (changeDates)
+        clearChangeDates(tx, messages);
+    else
+        clearConfirmDates(tx, messages);
+
+    const Line after = *selectLine(tx, line.key);
+    QCOMPARE(messages.shown, QStringList{u"全ての確認日付を空にしてよろしいですか？"_qs});
+    QCOMPARE(after.eDate02.has_value(), !answer || changeDates);
+    QCOMPARE(after.eDate03.has_value(), !answer || !changeDates);
+}
+
+QTEST_GUILESS_MAIN(RowEditingTest)
+#include "roweditingtest.moc"
