@@ -372,13 +372,17 @@ std::optional<LineKey> insertRow(db::Transaction &tx,
         return std::nullopt;
     const qint64 newKey = position.level == Level::Detail ? at.s : maxKeys(tx, position).key + 1;
     deleteBlankRowsOfSheet(tx, position);
-    makeRoom(tx, position, at.cnt, 1);
     if (position.level == Level::Detail) {
         // Detail numbers rise with the order: the new row takes the cursor row's number and
-        // every number from there on moves up by one, so none is taken twice.
-        tx.exec(QStringLiteral("UPDATE M_2W set S_KUBUN=S_KUBUN+1 where S_KUBUN>=:S and ")
+        // every number from there on moves up by one with its row, so none is taken twice.
+        tx.exec(QStringLiteral("UPDATE M_2W set CNT=CNT+(case when CNT>=:CNT then 1 else 0 end),"
+                               "S_KUBUN=S_KUBUN+(case when S_KUBUN>=:S then 1 else 0 end) "
+                               "where (CNT>=:CNT or S_KUBUN>=:S) and ")
                         + sheetCondition(position.level),
-                withParams(sheetParams(position), {{QStringLiteral("S"), at.s}}));
+                withParams(sheetParams(position),
+                           {{QStringLiteral("CNT"), at.cnt}, {QStringLiteral("S"), at.s}}));
+    } else {
+        makeRoom(tx, position, at.cnt, 1);
     }
     const LineKey key = keyOnSheet(position, newKey, at.cnt);
     const std::optional<qint64> group

@@ -135,6 +135,12 @@ void WorkingSheets::reload(Level level)
     emit sheetReloaded(level);
 }
 
+void WorkingSheets::reloadShownSheet()
+{
+    if (m_page != Page::Cover)
+        reload(Level(int(m_page)));
+}
+
 void WorkingSheets::readParents(db::Transaction &tx)
 {
     m_summaryParent = m_l > 0 ? selectSummaryRow(tx, m_l) : std::nullopt;
@@ -423,8 +429,7 @@ bool WorkingSheets::recalculateAllWorkTypes(const std::function<void(const QStri
         confirmSummary(tx);
         return true;
     });
-    if (m_page != Page::Cover)
-        reload(Level(int(m_page)));
+    reloadShownSheet();
     return done;
 }
 
@@ -593,8 +598,7 @@ bool WorkingSheets::mergeMaterials(MergeRemarks remarks, std::optional<Level> on
                                      onlySheet ? std::optional(position(*onlySheet)) : std::nullopt,
                                      m_messages);
     });
-    if (m_page != Page::Cover)
-        reload(Level(int(m_page)));
+    reloadShownSheet();
     return done;
 }
 
@@ -626,8 +630,7 @@ bool WorkingSheets::clearConfirmDates()
 {
     const bool done = perform(
             [&](db::Transaction &tx) { return sheet::clearConfirmDates(tx, m_messages); });
-    if (m_page != Page::Cover)
-        reload(Level(int(m_page)));
+    reloadShownSheet();
     return done;
 }
 
@@ -635,8 +638,7 @@ bool WorkingSheets::clearChangeDates()
 {
     const bool done
             = perform([&](db::Transaction &tx) { return sheet::clearChangeDates(tx, m_messages); });
-    if (m_page != Page::Cover)
-        reload(Level(int(m_page)));
+    reloadShownSheet();
     return done;
 }
 

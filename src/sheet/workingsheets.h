@@ -115,6 +115,7 @@ private:
     // Reads the shown sheet again, keeping the cursor on the same row number.
     void reload(Level level);
     void reloadParents();
+    void reloadShownSheet();
     void readParents(db::Transaction &tx);
     bool open(Level level, Page page);
     // Whether a row operation is refused up front on a sheet under a subtotal or composite

@@ -391,8 +391,9 @@ void RowEditingTest::theClipboardKeepsNoDatesSubtotalRowsOrPartialGroups_data()
     QTest::newRow("a whole group keeps it, without its subtotal row")
             << Level::Detail << grouped << QList<int>{0, 1, 2} << false << u"A@1 B@1"_qs
             << u"A@1 B@1 =1 C"_qs;
-    QTest::newRow("copied dates are dropped") << QStringList{u"A!"_qs, u"B"_qs} << QList<int>{0, 1}
-                                              << false << u"A B"_qs << u"A! B"_qs;
+    QTest::newRow("copied dates are dropped")
+            << Level::Detail << QStringList{u"A!"_qs, u"B"_qs} << QList<int>{0, 1} << false
+            << u"A B"_qs << u"A! B"_qs;
     QTest::newRow("a cut leaves locked rows where they are")
             << Level::Detail << QStringList{u"A!"_qs, u"B"_qs, u"C"_qs} << QList<int>{0, 1} << true
             << u"B"_qs << u"A! C"_qs;

@@ -16,6 +16,8 @@
 #include <QRegularExpressionValidator>
 #include <QStyledItemDelegate>
 
+#include <set>
+
 namespace vela::sheet {
 
 namespace {
@@ -145,6 +147,8 @@ SheetView::SheetView(WorkingSheets &sheets,
     connect(&sheets, &WorkingSheets::sheetReloaded, this, [this](Level reloaded) {
         if (reloaded != m_level)
             return;
+        // A reloaded sheet keeps no marks: its rows may have moved.
+        clearMarks();
         const int row = m_sheets.currentRow(m_level);
         const int column = std::max(currentIndex().column(), 1);
         if (row >= 0)
@@ -205,6 +209,25 @@ void SheetView::markAllRows()
     selectAll();
 }
 
+std::vector<int> SheetView::markedRows() const
+{
+    if (selectionMode() != QAbstractItemView::MultiSelection)
+        return {};
+    std::set<int> rows;
+    for (const QModelIndex &index : selectionModel()->selectedIndexes())
+        rows.insert(index.row());
+    return {rows.begin(), rows.end()};
+}
+
+void SheetView::clearMarks()
+{
+    if (selectionMode() != QAbstractItemView::MultiSelection)
+        return;
+    clearSelection();
+    setSelectionMode(QAbstractItemView::SingleSelection);
+    setSelectionBehavior(QAbstractItemView::SelectItems);
+}
+
 void SheetView::currentChanged(const QModelIndex &current, const QModelIndex &previous)
 {
     QTableView::currentChanged(current, previous);
@@ -245,8 +268,10 @@ void SheetView::keyPressEvent(QKeyEvent *event)
         }
         break;
     case Qt::Key_Delete:
-        if (field == QLatin1String("KU_TAX") || field == QLatin1String("E_DATE02")
-            || field == QLatin1String("E_DATE03") || field == QLatin1String("S_CD")) {
+        // Ctrl+Delete deletes the row (edit menu); the plain key clears the cell.
+        if (!(event->modifiers() & Qt::ControlModifier)
+            && (field == QLatin1String("KU_TAX") || field == QLatin1String("E_DATE02")
+                || field == QLatin1String("E_DATE03") || field == QLatin1String("S_CD"))) {
             m_sheets.clearCell(m_level, row, field);
             return;
         }
@@ -395,10 +420,8 @@ void SheetView::mousePressEvent(QMouseEvent *event)
         // The № cell marks whole rows for multi-row operations.
         setSelectionMode(QAbstractItemView::MultiSelection);
         setSelectionBehavior(QAbstractItemView::SelectRows);
-    } else if (selectionMode() == QAbstractItemView::MultiSelection) {
-        clearSelection();
-        setSelectionMode(QAbstractItemView::SingleSelection);
-        setSelectionBehavior(QAbstractItemView::SelectItems);
+    } else {
+        clearMarks();
     }
     QTableView::mousePressEvent(event);
 }

@@ -38,6 +38,10 @@ public:
     void setSheetFont(int pointSize);
     // Marks every row (全選択); multi-row operations act on the marks.
     void markAllRows();
+    // The marked rows in sheet order; none outside the marking mode.
+    std::vector<int> markedRows() const;
+    // Leaves the marking mode: the grid selects single cells again.
+    void clearMarks();
 
 signals:
     void hintChanged(const QString &hint);

@@ -1,0 +1,159 @@
+#include "sheetcommands.h"
+
+namespace vela::sheet {
+
+bool offeredOn(SheetCommand command, Page page)
+{
+    switch (command) {
+    case SheetCommand::Rebuild:
+        return page == Page::Cover;
+    case SheetCommand::ClearConfirmDates:
+    case SheetCommand::ClearChangeDates:
+        return true;
+    case SheetCommand::MergeDuplicateKeys:
+    case SheetCommand::InsertComposite:
+        // Only summary and breakdown rows have lower sheets to collapse or fill.
+        return page == Page::Summary || page == Page::Breakdown;
+    default:
+        return page != Page::Cover;
+    }
+}
+
+QString unavailableReason(SheetCommand command)
+{
+    switch (command) {
+    case SheetCommand::SwapMaterial:
+        return QStringLiteral("部材マスターの選択画面が入ると使えます。");
+    case SheetCommand::InsertComposite:
+        return QStringLiteral("複合部材の選択画面が入ると使えます。");
+    default:
+        return {};
+    }
+}
+
+std::array<std::optional<EditButton>, editButtonCount> editButtons(Page page)
+{
+    const bool cover = page == Page::Cover;
+    const QString markAllHint
+            = page == Page::Summary ? QStringLiteral("集計表の行を全て選択した状態にします。")
+              : page == Page::Breakdown ? QStringLiteral("内訳書の行を全て選択した状態にします。")
+                                        : QStringLiteral("明細書の行を全て選択した状態にします。");
+    // Every command keeps its place; a page only changes texts and hides what it lacks.
+    const std::array<EditButton, editButtonCount> all = {{
+            {SheetCommand::InsertRow,
+             QStringLiteral("行挿入"),
+             QStringLiteral("任意の行に空行を挿入します。")},
+            {SheetCommand::CopyPreviousRow,
+             QStringLiteral("前行ｺﾋﾟｰ"),
+             QStringLiteral("一行前の行を挿入コピーします。")},
+            {SheetCommand::DeleteRows,
+             QStringLiteral("行削除"),
+             QStringLiteral("任意の行を削除します。")},
+            {SheetCommand::InsertSubtotal,
+             QStringLiteral("小 計"),
+             QStringLiteral("集計表の任意の行に小径を挿入します。")},
+            {SheetCommand::MarkAllRows, QStringLiteral("全選択"), markAllHint},
+            {SheetCommand::MergeDuplicateKeys,
+             QStringLiteral("最適化"),
+             QStringLiteral("重複工種を集約します。")},
+            {SheetCommand::MergeSheetMaterialsByRemark,
+             QStringLiteral("部材合算1"),
+             QStringLiteral("表示中の同一部材を合算して1行にします。名称・摘要・単位・単価・備考が"
+                            "同じ部材を合算します。")},
+            {SheetCommand::MergeSheetMaterials,
+             QStringLiteral("部材合算2"),
+             QStringLiteral("表示中の同一部材を合算して1行にします。名称・摘要・単位・単価が同じ部"
+                            "材を合算します。備考は集約して合算します。")},
+            {SheetCommand::InsertComposite, QStringLiteral("複合部材 &h"), QString()},
+            {SheetCommand::DeleteZeroQuantityRows,
+             QStringLiteral("数量０削除 &0"),
+             QStringLiteral("単位が空白でなく見積数量・実行数量が０の行を削除します。")},
+            {SheetCommand::ClearConfirmDates,
+             QStringLiteral("確認解除"),
+             cover ? QStringLiteral("確認日付を全てクリアーします。")
+                   : QStringLiteral("全ての確認日付を解除します。")},
+            {SheetCommand::ClearChangeDates,
+             QStringLiteral("変更解除"),
+             cover ? QStringLiteral("変更日付を全てクリアーします。")
+                   : QStringLiteral("全ての変更日付を解除します。")},
+    }};
+    std::array<std::optional<EditButton>, editButtonCount> shown;
+    for (size_t i = 0; i < all.size(); ++i)
+        if (offeredOn(all[i].command, page))
+            shown[i] = all[i];
+    return shown;
+}
+
+const std::vector<std::optional<MenuEntry>> &editMenuEntries()
+{
+    static const std::vector<std::optional<MenuEntry>> entries = {
+            MenuEntry{QStringLiteral("MN_INSERT_ROW"),
+                      SheetCommand::InsertRow,
+                      QStringLiteral("行挿入"),
+                      QStringLiteral("任意の行に空行を挿入します。"),
+                      QStringLiteral("Ins")},
+            MenuEntry{QStringLiteral("MN_COPY_PREVIOUS_ROW"),
+                      SheetCommand::CopyPreviousRow,
+                      QStringLiteral("前行コピー"),
+                      QStringLiteral("１行前の内容をコピーして挿入貼付けします。"),
+                      QStringLiteral("Alt+Z")},
+            MenuEntry{QStringLiteral("MN_DELETE_ROWS"),
+                      SheetCommand::DeleteRows,
+                      QStringLiteral("行削除"),
+                      QStringLiteral("行を削除します。"),
+                      QStringLiteral("Ctrl+Del")},
+            std::nullopt,
+            MenuEntry{QStringLiteral("MN_CUT"),
+                      SheetCommand::CutRows,
+                      QStringLiteral("切り取り"),
+                      QStringLiteral("選択された行を切り取ります。"),
+                      QStringLiteral("Alt+X")},
+            MenuEntry{QStringLiteral("MN_COPY"),
+                      SheetCommand::CopyRows,
+                      QStringLiteral("コピー"),
+                      QStringLiteral("選択された行をコピーします。"),
+                      QStringLiteral("Alt+C")},
+            MenuEntry{QStringLiteral("MN_PASTE"),
+                      SheetCommand::PasteRows,
+                      QStringLiteral("貼り付け"),
+                      QStringLiteral("切り取り・コピーで記憶された内容を貼り付けます。"),
+                      QStringLiteral("Alt+V")},
+            std::nullopt,
+            MenuEntry{QStringLiteral("MN_SUBTOTAL"),
+                      SheetCommand::InsertSubtotal,
+                      QStringLiteral("小計行　挿入"),
+                      QStringLiteral("小計行を挿入します。"),
+                      QStringLiteral("Alt+S")},
+            MenuEntry{QStringLiteral("MN_SELECT_ALL"),
+                      SheetCommand::MarkAllRows,
+                      QStringLiteral("全行選択"),
+                      QString(),
+                      QStringLiteral("Alt+A")},
+            std::nullopt,
+            MenuEntry{
+                    QStringLiteral("MN_MERGE_MATERIALS_BY_REMARK"),
+                    SheetCommand::MergeEstimateMaterialsByRemark,
+                    QStringLiteral("同一部材合算(備考有)"),
+                    QStringLiteral("名称・摘要・単位・単価・備考が同じ部材を合算し１行にします。"),
+                    QStringLiteral("Alt+Q")},
+            MenuEntry{QStringLiteral("MN_MERGE_MATERIALS"),
+                      SheetCommand::MergeEstimateMaterials,
+                      QStringLiteral("同一部材合算"),
+                      QStringLiteral("名称・摘要・単位・単価が同じ部材を合算し１行にします。"),
+                      QStringLiteral("Alt+W")},
+            MenuEntry{QStringLiteral("MN_SWAP_MATERIAL"),
+                      SheetCommand::SwapMaterial,
+                      QStringLiteral("部材入替"),
+                      QStringLiteral("部材マスターから選択して部材を入れ替えます。"),
+                      QStringLiteral("Alt+B")},
+            std::nullopt,
+            MenuEntry{QStringLiteral("MN_REBUILD"),
+                      SheetCommand::Rebuild,
+                      QStringLiteral("見積再構築"),
+                      QString(),
+                      QString()},
+    };
+    return entries;
+}
+
+} // namespace vela::sheet

@@ -1,0 +1,72 @@
+#pragma once
+
+#include "workingsheets.h"
+
+#include <QString>
+
+#include <array>
+#include <optional>
+#include <vector>
+
+namespace vela::sheet {
+
+// The row-editing commands of the main window. They act on the shown sheet at its cursor row
+// and on the rows marked in its grid; the date clearing and the rebuild act on the whole
+// estimate.
+enum class SheetCommand {
+    InsertRow,
+    CopyPreviousRow,
+    DeleteRows,
+    CutRows,
+    CopyRows,
+    PasteRows,
+    InsertSubtotal,
+    MarkAllRows,
+    MergeDuplicateKeys,
+    // 部材合算 of the shown sheet or of every sheet; the remark is part of the key (備考有) or
+    // collected into the merged row.
+    MergeSheetMaterialsByRemark,
+    MergeSheetMaterials,
+    MergeEstimateMaterialsByRemark,
+    MergeEstimateMaterials,
+    SwapMaterial,
+    InsertComposite,
+    DeleteZeroQuantityRows,
+    ClearConfirmDates,
+    ClearChangeDates,
+    Rebuild,
+};
+
+// Whether the command acts on the page; elsewhere its menu entry is disabled and its button
+// hidden.
+bool offeredOn(SheetCommand command, Page page);
+
+// Why a command that waits for a picker window still to come is disabled; empty for the
+// commands that work.
+QString unavailableReason(SheetCommand command);
+
+// The edit toolbar has one set of buttons for every page: each page relabels them, hides the
+// ones it does not offer, and a button runs its command on the page shown.
+struct EditButton
+{
+    SheetCommand command;
+    QString caption;
+    QString hint; // tooltip and status tip
+};
+inline constexpr int editButtonCount = 12;
+// The buttons on a page, left to right; nullopt hides a button there.
+std::array<std::optional<EditButton>, editButtonCount> editButtons(Page page);
+
+// One entry of the edit menu (編集), the same on every page.
+struct MenuEntry
+{
+    QString objectName;
+    SheetCommand command;
+    QString caption;
+    QString hint;
+    QString shortcut; // portable key sequence text ("Alt+Z"), empty when none
+};
+// The entries in menu order; nullopt stands for a separator.
+const std::vector<std::optional<MenuEntry>> &editMenuEntries();
+
+} // namespace vela::sheet
