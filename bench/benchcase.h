@@ -20,6 +20,8 @@ struct BenchCase
     using Step = std::function<void(db::Connection &, const WorkingSet &)>;
 
     QString name;
+    // The estimate it runs on; the sizes given to the benchmark count what the shape says.
+    WorkingSetShape shape = WorkingSetShape::Estimate;
     // The rows the operation fetches and writes, for the raw limit it is compared with.
     std::function<RowCounts(const WorkingSet &)> rows = {};
     // Cases that change M_2W get the generated estimate back before every run.

@@ -1,8 +1,10 @@
 #include "cases.h"
 
+#include "db/dberror.h"
 #include "db/transaction.h"
 #include "sheet/lineediting.h"
 #include "sheet/rollup.h"
+#include "sheet/rowediting.h"
 #include "sheet/sheetdata.h"
 
 #include "scriptedmessages.h"
@@ -101,6 +103,161 @@ RowCounts movesDetailConfirm(const WorkingSet &w)
             2};
 }
 
+sheet::SheetPosition exampleDetail(const WorkingSet &w)
+{
+    return sheet::SheetPosition::detail(w.exampleL, w.exampleM);
+}
+
+// The cursor row of the row edits, with its CNT as the window holds it.
+sheet::LineKey exampleRow(const WorkingSet &w)
+{
+    return {w.exampleL, w.exampleM, w.exampleS, w.exampleCnt};
+}
+
+using RowEdit = std::function<bool(
+        db::Transaction &, const sheet::SheetPosition &, const sheet::LineKey &, app::Messages &)>;
+
+// A row edit at the example row as the window runs it: the operation, every question answered
+// yes, and the detail sheet read again for display, in one transaction. An edit that changes
+// nothing would time nothing worth a figure, so it stops the benchmark.
+void editAtExampleRow(db::Connection &c, const WorkingSet &w, const char *what, const RowEdit &edit)
+{
+    test::ScriptedMessages messages({true});
+    const auto position = exampleDetail(w);
+    db::Transaction tx(c);
+    if (!edit(tx, position, exampleRow(w), messages))
+        throw db::DbError(QStringLiteral("The benchmark's %1 changed nothing; it was told: %2")
+                                  .arg(QLatin1String(what), messages.shown.join(u" / ")));
+    sheet::loadSheet(tx, position);
+    tx.commit();
+}
+
+void insertRowAtExample(db::Connection &c, const WorkingSet &w)
+{
+    editAtExampleRow(c, w, "row insert", [](auto &tx, auto &position, auto &at, auto &messages) {
+        return sheet::insertRow(tx, position, at, messages).has_value();
+    });
+}
+
+void copyPreviousRowAtExample(db::Connection &c, const WorkingSet &w)
+{
+    editAtExampleRow(c, w, "previous-row copy", [](auto &tx, auto &position, auto &at, auto &m) {
+        return sheet::copyPreviousRow(tx, position, at, m).has_value();
+    });
+}
+
+void deleteExampleRow(db::Connection &c, const WorkingSet &w)
+{
+    editAtExampleRow(c, w, "row delete", [](auto &tx, auto &position, auto &at, auto &messages) {
+        return sheet::deleteRows(tx, position, at, {}, messages);
+    });
+}
+
+constexpr int pastedRows = 100;
+
+// Untimed: the clipboard filled, in a transaction of its own, with the ordinary rows just
+// above the example row.
+void copyRowsAboveExample(db::Connection &c, const WorkingSet &w)
+{
+    db::Transaction tx(c);
+    std::vector<sheet::LineKey> rows;
+    for (const db::Row &r :
+         tx.query(u"select first %1 S_KUBUN, CNT from M_2W where L_KUBUN=:L "
+                  "and M_KUBUN=:M and S_KUBUN>0 and CNT<:CNT "
+                  "and COALESCE(KU_S_KETA,0)=0 order by CNT desc"_qs.arg(pastedRows),
+                  {{u"L"_qs, w.exampleL}, {u"M"_qs, w.exampleM}, {u"CNT"_qs, w.exampleCnt}}))
+        rows.push_back({w.exampleL, w.exampleM, *r.int64(u"S_KUBUN"_qs), *r.int64(u"CNT"_qs)});
+    if (sheet::copyRows(tx, exampleDetail(w), rows) != pastedRows)
+        throw db::DbError(u"The benchmark's clipboard holds fewer than %1 rows"_qs.arg(pastedRows));
+    tx.commit();
+}
+
+void pasteAtExample(db::Connection &c, const WorkingSet &w)
+{
+    editAtExampleRow(c, w, "paste", [](auto &tx, auto &position, auto &at, auto &messages) {
+        return sheet::pasteRows(tx, position, at, messages) == pastedRows;
+    });
+}
+
+void insertSubtotalAtExample(db::Connection &c, const WorkingSet &w)
+{
+    editAtExampleRow(c, w, "subtotal insert", [](auto &tx, auto &position, auto &at, auto &m) {
+        return sheet::insertSubtotal(tx, position, at, m).has_value();
+    });
+}
+
+void mergeExampleSheet(db::Connection &c, const WorkingSet &w)
+{
+    editAtExampleRow(c, w, "material merge", [](auto &tx, auto &position, auto &, auto &m) {
+        return sheet::mergeMaterials(tx, sheet::MergeRemarks::Collected, position, m);
+    });
+}
+
+// The rebuild, then the summary sheet read again: every other sheet's numbers have changed.
+void rebuildEstimate(db::Connection &c, const WorkingSet &)
+{
+    db::Transaction tx(c);
+    sheet::rebuild(tx, [](int, int) {});
+    sheet::loadSheet(tx, sheet::SheetPosition::summary());
+    tx.commit();
+}
+
+// The row edits are compared with the rows their meaning moves: the rows that take a new
+// place or group, the rows added or removed, and the detail sheet read again with its group
+// sums. Work an implementation adds on top (a second update of the same rows, refreshing
+// every subtotal row of the sheet, reading the sheet for itself) is what the ratio shows.
+int exampleSheetAfter(const WorkingSet &w, int rowsAdded)
+{
+    return w.exampleDetailSheet.rows + rowsAdded + w.exampleDetailSheet.groupSumRows;
+}
+
+// The parent row and the cursor row are read before the edit.
+RowCounts movesRowInsert(const WorkingSet &w)
+{
+    return {2 + exampleSheetAfter(w, 1), w.exampleRowsFrom + 1};
+}
+
+// The row above is read as well; the copy is the one new row.
+RowCounts movesPreviousRowCopy(const WorkingSet &w)
+{
+    return {3 + exampleSheetAfter(w, 1), w.exampleRowsFrom + 1};
+}
+
+// The deleted row and the rows below it, which move up.
+RowCounts movesRowDelete(const WorkingSet &w)
+{
+    return {2 + exampleSheetAfter(w, -1), w.exampleRowsFrom};
+}
+
+// The clipboard's rows are fetched, and written again into the sheet.
+RowCounts movesPaste(const WorkingSet &w)
+{
+    return {pastedRows + exampleSheetAfter(w, pastedRows), w.exampleRowsFrom + pastedRows};
+}
+
+// The new subtotal row gathers the rows between the subtotal row above and itself; their
+// group adds one to the group sums read again.
+RowCounts movesSubtotalInsert(const WorkingSet &w)
+{
+    return {2 + exampleSheetAfter(w, 1) + 1, w.exampleRowsFrom + 1 + w.exampleRowsSinceSubtotal};
+}
+
+// The merge reads the sheet's rows, removes the rows of each shared material and writes one
+// row for each material in their place.
+RowCounts movesMaterialMerge(const WorkingSet &w)
+{
+    return {w.exampleDetailSheet.rows
+                    + exampleSheetAfter(w, w.duplicateMaterials - w.duplicateRows),
+            w.duplicateRows + w.duplicateMaterials};
+}
+
+// Every line is read and written once with its new numbers. The summary sheet read after it
+// is left out: the raw limit cannot fetch more rows than the table holds.
+RowCounts movesRebuild(const WorkingSet &w)
+{
+    return {w.totalRows(), w.totalRows()};
+}
+
 } // namespace
 
 const std::vector<BenchCase> &benchCases()
@@ -123,6 +280,42 @@ const std::vector<BenchCase> &benchCases()
              .rows = movesDetailConfirm,
              .changesData = true,
              .run = confirmExampleDetail},
+            {.name = u"insert-row"_qs,
+             .shape = WorkingSetShape::LargeDetailSheet,
+             .rows = movesRowInsert,
+             .changesData = true,
+             .run = insertRowAtExample},
+            {.name = u"copy-previous-row"_qs,
+             .shape = WorkingSetShape::LargeDetailSheet,
+             .rows = movesPreviousRowCopy,
+             .changesData = true,
+             .run = copyPreviousRowAtExample},
+            {.name = u"delete-row"_qs,
+             .shape = WorkingSetShape::LargeDetailSheet,
+             .rows = movesRowDelete,
+             .changesData = true,
+             .run = deleteExampleRow},
+            {.name = u"paste-100"_qs,
+             .shape = WorkingSetShape::LargeDetailSheet,
+             .rows = movesPaste,
+             .changesData = true,
+             .setup = copyRowsAboveExample,
+             .run = pasteAtExample},
+            {.name = u"insert-subtotal"_qs,
+             .shape = WorkingSetShape::LargeDetailSheet,
+             .rows = movesSubtotalInsert,
+             .changesData = true,
+             .run = insertSubtotalAtExample},
+            {.name = u"merge-materials"_qs,
+             .shape = WorkingSetShape::LargeDetailSheet,
+             .rows = movesMaterialMerge,
+             .changesData = true,
+             .run = mergeExampleSheet},
+            {.name = u"rebuild"_qs,
+             .shape = WorkingSetShape::EditedNumbering,
+             .rows = movesRebuild,
+             .changesData = true,
+             .run = rebuildEstimate},
     };
     return cases;
 }

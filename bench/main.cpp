@@ -17,6 +17,7 @@
 #include <QTextStream>
 
 #include <algorithm>
+#include <iterator>
 
 using namespace vela;
 using namespace vela::bench;
@@ -98,7 +99,7 @@ Figure measure(db::Connection &connection,
     }
     if (benchCase.changesData)
         restoreCopy(connection); // the next case starts from the generated estimate too
-    return {benchCase.name, workingSet.totalRows(), median(times), median(rawTimes)};
+    return {benchCase.name, workingSet.size(), median(times), median(rawTimes)};
 }
 
 QString number(double value)
@@ -118,6 +119,65 @@ void printFigure(QTextStream &out, const Figure &f, bool tsv)
             << ratio.rightJustified(8) << '\n';
     }
     out.flush();
+}
+
+// The estimates the cases need, in the order the cases come; each is generated in a database
+// of its own for every size.
+std::vector<WorkingSetShape> shapesOf(const std::vector<const BenchCase *> &cases)
+{
+    std::vector<WorkingSetShape> shapes;
+    for (const BenchCase *c : cases)
+        if (std::find(shapes.begin(), shapes.end(), c->shape) == shapes.end())
+            shapes.push_back(c->shape);
+    return shapes;
+}
+
+const char *shapeNote(WorkingSetShape shape)
+{
+    switch (shape) {
+    case WorkingSetShape::Estimate:
+        break;
+    case WorkingSetShape::LargeDetailSheet:
+        return " around a large detail sheet";
+    case WorkingSetShape::EditedNumbering:
+        return " numbered as editing leaves it";
+    }
+    return "";
+}
+
+// The cases of one shape, on a fresh database holding the estimate generated for them.
+void measureOn(int size,
+               WorkingSetShape shape,
+               const std::vector<const BenchCase *> &cases,
+               int runs,
+               QTextStream &out,
+               QTextStream &err,
+               bool tsv)
+{
+    test::TestDatabase database(u"bench"_qs);
+    db::Connection &connection = database.connection();
+    schema::prepareLocalDatabase(connection);
+    QElapsedTimer timer;
+    timer.start();
+    WorkingSet workingSet;
+    {
+        db::Transaction tx(connection);
+        workingSet = generateWorkingSet(tx, size, workingSetSeed, shape);
+        tx.commit();
+    }
+    err << "estimate of " << workingSet.totalRows() << " lines" << shapeNote(shape) << " ("
+        << workingSet.summaryRows << " summary, " << workingSet.breakdownRows << " breakdown, "
+        << workingSet.detailRows << " detail, " << workingSet.subtotalRows
+        << " subtotal rows) generated in " << timer.elapsed()
+        << " ms; the example breakdown sheet (L_KUBUN " << workingSet.exampleL << ") has "
+        << workingSet.exampleBreakdownSheet.rows << " rows, its detail sheet (M_KUBUN "
+        << workingSet.exampleM << ") " << workingSet.exampleDetailSheet.rows << "\n";
+    err.flush();
+    if (std::any_of(cases.begin(), cases.end(), [](auto *c) { return c->changesData; }))
+        keepCopy(connection);
+    RawLimit rawLimit(connection);
+    for (const BenchCase *c : cases)
+        printFigure(out, measure(connection, workingSet, rawLimit, *c, runs), tsv);
 }
 
 std::vector<int> parseSizes(const QString &text)
@@ -150,10 +210,12 @@ int main(int argc, char **argv)
     const QCommandLineOption tsvOption(
             u"tsv"_qs,
             u"One tab-separated line per figure: name, lines, median ms, raw-limit ms, ratio."_qs);
-    const QCommandLineOption sizesOption(u"sizes"_qs,
-                                         u"Estimate sizes in lines, comma-separated."_qs,
-                                         u"list"_qs,
-                                         u"1000,5000,10000"_qs);
+    const QCommandLineOption sizesOption(
+            u"sizes"_qs,
+            u"Sizes in lines, comma-separated: of the estimate, or of the sheet that "
+            "a row-editing case edits."_qs,
+            u"list"_qs,
+            u"1000,5000,10000"_qs);
     const QCommandLineOption runsOption(
             u"runs"_qs, u"Timed runs of each figure after one warm-up."_qs, u"n"_qs, u"7"_qs);
     const QCommandLineOption caseOption(
@@ -185,9 +247,6 @@ int main(int argc, char **argv)
             << "; scripts/bench starts the test server, or run vela_testserver start\n";
         return 1;
     }
-    const bool anyChangesData
-            = std::any_of(selected.begin(), selected.end(), [](auto *c) { return c->changesData; });
-
     if (!tsv)
         out << QStringLiteral("%1%2%3%4%5\n")
                         .arg(u"case"_qs.leftJustified(22),
@@ -197,30 +256,14 @@ int main(int argc, char **argv)
                              u"ratio"_qs.rightJustified(8));
     try {
         for (const int size : sizes) {
-            test::TestDatabase database(u"bench"_qs);
-            db::Connection &connection = database.connection();
-            schema::prepareLocalDatabase(connection);
-            QElapsedTimer timer;
-            timer.start();
-            WorkingSet workingSet;
-            {
-                db::Transaction tx(connection);
-                workingSet = generateWorkingSet(tx, size, workingSetSeed);
-                tx.commit();
+            for (const WorkingSetShape shape : shapesOf(selected)) {
+                std::vector<const BenchCase *> cases;
+                std::copy_if(selected.begin(),
+                             selected.end(),
+                             std::back_inserter(cases),
+                             [shape](auto *c) { return c->shape == shape; });
+                measureOn(size, shape, cases, runs, out, err, tsv);
             }
-            err << "estimate of " << workingSet.totalRows() << " lines (" << workingSet.summaryRows
-                << " summary, " << workingSet.breakdownRows << " breakdown, "
-                << workingSet.detailRows << " detail, " << workingSet.subtotalRows
-                << " subtotal rows) generated in " << timer.elapsed()
-                << " ms; the example breakdown sheet (L_KUBUN " << workingSet.exampleL << ") has "
-                << workingSet.exampleBreakdownSheet.rows << " rows, its detail sheet (M_KUBUN "
-                << workingSet.exampleM << ") " << workingSet.exampleDetailSheet.rows << "\n";
-            err.flush();
-            if (anyChangesData)
-                keepCopy(connection);
-            RawLimit rawLimit(connection);
-            for (const BenchCase *c : selected)
-                printFigure(out, measure(connection, workingSet, rawLimit, *c, runs), tsv);
         }
     } catch (const db::DbError &e) {
         err << e.message() << '\n';

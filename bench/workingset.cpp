@@ -9,8 +9,10 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <map>
 #include <optional>
 #include <random>
+#include <tuple>
 #include <vector>
 
 namespace vela::bench {
@@ -143,6 +145,7 @@ struct Line
     std::optional<Money> kin01, kin02, kin03, kin04;
     std::optional<qint64> group;
     std::optional<int> kamoku, kind, nonTaxable, blKubun, bmKubun, bsKubun, supplierCode;
+    std::optional<QDate> confirmed; // E_DATE02
 
     bool isOrdinary() const { return kind.value_or(0) == 0; }
 };
@@ -208,6 +211,29 @@ std::vector<Slot> planSheet(Dice &dice, int rows)
     return places;
 }
 
+// A large sheet is divided into an odd number of sections of about 250 rows, each but the last
+// closed by its subtotal row, so that every row above the last subtotal row belongs to the
+// group of the next subtotal row below it, as the sheet's own regrouping leaves them; the
+// last section is ungrouped. The middle of the sheet, where the cases edit, lies well inside
+// the middle section.
+std::vector<Slot> planLargeSheet(Dice &dice, int rows)
+{
+    std::vector<Slot> places(static_cast<size_t>(rows));
+    const int sections = std::max(3, (rows / 250) | 1);
+    const int length = rows / sections;
+    if (length < 5)
+        return places;
+    int first = 0;
+    for (int g = 1; g < sections; ++g) {
+        const int end = g * length + dice.between(-length / 5, length / 5); // the subtotal row
+        for (int i = first; i < end; ++i)
+            places[size_t(i)].group = g;
+        places[size_t(end)] = {true, g};
+        first = end + 1;
+    }
+    return places;
+}
+
 int groupSumRows(const std::vector<Slot> &places)
 {
     int groups = 0;
@@ -217,6 +243,45 @@ int groupSumRows(const std::vector<Slot> &places)
         ungrouped = ungrouped || (!s.subtotal && s.group == 0);
     }
     return groups + (ungrouped ? 1 : 0);
+}
+
+int subtotalRows(const std::vector<Slot> &places)
+{
+    return int(
+            std::count_if(places.begin(), places.end(), [](const Slot &s) { return s.subtotal; }));
+}
+
+// Numbers for the rows of one sheet, in their order, as editing leaves them: now and then a
+// number and a place skipped where rows were deleted, and about one row in eight added later,
+// with a number above the sheet's highest.
+struct EditedNumbers
+{
+    std::vector<int> keys;
+    std::vector<int> cnts;
+};
+
+EditedNumbers editedNumbers(Dice &dice, size_t rows)
+{
+    EditedNumbers n{std::vector<int>(rows), std::vector<int>(rows)};
+    std::vector<size_t> addedLater;
+    int key = 0;
+    int cnt = 0;
+    for (size_t i = 0; i < rows; ++i) {
+        cnt += dice.chance(5) ? dice.between(2, 4) : 1;
+        n.cnts[i] = cnt;
+        if (i > 0 && dice.chance(12)) {
+            addedLater.push_back(i);
+            continue;
+        }
+        key += dice.chance(8) ? dice.between(2, 4) : 1;
+        n.keys[i] = key;
+    }
+    std::reverse(addedLater.begin(), addedLater.end()); // the last row's number is taken first
+    for (const size_t i : addedLater) {
+        key += dice.chance(8) ? dice.between(2, 4) : 1;
+        n.keys[i] = key;
+    }
+    return n;
 }
 
 // Splits total into parts in proportion to random weights; the parts add up to total exactly.
@@ -242,8 +307,10 @@ std::vector<int> split(Dice &dice, int total, int parts, int lowWeight, int high
 class Generator
 {
 public:
-    explicit Generator(quint32 seed)
+    Generator(quint32 seed, WorkingSetShape shape)
         : m_dice(seed)
+        , m_numbering(seed ^ 0x5bd1e995u)
+        , m_shape(shape)
     {}
 
     void generate(int lines);
@@ -257,30 +324,46 @@ private:
         int m;
         int rows;
         int groupSumRows;
+        int subtotalRows;
     };
 
     void workType(int l, int budget);
     qint64 reserveGroups(const std::vector<Slot> &places);
     Sums detailSheet(int l, int m, int rows, std::vector<Line> &out);
     void priceLeaf(Line &line, const Item &item);
+    void enterAgain(Line &line, const Line &earlier, const Item &item);
     void percentLeaf(Line &line, const Item &item, const Sums &base, int lowRate, int highRate);
     void describe(Line &line, const Item &item, int code, int l, int m);
+    void renumberAsEdited();
     static void subtotal(Line &line, qint64 group, const Sums &sums);
     static void rollUp(Line &line, int account, const Sums &sums);
 
     Dice m_dice;
+    Dice m_numbering; // apart, so that the numbering leaves the rows as they are
+    WorkingSetShape m_shape;
     std::vector<Line> m_lines;
     qint64 m_lastGroup = 0;
     std::vector<SheetRecord> m_breakdownSheets;
     std::vector<SheetRecord> m_detailSheets;
+    // The large detail sheet: its size and place, and its record once it is made.
+    int m_largeRows = 0;
+    int m_largeL = 0;
+    int m_largeM = 0;
+    std::optional<size_t> m_largeSheet;
 };
 
 void Generator::generate(int lines)
 {
+    if (m_shape == WorkingSetShape::LargeDetailSheet) {
+        m_largeRows = lines;
+        m_largeL = m_dice.between(1, workTypeCount);
+    }
     const std::vector<int> budgets
             = split(m_dice, std::max(0, lines - workTypeCount), workTypeCount, 70, 130);
     for (int l = 1; l <= workTypeCount; ++l)
         workType(l, std::max(1, budgets[size_t(l - 1)]));
+    if (m_shape == WorkingSetShape::EditedNumbering)
+        renumberAsEdited();
 }
 
 void Generator::workType(int l, int budget)
@@ -291,7 +374,7 @@ void Generator::workType(int l, int budget)
             budget);
     const int detailBudget = budget - breakdowns;
     const std::vector<Slot> places = planSheet(m_dice, breakdowns);
-    m_breakdownSheets.push_back({l, 0, breakdowns, groupSumRows(places)});
+    m_breakdownSheets.push_back({l, 0, breakdowns, groupSumRows(places), subtotalRows(places)});
 
     const size_t last = places.size() - 1;
     const bool percentAtEnd = breakdowns >= 4 && !places[last].subtotal && places[last].group == 0
@@ -300,13 +383,19 @@ void Generator::workType(int l, int budget)
     for (size_t i = 0; i < places.size(); ++i)
         if (!places[i].subtotal && !(percentAtEnd && i == last) && m_dice.chance(80))
             parents.push_back(i);
-    if (parents.empty() && detailBudget > 0)
+    if (parents.empty() && (detailBudget > 0 || l == m_largeL))
         parents.push_back(0);
     std::vector<int> detailRows(places.size(), 0);
     if (!parents.empty()) {
         const std::vector<int> sizes = split(m_dice, detailBudget, int(parents.size()), 30, 170);
         for (size_t k = 0; k < parents.size(); ++k)
             detailRows[parents[k]] = sizes[k];
+    }
+    if (l == m_largeL) {
+        // The large sheet takes the place of a detail sheet in the middle of the work type.
+        const size_t parent = parents[parents.size() / 2];
+        detailRows[parent] = m_largeRows;
+        m_largeM = int(parent) + 1;
     }
 
     std::vector<Line> breakdownSheet(places.size());
@@ -363,14 +452,19 @@ qint64 Generator::reserveGroups(const std::vector<Slot> &places)
 
 Sums Generator::detailSheet(int l, int m, int rows, std::vector<Line> &out)
 {
-    const std::vector<Slot> places = planSheet(m_dice, rows);
-    m_detailSheets.push_back({l, m, rows, groupSumRows(places)});
+    const bool large = l == m_largeL && m == m_largeM;
+    const std::vector<Slot> places = large ? planLargeSheet(m_dice, rows) : planSheet(m_dice, rows);
+    if (large)
+        m_largeSheet = m_detailSheets.size();
+    m_detailSheets.push_back({l, m, rows, groupSumRows(places), subtotalRows(places)});
     const size_t last = places.size() - 1;
     const bool percentAtEnd
             = rows >= 4 && !places[last].subtotal && places[last].group == 0 && m_dice.chance(12);
     std::vector<Sums> groups(places.size() + 1);
     Sums sheet;
     const qint64 groupBase = reserveGroups(places);
+    // On the large sheet, by group: the earlier rows whose material may be entered again.
+    std::map<int, std::vector<std::pair<size_t, const Item *>>> entered;
     for (size_t i = 0; i < places.size(); ++i) {
         Line row;
         row.cnt = int(i) + 1;
@@ -386,11 +480,21 @@ Sums Generator::detailSheet(int l, int m, int rows, std::vector<Line> &out)
         if (percentAtEnd && i == last) {
             percentLeaf(row, detailPercentItem, sheet, 3, 5);
         } else {
-            const bool credit = m_dice.chance(3);
-            const int index = credit ? 0 : m_dice.below(int(std::size(detailItems)));
-            const Item &item = credit ? creditItem : detailItems[index];
-            describe(row, item, credit ? creditCode : index + 1, l, m);
-            priceLeaf(row, item);
+            std::vector<std::pair<size_t, const Item *>> &earlier = entered[slot.group];
+            if (large && !earlier.empty() && m_dice.chance(15)) {
+                const auto &[index, item] = earlier[size_t(m_dice.below(int(earlier.size())))];
+                enterAgain(row, out[index], *item);
+            } else {
+                const bool credit = m_dice.chance(3);
+                const int index = credit ? 0 : m_dice.below(int(std::size(detailItems)));
+                const Item &item = credit ? creditItem : detailItems[index];
+                describe(row, item, credit ? creditCode : index + 1, l, m);
+                priceLeaf(row, item);
+                if (large)
+                    earlier.push_back({out.size(), &item});
+            }
+            if (large && m_dice.chance(1))
+                row.confirmed = QDate(2024, 5, 20);
         }
         if (slot.group > 0)
             row.group = groupBase + slot.group;
@@ -470,6 +574,28 @@ void Generator::priceLeaf(Line &line, const Item &item)
     line.kin03 = lineAmount(*line.jKazu, cost, false);
 }
 
+// The material of an earlier row entered again with a quantity of its own: the same names,
+// master codes, supplier, unit, price and cost.
+void Generator::enterAgain(Line &line, const Line &earlier, const Item &item)
+{
+    line.name01 = earlier.name01;
+    line.name02 = earlier.name02;
+    line.name03 = earlier.name03;
+    line.blKubun = earlier.blKubun;
+    line.bmKubun = earlier.bmKubun;
+    line.bsKubun = earlier.bsKubun;
+    line.bCd = earlier.bCd;
+    line.supplierCode = earlier.supplierCode;
+    line.supplierName = earlier.supplierName;
+    line.kamoku = earlier.kamoku;
+    line.nonTaxable = earlier.nonTaxable;
+    priceLeaf(line, item);
+    line.kin02 = earlier.kin02;
+    line.kin01 = earlier.kin01;
+    line.kin04 = lineAmount(*line.mKazu, *line.kin02, false);
+    line.kin03 = lineAmount(*line.jKazu, *line.kin01, false);
+}
+
 // A rate of the rows above it: the price is their estimate total, the cost their budget
 // total, and the quantity the percentage.
 void Generator::percentLeaf(
@@ -527,11 +653,11 @@ void Generator::insert(db::Transaction &transaction) const
             u"insert into M_2W (CNT, M_NO, L_KUBUN, M_KUBUN, S_KUBUN, BL_KUBUN, BM_KUBUN, "
             "BS_KUBUN, NAME01, NAME02, NAME03, B_CD, TAN, J_KAZU, M_KAZU, KIN_01, KIN_02, "
             "KIN_03, KIN_04, G_MODE, KAMOKU, S_CD, KEISAN_1, KEISAN_2, KU_S_KETA, KU_TAX, "
-            "S_NAME, E_DATE01, PC_NAME) "
+            "S_NAME, E_DATE01, E_DATE02, PC_NAME) "
             "values (:CNT, :M_NO, :L_KUBUN, :M_KUBUN, :S_KUBUN, :BL_KUBUN, :BM_KUBUN, "
             ":BS_KUBUN, :NAME01, :NAME02, :NAME03, :B_CD, :TAN, :J_KAZU, :M_KAZU, :KIN_01, "
             ":KIN_02, :KIN_03, :KIN_04, :G_MODE, :KAMOKU, :S_CD, :KEISAN_1, :KEISAN_2, "
-            ":KU_S_KETA, :KU_TAX, :S_NAME, :E_DATE01, :PC_NAME)"_qs);
+            ":KU_S_KETA, :KU_TAX, :S_NAME, :E_DATE01, :E_DATE02, :PC_NAME)"_qs);
     const QDate entered(2024, 4, 1);
     for (const Line &r : m_lines) {
         insert.bind({{u"CNT"_qs, r.cnt},
@@ -562,14 +688,63 @@ void Generator::insert(db::Transaction &transaction) const
                      {u"KU_TAX"_qs, r.nonTaxable},
                      {u"S_NAME"_qs, orNull(r.supplierName)},
                      {u"E_DATE01"_qs, entered},
+                     {u"E_DATE02"_qs, r.confirmed},
                      {u"PC_NAME"_qs, u"PC-01"_qs}});
         insert.execute();
+    }
+}
+
+// Every sheet numbered as editing leaves it (see editedNumbers). Each row keeps its place; the
+// rows below a parent follow the parent's new number.
+void Generator::renumberAsEdited()
+{
+    // The rows of each sheet in their order: the summary sheet is (0, 0), a breakdown sheet
+    // (L, 0), a detail sheet (L, M).
+    std::map<std::pair<int, int>, std::vector<size_t>> sheets;
+    for (size_t i = 0; i < m_lines.size(); ++i) {
+        const Line &r = m_lines[i];
+        sheets[{r.m == 0 ? 0 : r.l, r.s == 0 ? 0 : r.m}].push_back(i);
+    }
+    std::map<int, int> newL;
+    std::map<std::pair<int, int>, int> newM;
+    std::map<std::tuple<int, int, int>, int> newS;
+    std::vector<int> newCnt(m_lines.size());
+    for (const auto &[sheet, rows] : sheets) {
+        const EditedNumbers numbers = editedNumbers(m_numbering, rows.size());
+        for (size_t k = 0; k < rows.size(); ++k) {
+            const Line &r = m_lines[rows[k]];
+            newCnt[rows[k]] = numbers.cnts[k];
+            if (r.m == 0)
+                newL[r.l] = numbers.keys[k];
+            else if (r.s == 0)
+                newM[{r.l, r.m}] = numbers.keys[k];
+            else
+                newS[{r.l, r.m, r.s}] = numbers.keys[k];
+        }
+    }
+    for (size_t i = 0; i < m_lines.size(); ++i) {
+        Line &r = m_lines[i];
+        const int l = r.l;
+        const int m = r.m;
+        if (r.s > 0)
+            r.s = newS.at({l, m, r.s});
+        if (r.m > 0)
+            r.m = newM.at({l, m});
+        r.l = newL.at(l);
+        r.cnt = newCnt[i];
+    }
+    for (SheetRecord &b : m_breakdownSheets)
+        b.l = newL.at(b.l);
+    for (SheetRecord &d : m_detailSheets) {
+        d.m = newM.at({d.l, d.m});
+        d.l = newL.at(d.l);
     }
 }
 
 WorkingSet Generator::description() const
 {
     WorkingSet w;
+    w.shape = m_shape;
     for (const Line &r : m_lines) {
         if (r.m == 0)
             ++w.summaryRows;
@@ -581,34 +756,83 @@ WorkingSet Generator::description() const
             ++w.subtotalRows;
     }
     w.groups = int(m_lastGroup);
-    w.summarySheet = {w.summaryRows, 1};
+    w.summarySheet = {w.summaryRows, 1, 0};
 
-    const auto byRows = [](const SheetRecord &a, const SheetRecord &b) {
-        return a.rows < b.rows;
-    };
-    const SheetRecord &breakdown
-            = *std::max_element(m_breakdownSheets.begin(), m_breakdownSheets.end(), byRows);
-    w.exampleL = breakdown.l;
-    w.exampleBreakdownSheet = {breakdown.rows, breakdown.groupSumRows};
-
+    const SheetRecord *breakdown = nullptr;
     const SheetRecord *detail = nullptr;
-    for (const SheetRecord &d : m_detailSheets)
-        if (d.l == breakdown.l && (!detail || d.rows > detail->rows))
-            detail = &d;
+    if (m_largeSheet) {
+        detail = &m_detailSheets[*m_largeSheet];
+        for (const SheetRecord &b : m_breakdownSheets)
+            if (b.l == detail->l)
+                breakdown = &b;
+    } else {
+        const auto byRows = [](const SheetRecord &a, const SheetRecord &b) {
+            return a.rows < b.rows;
+        };
+        breakdown = &*std::max_element(m_breakdownSheets.begin(), m_breakdownSheets.end(), byRows);
+        for (const SheetRecord &d : m_detailSheets)
+            if (d.l == breakdown->l && (!detail || d.rows > detail->rows))
+                detail = &d;
+    }
+    w.exampleL = breakdown->l;
+    w.exampleBreakdownSheet = {breakdown->rows, breakdown->groupSumRows, breakdown->subtotalRows};
     if (!detail)
         return w;
     w.exampleM = detail->m;
-    w.exampleDetailSheet = {detail->rows, detail->groupSumRows};
+    w.exampleDetailSheet = {detail->rows, detail->groupSumRows, detail->subtotalRows};
 
+    std::vector<const Line *> sheet;
+    for (const Line &r : m_lines)
+        if (r.l == w.exampleL && r.m == w.exampleM && r.s > 0)
+            sheet.push_back(&r);
+    std::optional<size_t> example;
     int bestDistance = std::numeric_limits<int>::max();
-    for (const Line &r : m_lines) {
-        if (r.l != w.exampleL || r.m != w.exampleM || r.s == 0 || !r.isOrdinary()
-            || r.unit.contains(u'%'))
+    for (size_t i = 0; i < sheet.size(); ++i) {
+        const Line &r = *sheet[i];
+        if (!r.isOrdinary() || r.unit.contains(u'%') || r.confirmed)
             continue;
-        const int distance = std::abs(r.cnt - (detail->rows + 1) / 2);
+        const int distance = std::abs(int(i) + 1 - (int(sheet.size()) + 1) / 2);
         if (distance < bestDistance) {
             bestDistance = distance;
-            w.exampleS = r.s;
+            example = i;
+        }
+    }
+    if (!example)
+        return w;
+    w.exampleS = sheet[*example]->s;
+    w.exampleCnt = sheet[*example]->cnt;
+    w.exampleRowsFrom = int(sheet.size() - *example);
+    for (size_t i = *example; i > 0 && sheet[i - 1]->isOrdinary(); --i)
+        ++w.exampleRowsSinceSubtotal;
+
+    // The columns the material merge compares, as this generator fills them.
+    using Material = std::tuple<QString,
+                                QString,
+                                QString,
+                                std::optional<Money>,
+                                std::optional<Money>,
+                                std::optional<int>,
+                                std::optional<int>,
+                                QString,
+                                std::optional<qint64>,
+                                bool>;
+    std::map<Material, int> materials;
+    for (const Line *r : sheet)
+        if (!r->confirmed)
+            ++materials[{r->name01,
+                         r->name02,
+                         r->unit,
+                         r->kin01,
+                         r->kin02,
+                         r->kind,
+                         r->supplierCode,
+                         r->supplierName,
+                         r->group,
+                         r->nonTaxable.value_or(0) > 0}];
+    for (const auto &[material, rows] : materials) {
+        if (rows > 1) {
+            w.duplicateRows += rows;
+            ++w.duplicateMaterials;
         }
     }
     return w;
@@ -616,9 +840,10 @@ WorkingSet Generator::description() const
 
 } // namespace
 
-WorkingSet generateWorkingSet(db::Transaction &transaction, int lines, quint32 seed)
+WorkingSet
+generateWorkingSet(db::Transaction &transaction, int lines, quint32 seed, WorkingSetShape shape)
 {
-    Generator generator(seed);
+    Generator generator(seed, shape);
     generator.generate(lines);
     generator.insert(transaction);
     return generator.description();
