@@ -83,7 +83,7 @@ QStringList estimateDatabaseDdl()
             QStringLiteral("CREATE TABLE LOOK_SITEN (CD SMALLINT, NAME VARCHAR(100), "
                            "DAIHYOU VARCHAR(50), ZIP VARCHAR(14), ADD1 VARCHAR(100), "
                            "ADD2 VARCHAR(100), TEL VARCHAR(14), FAX VARCHAR(14))"),
-            QStringLiteral("CREATE TABLE LOOK_TANI (CD SMALLINT, NAME VARCHAR(12))"),
+            QStringLiteral("CREATE TABLE LOOK_TANI (CD SMALLINT, NAME VARCHAR(12), KETA SMALLINT)"),
             QStringLiteral("CREATE TABLE LOOK_TAX_RATE (E_DATE01 DATE, RATE DOUBLE PRECISION)"),
             QStringLiteral("CREATE TABLE LOOK_ZIP (ZIP_CD VARCHAR(10), KEN_NAME VARCHAR(20), "
                            "TIKU_NAME1 VARCHAR(100), TIKU_NAME2 VARCHAR(100), "

@@ -62,12 +62,12 @@ bool isPriceField(const QString &field)
 }
 
 // Prices and costs of rolled-up and composite parents are the roll-up's, not the user's.
-bool pricesEditable(const SheetPosition &position, const Line &line)
+bool pricesEditable(Level level, const Line &line)
 {
     if (line.isSubtotal())
         return false;
     const qint64 account = line.kamoku.value_or(0);
-    switch (position.level) {
+    switch (level) {
     case Level::Summary:
         return account < 778;
     case Level::Breakdown:
@@ -248,7 +248,7 @@ bool editCell(db::Transaction &tx,
         column = EditedColumn::BudgetQuantity;
         typed = text;
     } else if (isPriceField(field)) {
-        if (!pricesEditable(position, line))
+        if (!pricesEditable(position.level, line))
             return false;
         std::optional<qint64> yen;
         if (!text.trimmed().isEmpty()) {
@@ -326,6 +326,35 @@ bool setSupplier(db::Transaction &tx,
     return true;
 }
 
+bool accountEditable(Level level, const Line &line)
+{
+    const qint64 account = line.kamoku.value_or(0);
+    return !line.isLocked() && !line.isComposite() && account < 9998 && pricesEditable(level, line);
+}
+
+bool setAccount(db::Transaction &tx,
+                const SheetPosition &position,
+                const LineKey &key,
+                std::optional<qint64> code,
+                app::Messages &messages)
+{
+    switch (parentState(tx, position)) {
+    case ParentState::Subtotal:
+        messages.notice(subtotalParentMessage);
+        return false;
+    case ParentState::Composite:
+    case ParentState::Missing:
+        return false;
+    case ParentState::Open:
+        break;
+    }
+    const std::optional<Line> line = selectLine(tx, key);
+    if (!line || !accountEditable(position.level, *line))
+        return false;
+    updateOne(tx, QStringLiteral("KAMOKU=:KAMOKU"), key, {{QStringLiteral("KAMOKU"), code}});
+    return true;
+}
+
 void toggleConfirmDate(db::Transaction &tx, const LineKey &key, const QDate &today)
 {
     const std::optional<Line> line = selectLine(tx, key);
@@ -396,7 +425,7 @@ bool applyCalculator(db::Transaction &tx,
     if (!found || found->isLocked() || found->isSubtotal())
         return false;
     Line &line = *found;
-    if (isPriceField(field) && !pricesEditable(position, line))
+    if (isPriceField(field) && !pricesEditable(position.level, line))
         return false;
     const auto quantity = quantityFromDouble(value);
     // A result beyond what the column holds leaves the cell as it was.

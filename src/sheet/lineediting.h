@@ -57,6 +57,19 @@ bool setSupplier(db::Transaction &tx,
                  std::optional<qint64> code,
                  app::Messages &messages);
 
+// Whether the line takes an account (科目) from the account list: locked rows, subtotal rows and
+// the rolled-up and composite parents keep theirs.
+bool accountEditable(Level level, const Line &line);
+
+// The account chosen in the account list written into the line's KAMOKU (null clears it).
+// Returns false, changing nothing, for a line that keeps its account and on a sheet under a
+// subtotal row (with the message) or a composite row.
+bool setAccount(db::Transaction &tx,
+                const SheetPosition &position,
+                const LineKey &key,
+                std::optional<qint64> code,
+                app::Messages &messages);
+
 // 確認日: today when empty, cleared when set.
 void toggleConfirmDate(db::Transaction &tx, const LineKey &key, const QDate &today);
 // 変更日: the date chosen in the calendar, or cleared.

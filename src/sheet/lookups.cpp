@@ -2,17 +2,6 @@
 
 namespace vela::sheet {
 
-QStringList selectUnits(db::Transaction &tx)
-{
-    QStringList units;
-    for (const db::Row &row : tx.query(QStringLiteral("select * from LOOK_TANI order by CD"))) {
-        const QString name = row.text(QStringLiteral("NAME")).value_or(QString());
-        if (!name.isEmpty())
-            units.append(name);
-    }
-    return units;
-}
-
 QHash<qint64, QString> selectSupplierNames(db::Transaction &tx)
 {
     QHash<qint64, QString> names;

@@ -9,9 +9,6 @@
 
 namespace vela::sheet {
 
-// Units of the unit list (LOOK_TANI), in code order.
-QStringList selectUnits(db::Transaction &tx);
-
 // Supplier names (T_NAME03) by code (T_CD), for the sheets' 仕入業者名 column.
 QHash<qint64, QString> selectSupplierNames(db::Transaction &tx);
 

@@ -32,21 +32,6 @@ bool WorkingSheets::perform(const std::function<bool(db::Transaction &)> &operat
     }
 }
 
-QStringList WorkingSheets::units()
-{
-    if (!m_lookups)
-        return {};
-    QStringList units;
-    try {
-        db::Transaction tx(*m_lookups);
-        units = selectUnits(tx);
-        tx.commit();
-    } catch (const db::DbError &e) {
-        m_messages.notice(e.message());
-    }
-    return units;
-}
-
 QHash<qint64, QString> WorkingSheets::supplierNames()
 {
     if (!m_lookups)
@@ -405,6 +390,15 @@ bool WorkingSheets::setUnit(Level level, int row, const QString &unit)
                      sheet::setUnit(tx, position(level), key, unit);
                      return true;
                  });
+}
+
+bool WorkingSheets::setAccount(Level level, int row, std::optional<qint64> code)
+{
+    // The operation tells a subtotal parent (with a message) from a composite one.
+    return onRow(
+            level, row, RowGuard::LeaveToOperation, [&](db::Transaction &tx, const LineKey &key) {
+                return sheet::setAccount(tx, position(level), key, code, m_messages);
+            });
 }
 
 bool WorkingSheets::applyCalculator(

@@ -63,6 +63,8 @@ public:
     bool clearCell(Level level, int row, const QString &field);
     bool setSupplier(Level level, int row, std::optional<qint64> code);
     bool setUnit(Level level, int row, const QString &unit);
+    // The account code chosen in the account list; refused for rows that keep their account.
+    bool setAccount(Level level, int row, std::optional<qint64> code);
     bool applyCalculator(
             Level level, int row, const QString &field, double value, const QString &formula);
     // Parent row refuses edits of its lower sheet (subtotal or composite parent).
@@ -98,9 +100,10 @@ public:
     // Runs one operation in its own transaction; the guarded place for database errors.
     bool perform(const std::function<bool(db::Transaction &)> &operation);
 
-    // The shared database holds the unit list and the suppliers; without it both are empty.
+    // The shared database holds the lookups (units, accounts) and the suppliers; without it the
+    // lookups are not offered.
     void setLookupConnection(db::Connection *lookups) { m_lookups = lookups; }
-    QStringList units();
+    db::Connection *lookupConnection() const { return m_lookups; }
     QHash<qint64, QString> supplierNames();
 
     app::Messages &messages() { return m_messages; }

@@ -7,15 +7,17 @@
 
 class QCalendarWidget;
 
-namespace vela::sheet {
+namespace vela::masters {
 
-// TF_CRENDER: a month calendar to pick a date from; double-click or Enter takes the day.
+// TF_CRENDER (カレンダー): a month calendar to pick a date from. A double-click or Enter on a
+// day, or OK, takes the day; Esc or Cancel take nothing.
 class CalendarPicker : public QDialog
 {
     Q_OBJECT
 public:
     explicit CalendarPicker(QWidget *parent = nullptr);
 
+    // Opens on the month of start with that day chosen.
     std::optional<QDate> pick(const QDate &start);
     QCalendarWidget *calendar() const { return m_calendar; }
 
@@ -23,4 +25,4 @@ private:
     QCalendarWidget *m_calendar;
 };
 
-} // namespace vela::sheet
+} // namespace vela::masters

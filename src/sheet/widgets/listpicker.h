@@ -10,7 +10,7 @@ class QListWidget;
 
 namespace vela::sheet {
 
-// A small modal list to pick one entry from (units, this estimate's work types or breakdown
+// A small modal list to pick one entry from (this estimate's work types or breakdown
 // lines): double-click or Enter takes the entry, Esc cancels.
 class ListPicker : public QDialog
 {

@@ -1,8 +1,10 @@
 #include "sheetview.h"
 
-#include "calendarpicker.h"
-#include "listpicker.h"
 #include "sheetmodel.h"
+
+#include "masters/widgets/accountlist.h"
+#include "masters/widgets/calendarpicker.h"
+#include "masters/widgets/unitlist.h"
 
 #include "sheet/line.h"
 #include "sheet/lineediting.h"
@@ -306,6 +308,11 @@ void SheetView::enterKey()
         pickUnit(row);
         return;
     }
+    if (field == QLatin1String("KAMOKU_NAME") && line->kamoku.value_or(0) <= 0) {
+        if (!refusedUnderParent())
+            pickAccount(row);
+        return;
+    }
     moveToNextColumn();
 }
 
@@ -347,18 +354,30 @@ void SheetView::openCalculator(int row, const QString &field)
     }
 }
 
+QPoint SheetView::underCurrentCell() const
+{
+    return viewport()->mapToGlobal(visualRect(currentIndex()).bottomLeft());
+}
+
 void SheetView::pickUnit(int row)
 {
-    std::vector<ListPicker::Entry> entries;
-    qint64 code = 0;
-    for (const QString &unit : m_sheets.units())
-        entries.emplace_back(++code, unit);
-    if (entries.empty())
+    db::Connection *lookups = m_sheets.lookupConnection();
+    if (!lookups)
         return;
-    ListPicker picker(QStringLiteral("TF_TANI"), QStringLiteral("単位"), this);
-    const QRect cell = visualRect(currentIndex());
-    if (const auto chosen = picker.pick(entries, viewport()->mapToGlobal(cell.bottomLeft())))
-        m_sheets.setUnit(m_level, row, chosen->second);
+    masters::UnitList list(*lookups, m_sheets.messages(), this);
+    if (const auto unit = list.pick(underCurrentCell()))
+        m_sheets.setUnit(m_level, row, unit->name);
+}
+
+void SheetView::pickAccount(int row)
+{
+    db::Connection *lookups = m_sheets.lookupConnection();
+    const Line *line = m_sheets.line(m_level, row);
+    if (!lookups || !line || !accountEditable(m_level, *line))
+        return;
+    masters::AccountList list(*lookups, m_sheets.messages(), this);
+    if (const auto account = list.pick(underCurrentCell()))
+        m_sheets.setAccount(m_level, row, account->code);
 }
 
 bool SheetView::refusedUnderParent()
@@ -383,7 +402,7 @@ void SheetView::pickChangeDate(int row)
         m_sheets.setChangeDate(m_level, row, std::nullopt);
         return;
     }
-    CalendarPicker picker(this);
+    masters::CalendarPicker picker(this);
     if (const auto date = picker.pick(m_sheets.clock().today()))
         m_sheets.setChangeDate(m_level, row, *date);
 }
@@ -398,6 +417,8 @@ void SheetView::cellAction(int row, const QString &field)
         pickChangeDate(row);
     else if (field == QLatin1String("TAN"))
         pickUnit(row);
+    else if (field == QLatin1String("KAMOKU_NAME"))
+        pickAccount(row);
 }
 
 void SheetView::mouseDoubleClickEvent(QMouseEvent *event)

@@ -20,7 +20,8 @@ QString columnHint(const QString &field);
 
 // One sheet's grid (DBGrid1..3): typing edits a cell and runs the row calculation, Enter
 // walks the row and appends at the end, Space or a double-click on a quantity or price opens
-// the calculator, Delete clears the columns that allow it, and the date columns toggle.
+// the calculator, Enter on a blank unit or account or a double-click there opens the unit or
+// account list, Delete clears the columns that allow it, and the date columns toggle.
 class SheetView : public QTableView
 {
     Q_OBJECT
@@ -60,7 +61,10 @@ private:
     void enterKey();
     void openCalculator(int row, const QString &field);
     void cellAction(int row, const QString &field);
+    // The lookup lists open under the current cell.
+    QPoint underCurrentCell() const;
     void pickUnit(int row);
+    void pickAccount(int row);
     // Under a subtotal or composite parent the sheet takes no edits; the subtotal case says so.
     bool refusedUnderParent();
     void pickChangeDate(int row);

@@ -1,0 +1,111 @@
+#include "memobook.h"
+
+#include "perform.h"
+
+namespace vela::masters {
+
+MemoBook::MemoBook(db::Connection &estimate, app::Messages &messages)
+    : m_estimate(estimate)
+    , m_messages(messages)
+{}
+
+bool MemoBook::change(const std::function<void(db::Transaction &)> &operation)
+{
+    std::vector<MemoRow> rows;
+    const bool done = perform(m_estimate, m_messages, [&](db::Transaction &tx) {
+        operation(tx);
+        rows = selectMemos(tx, m_group);
+    });
+    if (done)
+        m_rows = std::move(rows);
+    return done;
+}
+
+bool MemoBook::open(qint64 group)
+{
+    m_group = group;
+    m_rows.clear();
+    return change([](db::Transaction &tx) { removeEmptyMemos(tx); });
+}
+
+std::optional<qint64> MemoBook::numberAt(int row) const
+{
+    if (row < 0 || row >= int(m_rows.size()))
+        return std::nullopt;
+    return m_rows[size_t(row)].cnt;
+}
+
+std::optional<int> MemoBook::emptyRowNumbered(qint64 cnt) const
+{
+    for (size_t i = 0; i < m_rows.size(); ++i)
+        if (m_rows[i].cnt == cnt && !m_rows[i].name)
+            return int(i);
+    return std::nullopt;
+}
+
+bool MemoBook::addPhrase(const QString &name)
+{
+    if (name.isEmpty())
+        return false;
+    return change([&](db::Transaction &tx) { addMemoPhrase(tx, m_group, name); });
+}
+
+std::optional<int> MemoBook::addEmptyRow()
+{
+    qint64 cnt = 0;
+    if (!change([&](db::Transaction &tx) { cnt = addEmptyMemoRow(tx, m_group); }))
+        return std::nullopt;
+    return emptyRowNumbered(cnt);
+}
+
+std::optional<int> MemoBook::insertRowAt(int row)
+{
+    const std::optional<qint64> cnt = numberAt(row);
+    if (!cnt || !change([&](db::Transaction &tx) { insertEmptyMemoRow(tx, m_group, *cnt); }))
+        return std::nullopt;
+    return emptyRowNumbered(*cnt);
+}
+
+bool MemoBook::deleteRowAt(int row)
+{
+    const std::optional<qint64> cnt = numberAt(row);
+    bool deleted = false;
+    if (!cnt || !change([&](db::Transaction &tx) {
+            deleted = deleteMemoRow(tx, m_group, *cnt, m_messages);
+        }))
+        return false;
+    return deleted;
+}
+
+bool MemoBook::cutRowAt(int row)
+{
+    const std::optional<qint64> cnt = numberAt(row);
+    return cnt && change([&](db::Transaction &tx) { cutMemoRow(tx, m_group, *cnt); });
+}
+
+bool MemoBook::paste()
+{
+    return change([&](db::Transaction &tx) { pasteMemos(tx, m_group); });
+}
+
+bool MemoBook::writeRow(int row, const MemoRow &edited)
+{
+    if (row < 0 || row >= int(m_rows.size()))
+        return false;
+    MemoRow &stored = m_rows[size_t(row)];
+    if (edited == stored)
+        return true;
+    bool written = false;
+    if (!perform(m_estimate, m_messages, [&](db::Transaction &tx) {
+            written = updateMemoRow(tx, m_group, stored, edited);
+        }))
+        return false;
+    if (written) {
+        stored = edited;
+        if (stored.name && stored.name->isEmpty())
+            stored.name.reset();
+    }
+    return written;
+}
+
+} // namespace vela::masters

@@ -1,0 +1,32 @@
+#pragma once
+
+#include "picktable.h"
+
+#include "masters/units.h"
+
+#include "app/messages.h"
+#include "db/connection.h"
+
+#include <optional>
+
+namespace vela::masters {
+
+// TForm_tani_sel (単位選択): the unit list of the Estimate database. Opened by the sheets'
+// unit column and the registration dialogs; the caller takes the unit's text, code and
+// decimal places.
+class UnitList : public PickTable
+{
+    Q_OBJECT
+public:
+    UnitList(db::Connection &estimate, app::Messages &messages, QWidget *parent = nullptr);
+
+    // Reads the list afresh and shows it at the point given (under the calling cell), or
+    // centred; none when the user cancelled or the list could not be read.
+    std::optional<Unit> pick(const QPoint &at = {});
+
+private:
+    db::Connection &m_estimate;
+    app::Messages &m_messages;
+};
+
+} // namespace vela::masters
