@@ -3,16 +3,14 @@
 #include "app/widgets/mainwindow.h"
 
 #include "db/transaction.h"
-#include "sheet/widgets/sheetmodel.h"
 #include "sheet/widgets/sheetpage.h"
 #include "sheet/workingsheets.h"
 
 #include "scriptedmessages.h"
+#include "sheetgrid.h"
 #include "testdatabase.h"
 
-#include <QApplication>
 #include <QDir>
-#include <QLineEdit>
 #include <QPushButton>
 #include <QTabWidget>
 #include <QTemporaryDir>
@@ -28,29 +26,8 @@ private slots:
     void typedDetailLineRollsUpToBreakdownAndSummary();
 };
 
-namespace {
-
-// Types text into a cell of the grid as a user does: move there, open the cell, type (Japanese
-// text arrives whole, as an input method commits it), press Enter.
-void typeInto(sheet::SheetView *grid, int row, const QString &field, const QString &text)
-{
-    grid->focusCell(row, field);
-    QTest::keyClick(grid, Qt::Key_F2);
-    auto *editor = qobject_cast<QLineEdit *>(QApplication::focusWidget());
-    QVERIFY(editor);
-    if (text.toLatin1() == text.toUtf8())
-        QTest::keyClicks(editor, text);
-    else
-        editor->insert(text);
-    QTest::keyClick(editor, Qt::Key_Return);
-    QCoreApplication::processEvents();
-}
-
-QString cell(sheet::SheetView *grid, int row, const QString &field)
-{
-    return grid->model()->index(row, sheet::columnOf(field)).data().toString();
-}
-} // namespace
+using test::cell;
+using test::typeInto;
 
 void SheetWindowTest::typedDetailLineRollsUpToBreakdownAndSummary()
 {

@@ -14,9 +14,13 @@
 
 #include "tools/widgets/calculatorwindow.h"
 
+#include <QAction>
 #include <QApplication>
 #include <QHeaderView>
 #include <QLabel>
+#include <QMenu>
+#include <QMenuBar>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QStatusBar>
 #include <QToolBar>
@@ -62,6 +66,9 @@ MainWindow::MainWindow(Session &session, Messages &messages, QWidget *parent)
     m_sheets->setLookupConnection(&session.estimate());
     buildSheetPages();
     buildToolBar();
+    buildEditBar();
+    buildEditMenu();
+    applyEditCommands(sheet::Page::Cover);
     if (const QScreen *screen = QGuiApplication::primaryScreen())
         resize(screen->availableGeometry().size());
     applyStartSettings();
@@ -130,16 +137,175 @@ void MainWindow::buildToolBar()
     connect(smaller, &QToolButton::clicked, this, [this] { zoom(false); });
 }
 
+void MainWindow::buildEditBar()
+{
+    addToolBarBreak();
+    auto *bar = addToolBar(QStringLiteral("ToolBar2"));
+    bar->setObjectName(QStringLiteral("ToolBar2"));
+    bar->setMovable(false);
+    for (int i = 0; i < sheet::editButtonCount; ++i) {
+        auto *b = new QToolButton(bar);
+        b->setObjectName(QStringLiteral("SB_EDIT%1").arg(i + 1, 2, 10, QLatin1Char('0')));
+        m_editSlots[size_t(i)] = {b, bar->addWidget(b)};
+        connect(b, &QToolButton::clicked, this, [this, i] {
+            if (const auto shown = sheet::editButtons(m_sheets->page())[size_t(i)])
+                runCommand(shown->command);
+        });
+    }
+    m_progress = new QProgressBar(statusBar());
+    m_progress->setObjectName(QStringLiteral("ProgressBar1"));
+    m_progress->setMaximumWidth(240);
+    m_progress->hide();
+    statusBar()->addPermanentWidget(m_progress);
+}
+
+void MainWindow::buildEditMenu()
+{
+    QMenu *menu = menuBar()->addMenu(QStringLiteral("編集"));
+    menu->setObjectName(QStringLiteral("MN_EDIT"));
+    menu->setToolTipsVisible(true);
+    for (const auto &entry : sheet::editMenuEntries()) {
+        if (!entry) {
+            menu->addSeparator();
+            continue;
+        }
+        QAction *action = menu->addAction(entry->caption);
+        action->setObjectName(entry->objectName);
+        action->setShortcut(QKeySequence(entry->shortcut, QKeySequence::PortableText));
+        const QString reason = sheet::unavailableReason(entry->command);
+        const QString hint = reason.isEmpty() ? entry->hint : reason;
+        if (!hint.isEmpty()) {
+            action->setToolTip(hint);
+            action->setStatusTip(hint);
+        }
+        const sheet::SheetCommand command = entry->command;
+        connect(action, &QAction::triggered, this, [this, command] { runCommand(command); });
+        m_menuActions.emplace_back(command, action);
+    }
+}
+
+void MainWindow::applyEditCommands(sheet::Page page)
+{
+    const auto buttons = sheet::editButtons(page);
+    for (size_t i = 0; i < buttons.size(); ++i) {
+        const EditSlot &slot = m_editSlots[i];
+        // A toolbar shows and hides its widgets through their actions.
+        slot.action->setVisible(buttons[i].has_value());
+        if (!buttons[i])
+            continue;
+        const QString reason = sheet::unavailableReason(buttons[i]->command);
+        const QString hint = reason.isEmpty() ? buttons[i]->hint : reason;
+        slot.button->setText(buttons[i]->caption);
+        slot.button->setToolTip(hint);
+        slot.button->setStatusTip(hint);
+        slot.button->setEnabled(reason.isEmpty());
+    }
+    for (const auto &[command, action] : m_menuActions)
+        action->setEnabled(sheet::offeredOn(command, page)
+                           && sheet::unavailableReason(command).isEmpty());
+}
+
+void MainWindow::runCommand(sheet::SheetCommand command)
+{
+    using sheet::SheetCommand;
+    const sheet::Page page = m_sheets->page();
+    if (!sheet::offeredOn(command, page) || !sheet::unavailableReason(command).isEmpty())
+        return;
+    // The sheet shown; the commands offered on the cover page do not use it.
+    const auto level = sheet::Level(std::max(int(page), 1));
+    sheet::SheetView *grid = sheetPage(int(level))->view();
+    const int row = m_sheets->currentRow(level);
+    switch (command) {
+    case SheetCommand::InsertRow:
+        m_sheets->insertRow(level, row);
+        break;
+    case SheetCommand::CopyPreviousRow:
+        m_sheets->copyPreviousRow(level, row);
+        break;
+    case SheetCommand::DeleteRows:
+        m_sheets->deleteRows(level, row, grid->markedRows());
+        grid->clearMarks();
+        break;
+    case SheetCommand::CutRows:
+        m_sheets->cutRows(level, row, grid->markedRows());
+        grid->clearMarks();
+        break;
+    case SheetCommand::CopyRows:
+        m_sheets->copyRows(level, row, grid->markedRows());
+        break;
+    case SheetCommand::PasteRows:
+        m_sheets->pasteRows(level, row);
+        break;
+    case SheetCommand::InsertSubtotal:
+        m_sheets->insertSubtotal(level, row);
+        break;
+    case SheetCommand::MarkAllRows:
+        grid->markAllRows();
+        break;
+    case SheetCommand::MergeDuplicateKeys:
+        m_sheets->mergeDuplicateKeys(level);
+        break;
+    case SheetCommand::MergeSheetMaterialsByRemark:
+        m_sheets->mergeMaterials(sheet::MergeRemarks::AsKey, level);
+        break;
+    case SheetCommand::MergeSheetMaterials:
+        m_sheets->mergeMaterials(sheet::MergeRemarks::Collected, level);
+        break;
+    case SheetCommand::MergeEstimateMaterialsByRemark:
+        m_sheets->mergeMaterials(sheet::MergeRemarks::AsKey, std::nullopt);
+        break;
+    case SheetCommand::MergeEstimateMaterials:
+        m_sheets->mergeMaterials(sheet::MergeRemarks::Collected, std::nullopt);
+        break;
+    case SheetCommand::SwapMaterial:
+    case SheetCommand::InsertComposite:
+        // Their pickers are still to come; the entries are disabled.
+        return;
+    case SheetCommand::DeleteZeroQuantityRows:
+        m_sheets->deleteZeroQuantityRows(level);
+        break;
+    case SheetCommand::ClearConfirmDates:
+        m_sheets->clearConfirmDates();
+        break;
+    case SheetCommand::ClearChangeDates:
+        m_sheets->clearChangeDates();
+        break;
+    case SheetCommand::Rebuild:
+        rebuildEstimate();
+        break;
+    }
+    if (page != sheet::Page::Cover)
+        focusCursor(level);
+}
+
+void MainWindow::rebuildEstimate()
+{
+    m_progress->setRange(0, 0);
+    m_progress->show();
+    m_sheets->rebuild([this](int done, int total) {
+        m_progress->setRange(0, total);
+        m_progress->setValue(done);
+        // The rebuild holds one transaction; the window only repaints meanwhile.
+        QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+    });
+    m_progress->hide();
+}
+
 void MainWindow::showPage(int page)
 {
     m_pages->setCurrentIndex(page);
+    applyEditCommands(sheet::Page(page));
     if (page >= 1 && page <= 3) {
-        sheet::SheetPage *p = m_sheetPages[size_t(page - 1)];
-        p->showTotals();
-        const int row = std::max(m_sheets->currentRow(sheet::Level(page)), 0);
-        p->view()->setFocus();
-        p->view()->focusCell(row, QStringLiteral("NAME01"));
+        m_sheetPages[size_t(page - 1)]->showTotals();
+        focusCursor(sheet::Level(page));
     }
+}
+
+void MainWindow::focusCursor(sheet::Level level)
+{
+    sheet::SheetView *grid = sheetPage(int(level))->view();
+    grid->setFocus();
+    grid->focusCell(std::max(m_sheets->currentRow(level), 0), QStringLiteral("NAME01"));
 }
 
 void MainWindow::cycleColumnView()

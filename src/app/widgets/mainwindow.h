@@ -1,9 +1,15 @@
 #pragma once
 
+#include "sheet/sheetcommands.h"
+
 #include <QMainWindow>
 
 #include <array>
+#include <utility>
+#include <vector>
 
+class QAction;
+class QProgressBar;
 class QTabWidget;
 class QToolButton;
 
@@ -23,7 +29,8 @@ class Session;
 
 // TForm1: one estimate on four pages — the cover page (表題) and the summary (集計表),
 // breakdown (内訳書) and detail (明細書) sheets. The extra pages exist with their tabs hidden;
-// pages change through buttons.
+// pages change through buttons. The row-editing commands sit on the second toolbar, whose
+// buttons each page relabels, and in the edit menu (編集); they run on the page shown.
 class MainWindow : public QMainWindow
 {
     Q_OBJECT
@@ -52,7 +59,15 @@ private:
     void applyStartSettings();
     void buildSheetPages();
     void buildToolBar();
+    void buildEditBar();
+    void buildEditMenu();
     void showPage(int page);
+    // Captions, hints and visibility of the edit buttons and menu entries for the page.
+    void applyEditCommands(sheet::Page page);
+    void runCommand(sheet::SheetCommand command);
+    void rebuildEstimate();
+    // The grid of the sheet takes the focus on its cursor row, in the name column.
+    void focusCursor(sheet::Level level);
     void cycleColumnView();
     void applyColumnView();
     void zoom(bool in);
@@ -66,6 +81,14 @@ private:
     tools::CalculatorWindow *m_calculator;
     std::array<sheet::SheetPage *, 3> m_sheetPages = {};
     QToolButton *m_viewButton = nullptr;
+    struct EditSlot
+    {
+        QToolButton *button = nullptr;
+        QAction *action = nullptr; // shows and hides the button on the toolbar
+    };
+    std::array<EditSlot, sheet::editButtonCount> m_editSlots = {};
+    std::vector<std::pair<sheet::SheetCommand, QAction *>> m_menuActions;
+    QProgressBar *m_progress = nullptr;
     int m_columnView = 2; // 0 estimate, 1 budget, 2 both
     double m_scale = 100;
     int m_sheetFontSize = 0;

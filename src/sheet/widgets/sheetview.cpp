@@ -438,7 +438,9 @@ void SheetView::mousePressEvent(QMouseEvent *event)
 {
     const QModelIndex index = indexAt(event->position().toPoint());
     if (index.isValid() && index.column() == 0) {
-        // The № cell marks whole rows for multi-row operations.
+        // The № cell marks whole rows for multi-row operations; the selected cell is no mark.
+        if (selectionMode() != QAbstractItemView::MultiSelection)
+            clearSelection();
         setSelectionMode(QAbstractItemView::MultiSelection);
         setSelectionBehavior(QAbstractItemView::SelectRows);
     } else {
