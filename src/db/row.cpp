@@ -26,7 +26,9 @@ bool Row::hasColumn(const QString &name) const
 
 const Value &Row::value(const QString &name) const
 {
-    const auto it = m_columns->index.constFind(name.toUpper());
+    auto it = m_columns->index.constFind(name);
+    if (it == m_columns->index.cend())
+        it = m_columns->index.constFind(name.toUpper());
     if (it == m_columns->index.cend())
         throw DbError(QStringLiteral("The result has no column %1").arg(name));
     return m_values[size_t(*it)];

@@ -28,6 +28,8 @@ public:
 
     int size() const { return int(m_values.size()); }
     const QStringList &columnNames() const { return m_columns->names; }
+    // The column layout, the same object for every row of one result.
+    const std::shared_ptr<const Columns> &columns() const { return m_columns; }
     bool hasColumn(const QString &name) const;
 
     const Value &value(const QString &name) const;

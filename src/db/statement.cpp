@@ -381,10 +381,17 @@ Row Statement::executeReturning()
 
 std::vector<Row> Statement::select()
 {
+    std::vector<Row> rows;
+    forEachRow([&rows](const Row &row) { rows.push_back(row); });
+    return rows;
+}
+
+void Statement::forEachRow(const std::function<void(const Row &)> &take)
+{
     if (m_type != isc_info_sql_stmt_select && m_type != isc_info_sql_stmt_select_for_upd)
         throw DbError(QStringLiteral("Only a select returns rows"), m_sql);
     fb::Status st;
-    return fb::guarded(m_sql, [&] {
+    fb::guarded(m_sql, [&] {
         buildInputMessage();
         IResultSet *cursor
                 = m_statement->openCursor(&st,
@@ -393,16 +400,14 @@ std::vector<Row> Statement::select()
                                           m_inputBuffer.empty() ? nullptr : m_inputBuffer.data(),
                                           m_output->meta,
                                           0);
-        std::vector<Row> rows;
         try {
             while (cursor->fetchNext(&st, m_output->buffer.data()) == IStatus::RESULT_OK)
-                rows.push_back(m_output->read());
+                take(m_output->read());
             cursor->close(&st);
         } catch (...) {
             cursor->release();
             throw;
         }
-        return rows;
     });
 }
 

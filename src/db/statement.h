@@ -6,6 +6,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
 #include <memory>
 #include <optional>
 #include <utility>
@@ -49,6 +50,8 @@ public:
     Row executeReturning();
     // Runs a select and fetches every row.
     std::vector<Row> select();
+    // Runs a select and hands each row over as it is fetched, keeping none.
+    void forEachRow(const std::function<void(const Row &)> &take);
 
 private:
     struct Output;

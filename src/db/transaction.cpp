@@ -79,6 +79,15 @@ std::vector<Row> Transaction::query(const QString &sql, const Params &params)
     return s.select();
 }
 
+void Transaction::forEachRow(const QString &sql,
+                             const Params &params,
+                             const std::function<void(const Row &)> &take)
+{
+    Statement s(*this, sql);
+    s.bind(params);
+    s.forEachRow(take);
+}
+
 std::optional<Row> Transaction::queryOptional(const QString &sql, const Params &params)
 {
     std::vector<Row> rows = query(sql, params);

@@ -36,6 +36,9 @@ public:
     Row queryOne(const QString &sql, const Params &params = {});
     std::optional<Row> queryOptional(const QString &sql, const Params &params = {});
     std::vector<Row> query(const QString &sql, const Params &params = {});
+    void forEachRow(const QString &sql,
+                    const Params &params,
+                    const std::function<void(const Row &)> &take);
     Row execReturning(const QString &sql, const Params &params = {});
 
     Statement prepare(const QString &sql) { return Statement(*this, sql); }

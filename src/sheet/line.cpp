@@ -1,24 +1,128 @@
 #include "line.h"
 
+#include <array>
+#include <memory>
+
 namespace vela::sheet {
 
 namespace {
-std::optional<qint64> quantity(const db::Row &row, const QString &name)
-{
-    if (const auto n = row.numeric(name))
-        return n->rescaled(4).units;
-    return std::nullopt;
-}
-
 bool blankText(const std::optional<QString> &text)
 {
     return !text || text->isEmpty();
+}
+
+std::optional<qint64> integerOf(const db::Value &v)
+{
+    if (const auto *i = std::get_if<qint64>(&v.variant()))
+        return *i;
+    if (const auto *n = std::get_if<db::Numeric>(&v.variant()))
+        return n->rescaled(0).units;
+    return std::nullopt;
+}
+
+std::optional<qint64> quantityOf(const db::Value &v)
+{
+    if (const auto *n = std::get_if<db::Numeric>(&v.variant()))
+        return n->rescaled(4).units;
+    if (const auto *i = std::get_if<qint64>(&v.variant()))
+        return *i * quantityScale;
+    return std::nullopt;
+}
+
+std::optional<QString> textOf(const db::Value &v)
+{
+    if (const auto *t = std::get_if<QString>(&v.variant()))
+        return *t;
+    return std::nullopt;
+}
+
+std::optional<QDate> dateOf(const db::Value &v)
+{
+    if (const auto *d = std::get_if<QDate>(&v.variant()))
+        return *d;
+    if (const auto *t = std::get_if<QDateTime>(&v.variant()))
+        return t->date();
+    return std::nullopt;
+}
+
+// Where each column of a line stands in a result, worked out once per result.
+enum Column {
+    CNT,
+    M_NO,
+    L_KUBUN,
+    M_KUBUN,
+    S_KUBUN,
+    BL_KUBUN,
+    BM_KUBUN,
+    BS_KUBUN,
+    S_KETA,
+    NAME01,
+    NAME02,
+    NAME03,
+    B_CD,
+    TAN,
+    J_KAZU,
+    M_KAZU,
+    KIN_01,
+    KIN_02,
+    KIN_03,
+    KIN_04,
+    KIN_05,
+    KIN_06,
+    G_MODE,
+    KAMOKU,
+    S_CD,
+    KEISAN_1,
+    KEISAN_2,
+    KU_S_KETA,
+    KU_TAX,
+    KU_TAX_K,
+    S_NAME,
+    E_DATE01,
+    E_DATE02,
+    E_DATE03,
+    E_DATE04,
+    PC_NAME,
+    columnCount
+};
+
+struct LineLayout
+{
+    std::shared_ptr<const db::Columns> columns;
+    std::array<int, columnCount> position{};
+};
+
+const LineLayout &layoutOf(const db::Row &row)
+{
+    thread_local LineLayout layout;
+    if (layout.columns != row.columns()) {
+        static const QStringList names = [] {
+            QStringList n;
+            for (const auto &column : lineParams(Line{}))
+                n.append(column.first);
+            return n;
+        }();
+        layout.columns = row.columns();
+        for (int c = 0; c < columnCount; ++c)
+            layout.position[size_t(c)] = int(layout.columns->index.value(names[c], -1));
+    }
+    return layout;
 }
 } // namespace
 
 QString subtotalCaption()
 {
     return QStringLiteral("***　小　　計　***");
+}
+
+QString subtotalRuleText()
+{
+    return QString(40, u'-');
+}
+
+QString subtotalLabelText()
+{
+    return QStringLiteral("------------　小　　計　----------------");
 }
 
 bool Line::isBlank() const
@@ -30,52 +134,58 @@ bool Line::isBlank() const
 
 Line lineFromRow(const db::Row &row)
 {
-    const auto i = [&row](const char *name) {
-        return row.int64(QLatin1String(name));
+    const LineLayout &layout = layoutOf(row);
+    static const db::Value missing;
+    const auto v = [&](Column c) -> const db::Value & {
+        const int at = layout.position[size_t(c)];
+        return at < 0 ? missing : row.at(at);
     };
-    const auto t = [&row](const char *name) {
-        return row.text(QLatin1String(name));
+    const auto i = [&](Column c) {
+        return integerOf(v(c));
     };
-    const auto d = [&row](const char *name) {
-        return row.date(QLatin1String(name));
+    const auto t = [&](Column c) {
+        return textOf(v(c));
+    };
+    const auto d = [&](Column c) {
+        return dateOf(v(c));
     };
     Line line;
-    line.key = {i("L_KUBUN").value_or(0),
-                i("M_KUBUN").value_or(0),
-                i("S_KUBUN").value_or(0),
-                i("CNT").value_or(0)};
-    line.mNo = i("M_NO");
-    line.blKubun = i("BL_KUBUN");
-    line.bmKubun = i("BM_KUBUN");
-    line.bsKubun = i("BS_KUBUN");
-    line.sKeta = i("S_KETA");
-    line.name01 = t("NAME01");
-    line.name02 = t("NAME02");
-    line.name03 = t("NAME03");
-    line.bCd = t("B_CD");
-    line.tan = t("TAN");
-    line.jKazu = quantity(row, QStringLiteral("J_KAZU"));
-    line.mKazu = quantity(row, QStringLiteral("M_KAZU"));
-    line.kin01 = i("KIN_01");
-    line.kin02 = i("KIN_02");
-    line.kin03 = i("KIN_03");
-    line.kin04 = i("KIN_04");
-    line.kin05 = i("KIN_05");
-    line.kin06 = i("KIN_06");
-    line.gMode = i("G_MODE");
-    line.kamoku = i("KAMOKU");
-    line.sCd = i("S_CD");
-    line.keisan1 = t("KEISAN_1");
-    line.keisan2 = t("KEISAN_2");
-    line.kuSKeta = i("KU_S_KETA");
-    line.kuTax = i("KU_TAX");
-    line.kuTaxK = i("KU_TAX_K");
-    line.sName = t("S_NAME");
-    line.eDate01 = d("E_DATE01");
-    line.eDate02 = d("E_DATE02");
-    line.eDate03 = d("E_DATE03");
-    line.eDate04 = d("E_DATE04");
-    line.pcName = t("PC_NAME");
+    line.key = {i(L_KUBUN).value_or(0),
+                i(M_KUBUN).value_or(0),
+                i(S_KUBUN).value_or(0),
+                i(CNT).value_or(0)};
+    line.mNo = i(M_NO);
+    line.blKubun = i(BL_KUBUN);
+    line.bmKubun = i(BM_KUBUN);
+    line.bsKubun = i(BS_KUBUN);
+    line.sKeta = i(S_KETA);
+    line.name01 = t(NAME01);
+    line.name02 = t(NAME02);
+    line.name03 = t(NAME03);
+    line.bCd = t(B_CD);
+    line.tan = t(TAN);
+    line.jKazu = quantityOf(v(J_KAZU));
+    line.mKazu = quantityOf(v(M_KAZU));
+    line.kin01 = i(KIN_01);
+    line.kin02 = i(KIN_02);
+    line.kin03 = i(KIN_03);
+    line.kin04 = i(KIN_04);
+    line.kin05 = i(KIN_05);
+    line.kin06 = i(KIN_06);
+    line.gMode = i(G_MODE);
+    line.kamoku = i(KAMOKU);
+    line.sCd = i(S_CD);
+    line.keisan1 = t(KEISAN_1);
+    line.keisan2 = t(KEISAN_2);
+    line.kuSKeta = i(KU_S_KETA);
+    line.kuTax = i(KU_TAX);
+    line.kuTaxK = i(KU_TAX_K);
+    line.sName = t(S_NAME);
+    line.eDate01 = d(E_DATE01);
+    line.eDate02 = d(E_DATE02);
+    line.eDate03 = d(E_DATE03);
+    line.eDate04 = d(E_DATE04);
+    line.pcName = t(PC_NAME);
     return line;
 }
 

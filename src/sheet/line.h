@@ -27,8 +27,11 @@ constexpr qint64 compositeAccount = 777;
 // KU_S_KETA of a subtotal row (小計行) and of a composite material's component line.
 constexpr qint64 subtotalRowKind = -999;
 
-// What stands in NAME02 of a subtotal row.
+// What the page buttons look for in NAME02 before going down from a row.
 QString subtotalCaption();
+// NAME01 and NAME02 of a subtotal row as its insertion writes them.
+QString subtotalRuleText();
+QString subtotalLabelText();
 
 // Where a line sits: (L_KUBUN, M_KUBUN, S_KUBUN) names it, CNT orders it within its sheet.
 struct LineKey

@@ -1,5 +1,7 @@
 #include "rollup.h"
 
+#include <map>
+
 namespace vela::sheet {
 
 namespace {
@@ -65,10 +67,57 @@ void rollUpIntoSummaryRow(db::Transaction &tx, qint64 l, const Line &summaryRow)
             values);
 }
 
-void refreshGroupsOf(db::Transaction &tx,
-                     Level level,
-                     std::optional<qint64> onlyGroup,
-                     const SheetPosition *onlySheet)
+// The subtotal rows of one sheet take the sums of their groups. The subtotal rows are read
+// once and only those whose figures differ are written, by key.
+void refreshSheetGroups(db::Transaction &tx,
+                        const SheetPosition &position,
+                        std::optional<qint64> onlyGroup)
+{
+    QString where = sheetCondition(position.level);
+    db::Params params = sheetParams(position);
+    if (onlyGroup) {
+        where += QStringLiteral(" and G_MODE=:G_MODE");
+        params.emplace_back(QStringLiteral("G_MODE"), *onlyGroup);
+    }
+    std::map<qint64, GroupSum> sums;
+    for (const db::Row &s : tx.query(QStringLiteral("select G_MODE,CAST(SUM(KIN_04) AS NUMERIC(18, "
+                                                    "0)) AS KIN_04,CAST(SUM(KIN_03) AS "
+                                                    "NUMERIC(18, 0)) AS KIN_03 from M_2W where ")
+                                             + where
+                                             + QStringLiteral(" and COALESCE(KU_S_KETA,0)=0 and "
+                                                              "G_MODE<>0 group by G_MODE"),
+                                     params))
+        sums[s.int64(QStringLiteral("G_MODE")).value_or(0)]
+                = {sumOf(s, kinBudget), sumOf(s, kinEstimate)};
+    if (sums.empty())
+        return;
+    std::optional<db::Statement> update;
+    for (const db::Row &row :
+         tx.query(QStringLiteral("select * from M_2W where ") + where
+                          + QStringLiteral(" and COALESCE(KU_S_KETA,0)<0 and G_MODE<>0"),
+                  params)) {
+        const Line subtotal = lineFromRow(row);
+        const auto sum = sums.find(subtotal.gMode.value_or(0));
+        if (sum == sums.end())
+            continue;
+        if (subtotal.kin04 == sum->second.estimate && subtotal.kin03 == sum->second.budget
+            && subtotal.mKazu == quantityScale && subtotal.jKazu == quantityScale
+            && subtotal.tan == QStringLiteral("式"))
+            continue;
+        if (!update)
+            update.emplace(tx.prepare(QStringLiteral("UPDATE M_2W set KIN_04=:KIN_04,"
+                                                     "KIN_03=:KIN_03,M_KAZU=1,J_KAZU=1,"
+                                                     "TAN='式' where ")
+                                      + QLatin1String(lineKeyCondition)));
+        update->bind(keyParams(subtotal.key));
+        update->bind(QStringLiteral("KIN_04"), sum->second.estimate);
+        update->bind(QStringLiteral("KIN_03"), sum->second.budget);
+        update->execute();
+    }
+}
+
+// The same for every sheet of a level at once.
+void refreshLevelGroups(db::Transaction &tx, Level level)
 {
     // Grouped per sheet: the summary sheet is one sheet, breakdown sheets are told apart by
     // L_KUBUN and detail sheets by (L_KUBUN, M_KUBUN).
@@ -91,15 +140,6 @@ void refreshGroupsOf(db::Transaction &tx,
         target = QStringLiteral("L_KUBUN=:L_KUBUN and M_KUBUN=:M_KUBUN and S_KUBUN>0");
         break;
     }
-    db::Params params;
-    if (onlySheet) {
-        where = sheetCondition(level);
-        params = sheetParams(*onlySheet);
-    }
-    if (onlyGroup) {
-        where += QStringLiteral(" and G_MODE=:G_MODE");
-        params.emplace_back(QStringLiteral("G_MODE"), *onlyGroup);
-    }
     const QString select = QStringLiteral("select ") + keys
                            + QStringLiteral("G_MODE,CAST(SUM(KIN_04) AS NUMERIC(18, 0)) AS KIN_04,"
                                             "CAST(SUM(KIN_03) AS NUMERIC(18, 0)) AS KIN_03 from "
@@ -107,7 +147,7 @@ void refreshGroupsOf(db::Transaction &tx,
                            + where
                            + QStringLiteral(" and COALESCE(KU_S_KETA,0)=0 and G_MODE<>0 group by ")
                            + keys + QStringLiteral("G_MODE");
-    const std::vector<db::Row> sums = tx.query(select, params);
+    const std::vector<db::Row> sums = tx.query(select);
     if (sums.empty())
         return;
     db::Statement update = tx.prepare(
@@ -146,24 +186,26 @@ void deleteBlankRows(db::Transaction &tx)
 
 QString noLowerRowsCondition()
 {
-    return QStringLiteral("not exists (select 1 from M_2W B where B.L_KUBUN=W.L_KUBUN and "
-                          "((W.M_KUBUN=0 and B.M_KUBUN>0) or (W.M_KUBUN>0 and W.S_KUBUN=0 and "
-                          "B.M_KUBUN=W.M_KUBUN and B.S_KUBUN>0)))");
+    // One test per level, so that each can use the key index.
+    return QStringLiteral("(W.S_KUBUN>0 or (W.M_KUBUN=0 and not exists (select 1 from M_2W B "
+                          "where B.L_KUBUN=W.L_KUBUN and B.M_KUBUN>0)) or (W.M_KUBUN>0 and "
+                          "W.S_KUBUN=0 and not exists (select 1 from M_2W B where "
+                          "B.L_KUBUN=W.L_KUBUN and B.M_KUBUN=W.M_KUBUN and B.S_KUBUN>0)))");
 }
 
 void refreshSubtotals(db::Transaction &tx, Level level)
 {
-    refreshGroupsOf(tx, level, std::nullopt, nullptr);
+    refreshLevelGroups(tx, level);
 }
 
 void refreshSubtotals(db::Transaction &tx, const SheetPosition &position)
 {
-    refreshGroupsOf(tx, position.level, std::nullopt, &position);
+    refreshSheetGroups(tx, position, std::nullopt);
 }
 
 void refreshGroup(db::Transaction &tx, const SheetPosition &position, qint64 group)
 {
-    refreshGroupsOf(tx, position.level, group, &position);
+    refreshSheetGroups(tx, position, group);
 }
 
 void confirmSummary(db::Transaction &tx)

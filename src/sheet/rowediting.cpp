@@ -231,9 +231,9 @@ std::optional<qint64> quantityUnits(std::optional<double> value)
 
 // The row aliased W does not lie on the lower sheet of a composite (777) row.
 const char *const notUnderCompositeCondition
-        = "not exists (select 1 from M_2W P where P.L_KUBUN=W.L_KUBUN and P.KAMOKU=777 and "
-          "((W.M_KUBUN>0 and W.S_KUBUN=0 and P.M_KUBUN=0 and P.S_KUBUN=0) or "
-          "(W.S_KUBUN>0 and P.M_KUBUN=W.M_KUBUN and P.S_KUBUN=0)))";
+        = "(W.M_KUBUN=0 or not exists (select 1 from M_2W P where P.L_KUBUN=W.L_KUBUN and "
+          "P.M_KUBUN=(case when W.S_KUBUN>0 then W.M_KUBUN else 0 end) and P.S_KUBUN=0 and "
+          "P.KAMOKU=777))";
 
 template<typename T>
 std::optional<T> minimumOf(const std::optional<T> &a, const std::optional<T> &b)
@@ -400,12 +400,14 @@ std::optional<LineKey> copyPreviousRow(db::Transaction &tx,
 {
     const QString previousRow = QStringLiteral("select first 1 * from M_2W where ")
                                 + sheetCondition(position.level)
-                                + QStringLiteral(" and CNT<:CNT order by CNT desc");
+                                + QStringLiteral(" and CNT=(select max(CNT) from M_2W where ")
+                                + sheetCondition(position.level) + QStringLiteral(" and CNT<:CNT)");
     const auto previousOf = [&](qint64 cnt) {
         return tx.queryOptional(previousRow,
                                 withParams(sheetParams(position), {{QStringLiteral("CNT"), cnt}}));
     };
-    if (!previousOf(at.cnt))
+    const std::optional<db::Row> above = previousOf(at.cnt);
+    if (!above)
         return std::nullopt;
     const std::optional<LineKey> blank = insertRow(tx, position, at, messages);
     if (!blank)
@@ -413,9 +415,14 @@ std::optional<LineKey> copyPreviousRow(db::Transaction &tx,
 
     tx.exec(QStringLiteral("Delete from M_2X"));
     std::optional<LineKey> copy;
-    const std::optional<db::Row> source = previousOf(blank->cnt);
-    if (source && !lineFromRow(*source).isSubtotal()) {
-        const LineKey from = lineFromRow(*source).key;
+    // The row above stays where it was unless the insertion removed it as a blank row.
+    std::optional<Line> source = selectLine(tx, lineFromRow(*above).key);
+    if (!source) {
+        if (const auto row = previousOf(blank->cnt))
+            source = lineFromRow(*row);
+    }
+    if (source && !source->isSubtotal()) {
+        const LineKey from = source->key;
         tx.exec(QStringLiteral("Insert into M_2X select * from M_2W where ")
                         + QLatin1String(lineKeyCondition),
                 keyParams(from));
@@ -509,47 +516,54 @@ int pasteRows(db::Transaction &tx,
     tx.exec(QStringLiteral("delete from M_2X"));
     tx.exec(QStringLiteral("Insert into M_2X select * from M_2X2 order by CNT"));
     tx.exec(QStringLiteral("Delete from M_2X2"));
-    std::vector<Line> rows;
-    for (const db::Row &row :
-         tx.query(QStringLiteral("Select * from M_2X where COALESCE(KU_S_KETA,0)>=0 order by CNT")))
-        rows.push_back(lineFromRow(row));
-    if (!rows.empty()) {
+    const qint64 count = tx.queryOne(QStringLiteral("Select count(*) as N from M_2X "
+                                                    "where COALESCE(KU_S_KETA,0)>=0"))
+                                 .int64(QStringLiteral("N"))
+                                 .value_or(0);
+    if (count > 0) {
         const std::optional<Line> current = at ? selectLine(tx, *at) : std::nullopt;
         const qint64 c = current ? current->key.cnt : maxKeys(tx, position).cnt + 1;
         // Pasted rows belong to the group of the place they are pasted into.
-        const std::optional<qint64> group
-                = current && current->gMode.value_or(0) > 0 ? current->gMode : std::nullopt;
-        makeRoom(tx, position, c, qint64(rows.size()));
+        const qint64 group = current ? current->gMode.value_or(0) : 0;
+        makeRoom(tx, position, c, count);
         const qint64 base = position.level == Level::Summary
                                     ? tx.queryOne(QStringLiteral("Select max(L_KUBUN) as K "
                                                                  "from M_2W"))
                                               .int64(QStringLiteral("K"))
                                               .value_or(0)
                                     : maxKeys(tx, position).key;
-        db::Statement insert = tx.prepare(QStringLiteral(
-                "INSERT INTO M_2W"
-                "(CNT,L_kubun,M_kubun,S_kubun,BL_kubun,BM_kubun,BS_kubun,NAME01,NAME02,NAME03,"
-                "B_CD,TAN,J_KAZU,M_KAZU,KIN_01,KIN_02,KIN_03,KIN_04,KAMOKU,S_CD,S_NAME,G_MODE,"
-                "KU_S_KETA,KEISAN_1,KEISAN_2,KU_TAX,E_DATE02,E_DATE03)"
-                "values"
-                "(:CNT,:L_kubun,:M_kubun,:S_kubun,:BL_kubun,:BM_kubun,:BS_kubun,:NAME01,:NAME02,"
-                ":NAME03,:B_CD,:TAN,:J_KAZU,:M_KAZU,:KIN_01,:KIN_02,:KIN_03,:KIN_04,:KAMOKU,"
-                ":S_CD,:S_NAME,:G_MODE,:KU_S_KETA,:KEISAN_1,:KEISAN_2,:KU_TAX,:E_DATE02,"
-                ":E_DATE03)"));
-        for (size_t i = 0; i < rows.size(); ++i) {
-            Line line = rows[i];
-            line.key = keyOnSheet(position, base + qint64(i) + 1, c + qint64(i));
-            line.gMode = group;
-            for (const auto &[name, value] : lineParams(line))
-                if (insert.hasParameter(name))
-                    insert.bind(name, value);
-            insert.execute();
-        }
+        // The i-th clipboard row in CNT order takes CNT c+i-1 and the key base+i of the sheet.
+        const QString next = QStringLiteral("CAST(:BASE AS BIGINT)+X.N");
+        const QString l = position.level == Level::Summary ? next : QStringLiteral(":L_KUBUN");
+        const QString m = position.level == Level::Breakdown ? next
+                          : position.level == Level::Detail  ? QStringLiteral(":M_KUBUN")
+                                                             : QStringLiteral("0");
+        const QString sKey = position.level == Level::Detail ? next : QStringLiteral("0");
+        tx.exec(QStringLiteral(
+                        "INSERT INTO M_2W"
+                        "(CNT,L_kubun,M_kubun,S_kubun,BL_kubun,BM_kubun,BS_kubun,NAME01,NAME02,"
+                        "NAME03,B_CD,TAN,J_KAZU,M_KAZU,KIN_01,KIN_02,KIN_03,KIN_04,KAMOKU,S_CD,"
+                        "S_NAME,G_MODE,KU_S_KETA,KEISAN_1,KEISAN_2,KU_TAX,E_DATE02,E_DATE03) "
+                        "select CAST(:CNT AS BIGINT)+X.N-1,")
+                        + l + u',' + m + u',' + sKey
+                        + QStringLiteral(
+                                ",X.BL_kubun,X.BM_kubun,X.BS_kubun,X.NAME01,X.NAME02,X.NAME03,"
+                                "X.B_CD,X.TAN,X.J_KAZU,X.M_KAZU,X.KIN_01,X.KIN_02,X.KIN_03,"
+                                "X.KIN_04,X.KAMOKU,X.S_CD,X.S_NAME,"
+                                "CAST(:G_MODE AS NUMERIC(18,0)),X.KU_S_KETA,X.KEISAN_1,"
+                                "X.KEISAN_2,X.KU_TAX,X.E_DATE02,X.E_DATE03 from (select "
+                                "M_2X.*,row_number() over (order by CNT) as N from M_2X where "
+                                "COALESCE(KU_S_KETA,0)>=0) X"),
+                withParams(
+                        sheetParams(position),
+                        {{QStringLiteral("CNT"), c},
+                         {QStringLiteral("BASE"), base},
+                         {QStringLiteral("G_MODE"), group > 0 ? db::Value(group) : db::Value()}}));
         refreshSubtotals(tx, position);
     }
     tx.exec(QStringLiteral("delete from M_2X"));
     tx.exec(QStringLiteral("delete from DAT_MITUMORI_M"));
-    return int(rows.size());
+    return int(count);
 }
 
 std::optional<LineKey> insertSubtotal(db::Transaction &tx,
@@ -573,8 +587,8 @@ std::optional<LineKey> insertSubtotal(db::Transaction &tx,
                            "(:L_KUBUN,:M_KUBUN,:S_KUBUN,:CNT,:NAME01,:NAME02,:TAN,:KU_S_KETA,"
                            ":G_MODE,:M_KAZU,:J_KAZU)"),
             withParams(keyParams(key),
-                       {{QStringLiteral("NAME01"), QString(40, u'-')},
-                        {QStringLiteral("NAME02"), subtotalCaption()},
+                       {{QStringLiteral("NAME01"), subtotalRuleText()},
+                        {QStringLiteral("NAME02"), subtotalLabelText()},
                         {QStringLiteral("TAN"), QStringLiteral("式")},
                         {QStringLiteral("KU_S_KETA"), subtotalRowKind},
                         {QStringLiteral("G_MODE"), group},
@@ -864,38 +878,45 @@ void rebuild(db::Transaction &tx, const std::function<void(int, int)> &progress)
     tx.exec(QStringLiteral("delete from M_2X2"));
     tx.exec(QStringLiteral("delete from M_2X"));
     tx.exec(QStringLiteral("delete from DAT_MITUMORI_M"));
+    // The new numbers are worked out on the key columns alone (N), and each row is copied
+    // into DAT_MITUMORI_M once, found again by its record key.
     const QString into = QStringLiteral("Insert into DAT_MITUMORI_M (") + allColumns()
                          + QStringLiteral(") select ");
+    const QString row = QStringLiteral(" join M_2W D on D.RDB$DB_KEY=N.K");
 
     // Work types numbered in sheet order.
     tx.exec(into
-            + copiedColumns({{QStringLiteral("CNT"), QStringLiteral("D.N")},
-                             {QStringLiteral("L_KUBUN"), QStringLiteral("D.N")}})
-            + QStringLiteral(" from (select W.*,row_number() over (order by W.CNT,W.L_KUBUN) as N "
-                             "from M_2W W where W.L_KUBUN>0 and W.M_KUBUN=0 and W.S_KUBUN=0) D"));
+            + copiedColumns({{QStringLiteral("CNT"), QStringLiteral("N.N")},
+                             {QStringLiteral("L_KUBUN"), QStringLiteral("N.N")}})
+            + QStringLiteral(" from (select RDB$DB_KEY as K,row_number() over (order by CNT,"
+                             "L_KUBUN) as N from M_2W where L_KUBUN>0 and M_KUBUN=0 and "
+                             "S_KUBUN=0) N")
+            + row);
     // Then, per work type, its breakdown lines and their details. A work type number that
     // stands on two summary rows keeps its lines once, under the first of them.
     db::Statement breakdown = tx.prepare(
             into
-            + copiedColumns({{QStringLiteral("CNT"), QStringLiteral("D.N")},
+            + copiedColumns({{QStringLiteral("CNT"), QStringLiteral("N.N")},
                              {QStringLiteral("L_KUBUN"), QStringLiteral("CAST(:NEW_L AS INTEGER)")},
-                             {QStringLiteral("M_KUBUN"), QStringLiteral("D.N")}})
-            + QStringLiteral(" from (select W.*,row_number() over (order by W.CNT,W.M_KUBUN) as N "
-                             "from M_2W W where W.L_KUBUN=:OLD_L and W.M_KUBUN>0 and "
-                             "W.S_KUBUN=0) D"));
+                             {QStringLiteral("M_KUBUN"), QStringLiteral("N.N")}})
+            + QStringLiteral(" from (select RDB$DB_KEY as K,row_number() over (order by CNT,"
+                             "M_KUBUN) as N from M_2W where L_KUBUN=:OLD_L and M_KUBUN>0 and "
+                             "S_KUBUN=0) N")
+            + row);
     db::Statement details = tx.prepare(
             into
-            + copiedColumns({{QStringLiteral("CNT"), QStringLiteral("D.N")},
+            + copiedColumns({{QStringLiteral("CNT"), QStringLiteral("N.N")},
                              {QStringLiteral("L_KUBUN"), QStringLiteral("CAST(:NEW_L AS INTEGER)")},
                              {QStringLiteral("M_KUBUN"), QStringLiteral("B.NEW_M")},
-                             {QStringLiteral("S_KUBUN"), QStringLiteral("D.N")}})
-            + QStringLiteral(" from (select W.*,row_number() over (partition by W.M_KUBUN "
-                             "order by W.CNT,W.S_KUBUN) as N from M_2W W where W.L_KUBUN=:OLD_L "
-                             "and W.M_KUBUN>0 and W.S_KUBUN>0) D join (select OLD_M,"
+                             {QStringLiteral("S_KUBUN"), QStringLiteral("N.N")}})
+            + QStringLiteral(" from (select RDB$DB_KEY as K,M_KUBUN as OLD_M,row_number() over "
+                             "(partition by M_KUBUN order by CNT,S_KUBUN) as N from M_2W where "
+                             "L_KUBUN=:OLD_L and M_KUBUN>0 and S_KUBUN>0) N join (select OLD_M,"
                              "min(NEW_M) as NEW_M from (select M_KUBUN as OLD_M,row_number() "
                              "over (order by CNT,M_KUBUN) as NEW_M from M_2W where "
                              "L_KUBUN=:OLD_L and M_KUBUN>0 and S_KUBUN=0) group by OLD_M) B "
-                             "on B.OLD_M=D.M_KUBUN"));
+                             "on B.OLD_M=N.OLD_M")
+            + row);
     const std::vector<db::Row> workTypes
             = tx.query(QStringLiteral("select L_KUBUN from M_2W where L_KUBUN>0 and M_KUBUN=0 "
                                       "and S_KUBUN=0 order by CNT,L_KUBUN"));
@@ -914,8 +935,7 @@ void rebuild(db::Transaction &tx, const std::function<void(int, int)> &progress)
         progress(i + 1, total);
     }
     tx.exec(QStringLiteral("delete from M_2W"));
-    tx.exec(QStringLiteral("Insert into M_2W select * from DAT_MITUMORI_M "
-                           "order by L_KUBUN,M_KUBUN,S_KUBUN,CNT"));
+    tx.exec(QStringLiteral("Insert into M_2W select * from DAT_MITUMORI_M"));
     tx.exec(QStringLiteral("delete from DAT_MITUMORI_M"));
 }
 

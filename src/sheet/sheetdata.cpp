@@ -1,5 +1,7 @@
 #include "sheetdata.h"
 
+#include <algorithm>
+
 namespace vela::sheet {
 
 namespace {
@@ -46,41 +48,19 @@ std::optional<double> Totals::rate() const
 
 std::vector<Line> selectSheet(db::Transaction &tx, const SheetPosition &position)
 {
-    const QString sql = QStringLiteral("select * from M_2W where ") + sheetCondition(position.level)
-                        + QStringLiteral(" order by CNT");
+    // Sorted here rather than by the server, which would sort whole rows.
+    const QString sql
+            = QStringLiteral("select * from M_2W where ") + sheetCondition(position.level);
     std::vector<Line> lines;
-    for (const db::Row &row : tx.query(sql, sheetParams(position)))
+    tx.forEachRow(sql, sheetParams(position), [&lines](const db::Row &row) {
         lines.push_back(lineFromRow(row));
+    });
+    const auto byOrder = [](const Line &a, const Line &b) {
+        return a.key.cnt < b.key.cnt;
+    };
+    if (!std::is_sorted(lines.begin(), lines.end(), byOrder))
+        std::stable_sort(lines.begin(), lines.end(), byOrder);
     return lines;
-}
-
-GroupSums selectGroupSums(db::Transaction &tx, const SheetPosition &position)
-{
-    const QString sql = QStringLiteral("select G_MODE,"
-                                       "CAST(SUM(KIN_04) AS NUMERIC(18, 0)) AS KIN_04,"
-                                       "CAST(SUM(KIN_03) AS NUMERIC(18, 0)) AS KIN_03"
-                                       " from m_2w where ")
-                        + sheetCondition(position.level)
-                        + QStringLiteral(" and COALESCE(KU_S_KETA,0)=0 group by G_MODE");
-    GroupSums sums;
-    for (const db::Row &row : tx.query(sql, sheetParams(position))) {
-        if (const auto g = row.int64(QStringLiteral("G_MODE")))
-            sums[*g] = {row.int64(QStringLiteral("KIN_03")).value_or(0),
-                        row.int64(QStringLiteral("KIN_04")).value_or(0)};
-    }
-    return sums;
-}
-
-Totals selectTotals(db::Transaction &tx, const SheetPosition &position)
-{
-    const QString sql = QStringLiteral("select CAST(SUM(KIN_04) AS NUMERIC(18, 0)) AS KIN_04,"
-                                       "CAST(SUM(KIN_03) AS NUMERIC(18, 0)) AS KIN_03"
-                                       " from M_2W where ")
-                        + sheetCondition(position.level)
-                        + QStringLiteral(" and COALESCE(KU_S_KETA,0)=0");
-    const db::Row row = tx.queryOne(sql, sheetParams(position));
-    return {row.int64(QStringLiteral("KIN_04")).value_or(0),
-            row.int64(QStringLiteral("KIN_03")).value_or(0)};
 }
 
 SheetData loadSheet(db::Transaction &tx, const SheetPosition &position)
@@ -88,8 +68,18 @@ SheetData loadSheet(db::Transaction &tx, const SheetPosition &position)
     SheetData data;
     data.position = position;
     data.lines = selectSheet(tx, position);
-    data.groups = selectGroupSums(tx, position);
-    data.totals = selectTotals(tx, position);
+    // The group sums and page totals of the rows just read, as their queries would give them.
+    for (const Line &line : data.lines) {
+        if (!line.isOrdinary())
+            continue;
+        data.totals.estimate += line.kin04.value_or(0);
+        data.totals.budget += line.kin03.value_or(0);
+        if (line.gMode) {
+            GroupSum &sum = data.groups[*line.gMode];
+            sum.estimate += line.kin04.value_or(0);
+            sum.budget += line.kin03.value_or(0);
+        }
+    }
     return data;
 }
 

@@ -48,8 +48,6 @@ struct SheetData
 };
 
 std::vector<Line> selectSheet(db::Transaction &tx, const SheetPosition &position);
-GroupSums selectGroupSums(db::Transaction &tx, const SheetPosition &position);
-Totals selectTotals(db::Transaction &tx, const SheetPosition &position);
 SheetData loadSheet(db::Transaction &tx, const SheetPosition &position);
 
 // Writes every column of each line into M_2W through one prepared statement.

@@ -547,6 +547,9 @@ void RowEditingTest::subtotalsGroupTheRowsAboveThem()
     const auto second = insertSubtotal(tx, breakdown, rowKey(tx, breakdown, 7), messages);
 
     QCOMPARE(sheetText(tx, breakdown), u"r1@1 r2@1 r3@1 =1 r4@2 r5@2 r6@2 =2 r7"_qs);
+    const Line made = *selectLine(tx, *second);
+    QCOMPARE(made.name01, QString(40, u'-'));
+    QCOMPARE(made.name02, u"------------　小　　計　----------------"_qs);
     QCOMPARE(figures(*selectLine(tx, *first)), u"- | 1 1 式 | -/- | 300/240"_qs);
     QCOMPARE(figures(*selectLine(tx, *second)), u"- | 1 1 式 | -/- | 300/240"_qs);
     QCOMPARE(problems(tx), QString());

@@ -40,8 +40,8 @@ sheet::Line subtotalLine(const sheet::LineKey &key, qint64 group)
 {
     sheet::Line line;
     line.key = key;
-    line.name01 = QString(40, u'-');
-    line.name02 = QStringLiteral("------------　小　　計　----------------");
+    line.name01 = sheet::subtotalRuleText();
+    line.name02 = sheet::subtotalLabelText();
     line.tan = QStringLiteral("式");
     line.kuSKeta = sheet::subtotalRowKind;
     line.gMode = group;
