@@ -5,6 +5,7 @@
 
 #include <QDate>
 
+#include <map>
 #include <vector>
 
 namespace vela::schema {
@@ -226,18 +227,23 @@ void insertMasters(Transaction &tx, const QString &userName)
               "null,'045-000-2222','045-000-2223')"));
 
     Statement memo = tx.prepare(s("Insert into LOOK_MEMO (CD,CNT,NAME) Values (:CD,:CNT,:NAME)"));
+    // Phrases for the cover page's text fields, by the group each field opens.
     const std::vector<std::pair<int, const char *>> memos = {
-            {3, "契約後 約3ヶ月"},
-            {3, "着工より 約45日"},
-            {4, "契約時30%、上棟時40%、完成時30%"},
-            {4, "月末締め 翌月末現金払い"},
-            {5, "既存建物の解体は別途とします。"},
-            {5, "電気・ガスの引込工事は別途とします。"},
-            {9, "本見積の有効期限は発行日より30日とします。"},
+            {101, "住宅新築工事"},
+            {101, "外壁改修工事"},
+            {201, "東京都新宿区内"},
+            {203, "発行日より30日"},
+            {204, "契約時30%、上棟時40%、完成時30%"},
+            {204, "月末締め 翌月末現金払い"},
+            {205, "既存建物の解体は別途とします。"},
+            {205, "電気・ガスの引込工事は別途とします。"},
+            {206, "本見積の有効期限は発行日より30日とします。"},
+            {207, "契約後 約3ヶ月"},
+            {207, "着工より 約45日"},
     };
-    int order = 0;
+    std::map<int, int> order;
     for (const auto &[group, text] : memos) {
-        memo.bind({{s("CD"), group}, {s("CNT"), ++order}, {s("NAME"), s(text)}});
+        memo.bind({{s("CD"), group}, {s("CNT"), ++order[group]}, {s("NAME"), s(text)}});
         memo.execute();
     }
 
