@@ -3,6 +3,7 @@
 #include "testdatabase.h"
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QTextStream>
 
 int main(int argc, char **argv)
@@ -21,6 +22,8 @@ int main(int argc, char **argv)
     }
     vela::app::LocalServer::Options options;
     options.root = vela::test::testServerRoot();
+    // The tests keep their files here even when another build's server already answers.
+    QDir().mkpath(options.root);
     options.port = VELA_TEST_PORT;
     options.password = QStringLiteral(VELA_TEST_PASSWORD);
     try {
