@@ -1,0 +1,264 @@
+#include "cover.h"
+
+#include "masters/taxrates.h"
+#include "tools/numberformat.h"
+
+#include <cmath>
+
+namespace vela::sheet {
+
+namespace {
+
+const QString summaryTotalsSql = QStringLiteral(
+        "select CAST(SUM(KIN_04) AS NUMERIC(18, 0)) AS KIN_04,"
+        "CAST(SUM(KIN_03) AS NUMERIC(18, 0)) AS KIN_03 from M_2W "
+        "where L_KUBUN>0 and M_KUBUN=0 and S_KUBUN=0 and (KU_S_KETA >=0 or KU_S_KETA is null)");
+
+const QString nonTaxableSql = QStringLiteral(
+        "select CAST(SUM(KIN_04) AS NUMERIC(18, 0)) AS KIN_02,"
+        "CAST(SUM(KIN_03) AS NUMERIC(18, 0)) AS KIN_01,count(S_kubun) as S_kubun from m_2w "
+        "where (KU_S_KETA>=0 or KU_S_KETA is null) AND (KAMOKU<=9998 or KAMOKU is null) "
+        "and (M_KAZU<>0 or J_KAZU<>0) and KU_TAX>0");
+
+// Every header column but TANTOU_CD3, which the working header does not keep.
+const QString insertHeaderSql = QStringLiteral(
+        "Insert into M_1 "
+        "(M_NO,T_CD,CD_SITEN,NAME01,NAME02,NAME03,NAME04,NAME05,NAME06,NAME07,NAME08,NAME09,"
+        "MEMO01,MEMO02,MEMO03,MEMO04,MEMO05,MEMO06,MEMO07,MEMO08,MEMO09,MEMO10,MEMO11,MEMO12,"
+        "MEMO13,MEMO14,MEMO15,MEMO16,MEMO17,MEMO18,MEMO19,MEMO20,MEMO21,MEMO22,MEMO23,MEMO24,"
+        "MEMO25,MEMO26,TANTOU_CD1,TANTOU_CD2,JU_BAN,KIN_01,KIN_02,KIN_03,KIN_04,KIN_05,KIN_06,"
+        "ZEI_RITU,KU_TAX,KU_TAX_K,MITU_KU,E_DATE01,E_DATE02,E_DATE03,E_DATE04,PC_NAME) "
+        "Values "
+        "(:M_NO,:T_CD,:CD_SITEN,:NAME01,:NAME02,:NAME03,:NAME04,:NAME05,:NAME06,:NAME07,:NAME08,"
+        ":NAME09,:MEMO01,:MEMO02,:MEMO03,:MEMO04,:MEMO05,:MEMO06,:MEMO07,:MEMO08,:MEMO09,:MEMO10,"
+        ":MEMO11,:MEMO12,:MEMO13,:MEMO14,:MEMO15,:MEMO16,:MEMO17,:MEMO18,:MEMO19,:MEMO20,:MEMO21,"
+        ":MEMO22,:MEMO23,:MEMO24,:MEMO25,:MEMO26,:TANTOU_CD1,:TANTOU_CD2,:JU_BAN,:KIN_01,:KIN_02,"
+        ":KIN_03,:KIN_04,:KIN_05,:KIN_06,:ZEI_RITU,:KU_TAX,:KU_TAX_K,:MITU_KU,:E_DATE01,"
+        ":E_DATE02,:E_DATE03,:E_DATE04,:PC_NAME)");
+
+// The words that mark a customer as a company rather than a private client.
+const QStringList &companyWords()
+{
+    static const QStringList words = {QStringLiteral("(有)"),
+                                      QStringLiteral("建設"),
+                                      QStringLiteral("支店"),
+                                      QStringLiteral("ハウス"),
+                                      QStringLiteral("工業"),
+                                      QStringLiteral("工場"),
+                                      QStringLiteral("建築"),
+                                      QStringLiteral("工務"),
+                                      QStringLiteral("商会"),
+                                      QStringLiteral("会社")};
+    return words;
+}
+
+db::Value textOrNull(const QString &text)
+{
+    return text.isEmpty() ? db::Value() : db::Value(text);
+}
+
+QString textOf(const db::Row &row, const QString &column)
+{
+    return row.text(column).value_or(QString());
+}
+
+qint64 intOf(const db::Row &row, const QString &column)
+{
+    return row.int64(column).value_or(0);
+}
+
+qint64 amountOf(const std::optional<db::Row> &row, const QString &column)
+{
+    if (!row)
+        return 0;
+    const auto n = row->numeric(column);
+    return n ? n->rescaled(0).units : 0;
+}
+
+} // namespace
+
+const QStringList &statusCaptions()
+{
+    static const QStringList captions = {QStringLiteral("営業中"),
+                                         QStringLiteral("受注"),
+                                         QStringLiteral("無効"),
+                                         QStringLiteral("請求書")};
+    return captions;
+}
+
+std::optional<qint64> statusCode(const QString &caption)
+{
+    static const qint64 codes[] = {0, 1, -1, -2};
+    const qsizetype i = statusCaptions().indexOf(caption);
+    if (i < 0)
+        return std::nullopt;
+    return codes[i];
+}
+
+QString statusCaption(std::optional<qint64> code)
+{
+    for (const QString &caption : statusCaptions())
+        if (code && statusCode(caption) == *code)
+            return caption;
+    return QString();
+}
+
+const QStringList &lockCaptions()
+{
+    static const QStringList captions = {QStringLiteral("編集中"), QStringLiteral("ロック")};
+    return captions;
+}
+
+CoverHeader readCover(db::Transaction &tx)
+{
+    CoverHeader h;
+    const auto found = tx.queryOptional(QStringLiteral("select * from M_1"));
+    if (!found)
+        return h;
+    const db::Row &row = *found;
+    h.estimateNo = row.int64(QStringLiteral("M_NO"));
+    h.customerCode = intOf(row, QStringLiteral("T_CD"));
+    h.branchCode = intOf(row, QStringLiteral("CD_SITEN"));
+    for (int i = 0; i < 9; ++i)
+        h.names[size_t(i)]
+                = textOf(row, QStringLiteral("NAME%1").arg(i + 1, 2, 10, QLatin1Char('0')));
+    // 備考 lives in MEMO01/MEMO02 as far as loading goes.
+    h.names[4] = textOf(row, QStringLiteral("MEMO01"));
+    h.names[5] = textOf(row, QStringLiteral("MEMO02"));
+    for (int n = 3; n <= 26; ++n)
+        h.memo(n) = textOf(row, QStringLiteral("MEMO%1").arg(n, 2, 10, QLatin1Char('0')));
+    h.staff1 = intOf(row, QStringLiteral("TANTOU_CD1"));
+    h.staff2 = intOf(row, QStringLiteral("TANTOU_CD2"));
+    h.staff3 = intOf(row, QStringLiteral("TANTOU_CD3"));
+    h.jobNumber = textOf(row, QStringLiteral("JU_BAN"));
+    h.estimate = amountOf(found, QStringLiteral("KIN_01"));
+    h.discount = amountOf(found, QStringLiteral("KIN_02"));
+    h.tax = amountOf(found, QStringLiteral("KIN_03"));
+    h.total = amountOf(found, QStringLiteral("KIN_04"));
+    h.budget = amountOf(found, QStringLiteral("KIN_05"));
+    if (const auto rate = row.numeric(QStringLiteral("ZEI_RITU")))
+        h.rate = rate->rescaled(4).units;
+    h.rounding = taxRoundingFromCode(row.int64(QStringLiteral("KU_TAX_K")));
+    h.status = statusCaption(row.int64(QStringLiteral("MITU_KU")));
+    h.issueDate = row.date(QStringLiteral("E_DATE01")).value_or(QDate());
+    h.changedDate = row.date(QStringLiteral("E_DATE02")).value_or(QDate());
+    h.estimateDate = row.date(QStringLiteral("E_DATE03")).value_or(QDate());
+    h.pcName = textOf(row, QStringLiteral("PC_NAME"));
+    return h;
+}
+
+SummaryTotals summaryTotals(db::Transaction &tx)
+{
+    const auto row = tx.queryOptional(summaryTotalsSql);
+    return {amountOf(row, QStringLiteral("KIN_04")), amountOf(row, QStringLiteral("KIN_03"))};
+}
+
+qint64 nonTaxableAmount(db::Transaction &tx)
+{
+    return amountOf(tx.queryOptional(nonTaxableSql), QStringLiteral("KIN_02"));
+}
+
+CoverHeader confirmCover(db::Transaction &tx, const CoverHeader &header)
+{
+    CoverHeader h = header;
+    const SummaryTotals totals = summaryTotals(tx);
+    CoverInputs inputs;
+    inputs.estimate = totals.estimate;
+    inputs.budget = totals.budget;
+    inputs.discount = header.discount;
+    inputs.nonTaxable = nonTaxableAmount(tx);
+    inputs.rate = header.rate;
+    inputs.rounding = header.rounding;
+    const CoverFigures figures = forwardFigures(inputs);
+    h.estimate = totals.estimate;
+    h.budget = totals.budget;
+    h.discount = figures.discount;
+    h.tax = figures.tax;
+    h.total = figures.total;
+
+    tx.exec(QStringLiteral("Delete from M_1"));
+    db::Params p = {
+            {QStringLiteral("M_NO"), h.estimateNo},
+            {QStringLiteral("T_CD"), h.customerCode},
+            {QStringLiteral("CD_SITEN"), h.branchCode > 0 ? db::Value(h.branchCode) : db::Value()},
+            {QStringLiteral("MEMO01"), textOrNull(h.names[4])},
+            {QStringLiteral("MEMO02"), textOrNull(h.names[5])},
+            {QStringLiteral("TANTOU_CD1"), h.staff1},
+            {QStringLiteral("TANTOU_CD2"), h.staff2},
+            {QStringLiteral("JU_BAN"), textOrNull(h.jobNumber)},
+            {QStringLiteral("KIN_01"), h.estimate},
+            {QStringLiteral("KIN_02"), h.discount},
+            {QStringLiteral("KIN_03"), h.tax},
+            {QStringLiteral("KIN_04"), h.total},
+            {QStringLiteral("KIN_05"), h.budget},
+            {QStringLiteral("KIN_06"), db::Value()},
+            {QStringLiteral("ZEI_RITU"), db::Numeric{h.rate / 100, 2}},
+            {QStringLiteral("KU_TAX"), db::Value()},
+            {QStringLiteral("KU_TAX_K"), workingTaxCode(h.rounding)},
+            {QStringLiteral("MITU_KU"), statusCode(h.status)},
+            {QStringLiteral("E_DATE01"), h.issueDate},
+            {QStringLiteral("E_DATE02"), h.changedDate},
+            {QStringLiteral("E_DATE03"), h.estimateDate},
+            {QStringLiteral("E_DATE04"), db::Value()},
+            {QStringLiteral("PC_NAME"), textOrNull(h.pcName)},
+    };
+    for (int i = 0; i < 9; ++i)
+        p.emplace_back(QStringLiteral("NAME%1").arg(i + 1, 2, 10, QLatin1Char('0')),
+                       textOrNull(h.names[size_t(i)]));
+    for (int n = 3; n <= 26; ++n)
+        p.emplace_back(QStringLiteral("MEMO%1").arg(n, 2, 10, QLatin1Char('0')),
+                       textOrNull(h.memo(n)));
+    tx.exec(insertHeaderSql, p);
+    return h;
+}
+
+std::optional<qint64> rateInForce(db::Transaction &estimateTx, const QDate &date)
+{
+    const auto found = masters::taxRateOn(estimateTx, date);
+    if (!found)
+        return std::nullopt;
+    return parseRate(tools::decimalText(found->rate));
+}
+
+std::optional<QString> branchName(db::Transaction &estimateTx, qint64 code)
+{
+    const auto row = estimateTx.queryOptional(
+            QStringLiteral("select First 1 * from LOOK_SITEN where CD=:CD"),
+            {{QStringLiteral("CD"), code}});
+    if (!row)
+        return std::nullopt;
+    return textOf(*row, QStringLiteral("NAME"));
+}
+
+QString jobNameWithHonorific(const QString &customer, const QString &phrase, const QString &current)
+{
+    if (phrase.isEmpty())
+        return current;
+    if (customer.isEmpty())
+        return phrase;
+    for (const QString &word : companyWords())
+        if (customer.contains(word))
+            return phrase;
+    return customer + QStringLiteral(" 様 ") + phrase;
+}
+
+qint64 amountFromText(const QString &text)
+{
+    QString t = text.trimmed();
+    t.remove(u',');
+    bool ok = false;
+    const qint64 whole = t.toLongLong(&ok);
+    if (ok)
+        return whole;
+    const double value = t.toDouble(&ok);
+    if (!ok || !(std::abs(value) < 1e17))
+        return 0;
+    return qint64(value);
+}
+
+QString amountText(qint64 amount)
+{
+    return tools::formatNumber(double(amount), u"#,###");
+}
+
+} // namespace vela::sheet
