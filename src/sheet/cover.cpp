@@ -144,6 +144,7 @@ CoverHeader readCover(db::Transaction &tx)
     h.changedDate = row.date(QStringLiteral("E_DATE02")).value_or(QDate());
     h.estimateDate = row.date(QStringLiteral("E_DATE03")).value_or(QDate());
     h.pcName = textOf(row, QStringLiteral("PC_NAME"));
+    h.stored = true;
     return h;
 }
 
@@ -240,6 +241,11 @@ QString jobNameWithHonorific(const QString &customer, const QString &phrase, con
         if (customer.contains(word))
             return phrase;
     return customer + QStringLiteral(" 様 ") + phrase;
+}
+
+QString negativeDiscountMessage()
+{
+    return QStringLiteral("値引き金額はマイナスの符号をつけないで入力します。");
 }
 
 qint64 amountFromText(const QString &text)

@@ -48,6 +48,7 @@ struct CoverHeader
     QDate changedDate;  // E_DATE02, carried as read
     QDate estimateDate; // E_DATE03, 見積日付
     QString pcName;
+    bool stored = false; // read from the row of M_1; a new estimate has none
 
     QString &memo(int n) { return memos[size_t(n - 3)]; }
     const QString &memo(int n) const { return memos[size_t(n - 3)]; }
@@ -85,6 +86,9 @@ std::optional<QString> branchName(db::Transaction &estimateTx, qint64 code);
 // stays as it was.
 QString
 jobNameWithHonorific(const QString &customer, const QString &phrase, const QString &current);
+
+// "値引き金額はマイナスの符号をつけないで入力します。"
+QString negativeDiscountMessage();
 
 // An amount field's number: thousands separators removed; empty or not a number counts as 0.
 qint64 amountFromText(const QString &text);

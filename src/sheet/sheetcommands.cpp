@@ -6,6 +6,9 @@ bool offeredOn(SheetCommand command, Page page)
 {
     switch (command) {
     case SheetCommand::Rebuild:
+    case SheetCommand::RestoreLines:
+    case SheetCommand::RegisterAsNew:
+    case SheetCommand::ChangeMarkupRates:
         return page == Page::Cover;
     case SheetCommand::ClearConfirmDates:
     case SheetCommand::ClearChangeDates:
@@ -26,6 +29,12 @@ QString unavailableReason(SheetCommand command)
         return QStringLiteral("部材マスターの選択画面が入ると使えます。");
     case SheetCommand::InsertComposite:
         return QStringLiteral("複合部材の選択画面が入ると使えます。");
+    case SheetCommand::RestoreLines:
+        return plannedHint(QStringLiteral("前回登録した明細に戻します。"));
+    case SheetCommand::RegisterAsNew:
+        return plannedHint(QStringLiteral("見積書を見積番号を変えて新規登録します。"));
+    case SheetCommand::ChangeMarkupRates:
+        return plannedHint(QStringLiteral("原価・単価を掛け率で調整します。"));
     default:
         return {};
     }
@@ -68,6 +77,13 @@ std::array<std::optional<EditButton>, editButtonCount> editButtons(Page page)
             {SheetCommand::DeleteZeroQuantityRows,
              QStringLiteral("数量０削除 &0"),
              QStringLiteral("単位が空白でなく見積数量・実行数量が０の行を削除します。")},
+            {SheetCommand::RestoreLines, QStringLiteral("復 旧"), QString()},
+            {SheetCommand::RegisterAsNew,
+             QStringLiteral("別工登録"),
+             QStringLiteral("見積書を見積番号を変えて新規登録します。")},
+            {SheetCommand::ChangeMarkupRates,
+             QStringLiteral("掛率変更"),
+             QStringLiteral("原価・単価を掛け率で調整します。")},
             {SheetCommand::ClearConfirmDates,
              QStringLiteral("確認解除"),
              cover ? QStringLiteral("確認日付を全てクリアーします。")
@@ -154,6 +170,40 @@ const std::vector<std::optional<MenuEntry>> &editMenuEntries()
                       QString()},
     };
     return entries;
+}
+
+} // namespace vela::sheet
+
+namespace vela::sheet {
+
+QString plannedHint(const QString &hint)
+{
+    const QString later = QStringLiteral("（この機能は今後の版で使えるようになります。）");
+    return hint.isEmpty() ? later : hint + later;
+}
+
+const std::vector<PlannedButton> &plannedCoverButtons()
+{
+    static const std::vector<PlannedButton> buttons = {
+            {QStringLiteral("SB_YOBIDASI"),
+             QStringLiteral("見積呼出"),
+             QStringLiteral("見積一覧表から見積を呼び出します。")},
+            {QStringLiteral("SB_TOUROKU"),
+             QStringLiteral("登 録"),
+             QStringLiteral("編集中の見積を登録します。")},
+            {QStringLiteral("SB_SINKI"),
+             QStringLiteral("新規作成"),
+             QStringLiteral("編集中の見積を消して新規入力状態にします。")},
+            {QStringLiteral("SB_DATA"), QStringLiteral("見積データ"), QString()},
+            {QStringLiteral("SB_KAKO"), QStringLiteral("過去単価"), QString()},
+            {QStringLiteral("SB_SAISIN"), QStringLiteral("最新単価"), QString()},
+            {QStringLiteral("SB_HACHU"), QStringLiteral("発注印刷"), QString()},
+            {QStringLiteral("SB_PRINT"),
+             QStringLiteral("印　刷"),
+             QStringLiteral("見積書・実行予算書を印刷します。")},
+            {QStringLiteral("SB_END"), QStringLiteral("終　了"), QString()},
+    };
+    return buttons;
 }
 
 } // namespace vela::sheet

@@ -32,6 +32,10 @@ enum class SheetCommand {
     SwapMaterial,
     InsertComposite,
     DeleteZeroQuantityRows,
+    // Cover-page commands whose operations are still to come.
+    RestoreLines,
+    RegisterAsNew,
+    ChangeMarkupRates,
     ClearConfirmDates,
     ClearChangeDates,
     Rebuild,
@@ -53,7 +57,7 @@ struct EditButton
     QString caption;
     QString hint; // tooltip and status tip
 };
-inline constexpr int editButtonCount = 12;
+inline constexpr int editButtonCount = 15;
 // The buttons on a page, left to right; nullopt hides a button there.
 std::array<std::optional<EditButton>, editButtonCount> editButtons(Page page);
 
@@ -68,5 +72,17 @@ struct MenuEntry
 };
 // The entries in menu order; nullopt stands for a separator.
 const std::vector<std::optional<MenuEntry>> &editMenuEntries();
+
+// A button of the cover page's main toolbar whose operation is still to come: present with its
+// caption, disabled, its hint saying so.
+struct PlannedButton
+{
+    QString objectName;
+    QString caption;
+    QString hint;
+};
+const std::vector<PlannedButton> &plannedCoverButtons();
+// The tooltip of a button that waits for its operation.
+QString plannedHint(const QString &hint);
 
 } // namespace vela::sheet

@@ -193,7 +193,12 @@ void RowCommandsTest::editButtonsAndMenuFollowThePageShown_data()
     QStringList detail = all;
     detail.removeOne(u"最適化"_qs);
     detail.removeOne(u"複合部材 &h"_qs);
-    QTest::newRow("cover") << 0 << QStringList{u"確認解除"_qs, u"変更解除"_qs}
+    QTest::newRow("cover") << 0
+                           << QStringList{u"復 旧"_qs,
+                                          u"別工登録"_qs,
+                                          u"掛率変更"_qs,
+                                          u"確認解除"_qs,
+                                          u"変更解除"_qs}
                            << u"確認日付を全てクリアーします。"_qs << QString();
     QTest::newRow("summary") << 1 << all << u"全ての確認日付を解除します。"_qs
                              << u"集計表の行を全て選択した状態にします。"_qs;

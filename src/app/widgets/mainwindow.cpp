@@ -9,8 +9,11 @@
 
 #include "db/dberror.h"
 
+#include "sheet/widgets/coverpage.h"
 #include "sheet/widgets/sheetpage.h"
 #include "sheet/workingsheets.h"
+
+#include "masters/widgets/taxratetable.h"
 
 #include "tools/widgets/calculatorwindow.h"
 
@@ -18,6 +21,7 @@
 #include <QApplication>
 #include <QHeaderView>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
 #include <QProgressBar>
@@ -68,6 +72,7 @@ MainWindow::MainWindow(Session &session, Messages &messages, QWidget *parent)
     buildToolBar();
     buildEditBar();
     buildEditMenu();
+    buildMasterMenu();
     applyEditCommands(sheet::Page::Cover);
     if (const QScreen *screen = QGuiApplication::primaryScreen())
         resize(screen->availableGeometry().size());
@@ -76,17 +81,18 @@ MainWindow::MainWindow(Session &session, Messages &messages, QWidget *parent)
     if (m_faceToFace)
         m_columnView = 0;
     applyColumnView();
+    m_cover->setWorkstationName(session.workstationName());
+    m_cover->load();
+    m_cover->field(QStringLiteral("E_NEN01"))->setFocus();
 }
 
 void MainWindow::buildSheetPages()
 {
     auto *cover = m_pages->widget(0);
     auto *coverLayout = new QVBoxLayout(cover);
-    auto *toSummary = new QPushButton(QStringLiteral("集計表↓"), cover);
-    toSummary->setObjectName(QStringLiteral("SB_DOWN0"));
-    coverLayout->addWidget(toSummary, 0, Qt::AlignLeft);
-    coverLayout->addStretch();
-    connect(toSummary, &QPushButton::clicked, this, [this] { m_sheets->showSummary(); });
+    coverLayout->setContentsMargins(0, 0, 0, 0);
+    m_cover = new sheet::CoverPage(*m_sheets, &m_session.estimate(), cover);
+    coverLayout->addWidget(m_cover);
 
     for (int level = 1; level <= 3; ++level) {
         QWidget *tab = m_pages->widget(level);
@@ -100,6 +106,10 @@ void MainWindow::buildSheetPages()
                 statusBar(),
                 [this](const QString &hint) { statusBar()->showMessage(hint); });
         connect(page->view(), &sheet::SheetView::fontSizeWheeled, this, &MainWindow::stepFontSize);
+        connect(m_cover,
+                &sheet::CoverPage::estimateTotalsChanged,
+                page,
+                &sheet::SheetPage::showEstimateTotals);
     }
     connect(m_sheets, &sheet::WorkingSheets::pageChanged, this, [this](sheet::Page page) {
         showPage(int(page));
@@ -119,6 +129,22 @@ void MainWindow::buildToolBar()
         bar->addWidget(b);
         return b;
     };
+    const auto &planned = sheet::plannedCoverButtons();
+    const auto plannedButtons = [&](size_t from, size_t to) {
+        for (size_t i = from; i < to && i < planned.size(); ++i) {
+            QToolButton *b = button(
+                    planned[i].objectName, planned[i].caption, sheet::plannedHint(planned[i].hint));
+            b->setEnabled(false);
+            m_coverActions.push_back(bar->actions().constLast());
+        }
+    };
+    plannedButtons(0, 4);
+    auto *toSummary = button(QStringLiteral("SB_SYUKEI"),
+                             QStringLiteral("集計表↓"),
+                             QStringLiteral("見積集計表へページを切り替えます。"));
+    m_coverActions.push_back(bar->actions().constLast());
+    connect(toSummary, &QToolButton::clicked, this, [this] { m_sheets->showSummary(); });
+    plannedButtons(4, 6);
     m_viewButton = button(QStringLiteral("SB_VIEW"), QStringLiteral("→見積"), QString());
     connect(m_viewButton, &QToolButton::clicked, this, &MainWindow::cycleColumnView);
     auto *faceToFace = button(QStringLiteral("SBS_12"), QStringLiteral("対面"), QString());
@@ -135,6 +161,23 @@ void MainWindow::buildToolBar()
                            QStringLiteral("▼表示縮小"),
                            QStringLiteral("画面の文字サイズを縮小表示します。"));
     connect(smaller, &QToolButton::clicked, this, [this] { zoom(false); });
+    plannedButtons(6, planned.size());
+}
+
+void MainWindow::buildMasterMenu()
+{
+    QMenu *menu = menuBar()->addMenu(QStringLiteral("マスター"));
+    menu->setObjectName(QStringLiteral("MN_MASTER"));
+    menu->setToolTipsVisible(true);
+    QAction *taxRates = menu->addAction(QStringLiteral("税率マスター"));
+    taxRates->setObjectName(QStringLiteral("MN_TAX_RATE"));
+    const QString hint = QStringLiteral("消費税率が変わった際に税率を登録します。");
+    taxRates->setToolTip(hint);
+    taxRates->setStatusTip(hint);
+    connect(taxRates, &QAction::triggered, this, [this] {
+        masters::TaxRateTable table(m_session.estimate(), m_messages, tools::Clock::system(), this);
+        table.exec();
+    });
 }
 
 void MainWindow::buildEditBar()
@@ -259,7 +302,10 @@ void MainWindow::runCommand(sheet::SheetCommand command)
         break;
     case SheetCommand::SwapMaterial:
     case SheetCommand::InsertComposite:
-        // Their pickers are still to come; the entries are disabled.
+    case SheetCommand::RestoreLines:
+    case SheetCommand::RegisterAsNew:
+    case SheetCommand::ChangeMarkupRates:
+        // Their pickers or operations are still to come; the entries are disabled.
         return;
     case SheetCommand::DeleteZeroQuantityRows:
         m_sheets->deleteZeroQuantityRows(level);
@@ -295,6 +341,10 @@ void MainWindow::showPage(int page)
 {
     m_pages->setCurrentIndex(page);
     applyEditCommands(sheet::Page(page));
+    for (QAction *action : m_coverActions)
+        action->setVisible(page == 0);
+    if (page == 0)
+        m_cover->refreshTotals();
     if (page >= 1 && page <= 3) {
         m_sheetPages[size_t(page - 1)]->showTotals();
         focusCursor(sheet::Level(page));

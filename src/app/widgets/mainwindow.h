@@ -14,6 +14,7 @@ class QTabWidget;
 class QToolButton;
 
 namespace vela::sheet {
+class CoverPage;
 class SheetPage;
 class WorkingSheets;
 } // namespace vela::sheet
@@ -40,6 +41,7 @@ public:
     static QString applicationTitle();
 
     sheet::WorkingSheets &sheets() { return *m_sheets; }
+    sheet::CoverPage *coverPage() const { return m_cover; }
     sheet::SheetPage *sheetPage(int level) const { return m_sheetPages[size_t(level - 1)]; }
     QTabWidget *pages() const { return m_pages; }
 
@@ -61,6 +63,7 @@ private:
     void buildToolBar();
     void buildEditBar();
     void buildEditMenu();
+    void buildMasterMenu();
     void showPage(int page);
     // Captions, hints and visibility of the edit buttons and menu entries for the page.
     void applyEditCommands(sheet::Page page);
@@ -79,6 +82,9 @@ private:
     QTabWidget *m_pages;
     sheet::WorkingSheets *m_sheets;
     tools::CalculatorWindow *m_calculator;
+    sheet::CoverPage *m_cover = nullptr;
+    // The main toolbar's buttons that only the cover page shows.
+    std::vector<QAction *> m_coverActions;
     std::array<sheet::SheetPage *, 3> m_sheetPages = {};
     QToolButton *m_viewButton = nullptr;
     struct EditSlot

@@ -2,6 +2,7 @@
 
 #include "listpicker.h"
 
+#include "sheet/cover.h"
 #include "sheet/lineediting.h"
 
 #include "tools/numberformat.h"
@@ -80,6 +81,34 @@ SheetPage::SheetPage(WorkingSheets &sheets,
     m_totals = new QLabel(strip);
     m_totals->setObjectName(QStringLiteral("L_TOTAL%1").arg(int(level)));
     stripLayout->addWidget(m_totals);
+    const auto amount = [&](const QString &name, const QString &caption) {
+        stripLayout->addWidget(new QLabel(caption, strip));
+        auto *field = new QLineEdit(strip);
+        field->setObjectName(name);
+        field->setReadOnly(true);
+        field->setFocusPolicy(Qt::NoFocus);
+        field->setAlignment(Qt::AlignRight);
+        field->setFixedWidth(field->fontMetrics().horizontalAdvance(QStringLiteral("9,999,999,999"))
+                             + 12);
+        stripLayout->addWidget(field);
+        return field;
+    };
+    const int n = int(level);
+    m_estimate = amount(QStringLiteral("E_KIN_01_%1").arg(n + 1), QStringLiteral("見積金額"));
+    m_budget = amount(QStringLiteral("E_KIN_05_%1").arg(n + 1), QStringLiteral("実行予算"));
+    m_profit = amount(QStringLiteral("E_KIN_ARARI%1").arg(n), QStringLiteral("粗利益"));
+    m_rate = amount(QStringLiteral("E_KIN_RITU%1").arg(n), QStringLiteral("利益率"));
+    // A change to either copy recomputes its profit and rate at once.
+    for (QLineEdit *copy : {m_estimate, m_budget})
+        connect(copy, &QLineEdit::textChanged, this, [this] {
+            const qint64 a = amountFromText(m_estimate->text());
+            const qint64 b = amountFromText(m_budget->text());
+            m_profit->setText(amountText(a - b));
+            m_rate->setText(
+                    a != 0 ? tools::formatNumber(double(a - b) / double(a) * 100, u"#,##0.00")
+                                     + u'%'
+                           : QString());
+        });
     layout->addWidget(strip);
     layout->addWidget(m_view, 1);
 
@@ -155,6 +184,12 @@ void SheetPage::showTotals()
         m_parentAmounts->setText(totalsText(parent->kin04.value_or(0), parent->kin03.value_or(0)));
     else
         m_parentAmounts->clear();
+}
+
+void SheetPage::showEstimateTotals(qint64 estimate, qint64 budget)
+{
+    m_estimate->setText(amountText(estimate));
+    m_budget->setText(amountText(budget));
 }
 
 } // namespace vela::sheet

@@ -29,6 +29,8 @@ public:
 
     // Strip and totals from the loaded sheet.
     void showTotals();
+    // The estimate's A and B as the cover page last worked them out, with their profit and rate.
+    void showEstimateTotals(qint64 estimate, qint64 budget);
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
@@ -46,6 +48,10 @@ private:
     QLineEdit *m_breakdown = nullptr;
     QLabel *m_parentAmounts = nullptr;
     QLabel *m_totals = nullptr;
+    QLineEdit *m_estimate = nullptr; // E_KIN_01_n
+    QLineEdit *m_budget = nullptr;   // E_KIN_05_n
+    QLineEdit *m_profit = nullptr;   // E_KIN_ARARIn
+    QLineEdit *m_rate = nullptr;     // E_KIN_RITUn
 };
 
 } // namespace vela::sheet

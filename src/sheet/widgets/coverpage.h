@@ -1,0 +1,94 @@
+#pragma once
+
+#include "sheet/cover.h"
+
+#include <QHash>
+#include <QWidget>
+
+#include <optional>
+
+class QComboBox;
+class QLabel;
+class QLineEdit;
+class QPushButton;
+
+namespace vela::db {
+class Connection;
+}
+
+namespace vela::masters {
+class CalendarPicker;
+class MemoList;
+} // namespace vela::masters
+
+namespace vela::sheet {
+
+class WorkingSheets;
+
+// The cover page (表題, TabSheet1): the texts, codes and dates of the working header and the
+// money block. The money block is worked out again on every change while the cover page is the
+// page shown, each figure read back from the text its field displays; a total typed into
+// 合計金額 works the discount out backwards when the field is left.
+class CoverPage : public QWidget
+{
+    Q_OBJECT
+public:
+    // estimate is the shared database of the lookups (memo phrases, branches, tax rates); none
+    // leaves them out.
+    CoverPage(WorkingSheets &sheets, db::Connection *estimate, QWidget *parent = nullptr);
+
+    // The fields from the working header, or a new estimate: today's date and the rate in force.
+    void load();
+    // A and B from the summary sheet, then the money block.
+    void refreshTotals();
+    // 表紙確定: the fields into M_1 with A and B from the summary sheet; false when a date is
+    // not a date or the database refused.
+    bool confirm();
+    // The header as the fields show it; none when a date names no day (after the notice).
+    std::optional<CoverHeader> header();
+    void setWorkstationName(const QString &name) { m_workstation = name; }
+
+    QPushButton *downButton() const { return m_down; }
+    QPushButton *confirmButton() const { return m_confirm; }
+    QLineEdit *field(const QString &objectName) const;
+
+signals:
+    // A and B as last shown, for the strips of the sheet pages.
+    void estimateTotalsChanged(qint64 estimate, qint64 budget);
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    QLineEdit *addLine(const QString &objectName, int maxLength);
+    QLineEdit *addAmount(const QString &objectName, bool editable);
+    void show(const CoverHeader &h);
+    bool calculating() const;
+    void forward();
+    void backward();
+    void setFigures(const CoverFigures &f, bool includingTotal);
+    void pickMemo(QLineEdit *field);
+    void pickDate(QLineEdit *field);
+    void showBranchName();
+    std::optional<QDate> dateOf(int which, bool emptyIsNoDate);
+
+    WorkingSheets &m_sheets;
+    db::Connection *m_estimate;
+    QHash<QString, QLineEdit *> m_fields;
+    QHash<QLineEdit *, int> m_memoGroups;
+    QHash<QLineEdit *, int> m_dateFields; // 1 estimate date, 2 issue date
+    QComboBox *m_status = nullptr;
+    QComboBox *m_lock = nullptr;
+    QComboBox *m_rounding = nullptr;
+    QLabel *m_branchName = nullptr;
+    QPushButton *m_down = nullptr;
+    QPushButton *m_confirm = nullptr;
+    masters::MemoList *m_memoList = nullptr;
+    masters::CalendarPicker *m_calendar = nullptr;
+    QString m_workstation;
+    std::optional<qint64> m_estimateNo;
+    QDate m_changedDate;
+    bool m_bulk = false;
+};
+
+} // namespace vela::sheet
