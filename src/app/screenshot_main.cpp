@@ -1,6 +1,7 @@
-// Opens the sheets of a small sample estimate in the main window and saves a picture of each
-// page, to check how the sheets look (glyphs, colours, columns) on a machine without a desktop.
-// Usage, from a program folder whose databases exist: vela-screenshots <output folder>
+// Opens the cover page and the sheets of a small sample estimate in the main window and saves a
+// picture of each page, to check how the sheets look (glyphs, colours, columns) on a machine
+// without a desktop. Usage, from a program folder whose databases exist: vela-screenshots <output
+// folder>
 #include "appsettings.h"
 #include "session.h"
 #include "widgets/mainwindow.h"
@@ -9,10 +10,12 @@
 #include "db/transaction.h"
 #include "sheet/calculation.h"
 #include "sheet/line.h"
+#include "sheet/widgets/coverpage.h"
 #include "sheet/workingsheets.h"
 
 #include <QApplication>
 #include <QDir>
+#include <QLineEdit>
 #include <QTabWidget>
 #include <QTimer>
 
@@ -79,6 +82,32 @@ void fillSampleEstimate(db::Connection &work)
     }
     tx.commit();
 }
+// Cover texts of a typical job, long enough to show whether the fields hold them.
+void fillSampleCover(sheet::CoverPage &cover)
+{
+    const std::pair<const char *, const char *> texts[] = {
+            {"E_JU_BAN", "2026-0142"},
+            {"E_NAME01", "山田 太郎"},
+            {"E_NAME02", "山田 太郎 様 邸新築工事"},
+            {"E_NAME03", "神奈川県横浜市西区みなとみらい2-2-1"},
+            {"E_NAME04", "発行日より30日"},
+            {"E_MEMO03", "契約後 約3ヶ月"},
+            {"E_MEMO04", "契約時30%、上棟時40%、完成時30%"},
+            {"E_NAME05", "既存建物の解体は別途とします。"},
+            {"E_NAME07", "営業 一郎"},
+            {"E_TANTOU_CD1", "1"},
+            {"E_NAME08", "見積 二郎"},
+            {"E_TANTOU_CD2", "2"},
+            {"E_CD_SITEN", "2"},
+            {"E_MEMO05", "木造2階建て 延床面積 120.5m2"},
+            {"E_MEMO06", "基礎：ベタ基礎 屋根：ガルバリウム鋼板"},
+            {"E_MEMO09", "電気・ガスの引込工事は別途とします。"},
+            {"E_MEMO26", "本見積の有効期限は発行日より30日とします。"},
+            {"E_KIN_02", "12,000"},
+    };
+    for (const auto &[name, text] : texts)
+        cover.field(QString::fromLatin1(name))->setText(QString::fromUtf8(text));
+}
 } // namespace
 
 int main(int argc, char *argv[])
@@ -96,7 +125,7 @@ int main(int argc, char *argv[])
     fillSampleEstimate(session.local());
 
     app::MainWindow window(session, messages);
-    window.resize(1600, 900);
+    window.resize(1920, 1040);
     window.show();
     window.setClosingItself(true);
     sheet::WorkingSheets &sheets = window.sheets();
@@ -107,7 +136,10 @@ int main(int argc, char *argv[])
         window.grab().save(QDir(out).filePath(QLatin1String(name)));
     };
     int failures = 0;
+    fillSampleCover(*window.coverPage());
     QTimer::singleShot(200, &window, [&] {
+        failures += !sheets.showCover();
+        save("cover.png");
         failures += !sheets.showSummary();
         save("summary.png");
         failures += !sheets.goDown();

@@ -52,7 +52,7 @@ CoverPage::CoverPage(WorkingSheets &sheets, db::Connection *estimate, QWidget *p
     columns->setSpacing(16);
 
     // Texts of up to 80 characters take this width; the 1920-pixel screen holds three columns.
-    const int textWidth = fontMetrics().horizontalAdvance(QString(28, QChar(0x3042)));
+    const int textWidth = fontMetrics().horizontalAdvance(QString(38, QChar(0x3042)));
     const auto caption = [this](const QString &text) {
         auto *label = new QLabel(text, this);
         label->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
