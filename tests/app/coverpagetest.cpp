@@ -106,6 +106,7 @@ private slots:
     void lossIsShownInRedAndInTheSheetStrips();
     void jobNamePhraseAddressesPrivateClientsByName_data();
     void jobNamePhraseAddressesPrivateClientsByName();
+    void coverComesBackAfterTheProgramIsClosed();
 };
 
 void CoverPageTest::newEstimateStartsTodayAtTheRateInForce()
@@ -263,6 +264,24 @@ void CoverPageTest::jobNamePhraseAddressesPrivateClientsByName()
 
     w.window->findChild<QPushButton *>(u"SB_HYOUSI"_qs)->click();
     QCOMPARE(w.storedHeader().text(u"NAME02"_qs), jobName);
+}
+
+void CoverPageTest::coverComesBackAfterTheProgramIsClosed()
+{
+    CoverWindow w(1000000, 600000);
+    QVERIFY(QTest::qWaitForWindowActive(w.window.get()));
+    w.type(u"E_NAME02"_qs, u"倉庫改修工事"_qs);
+    w.type(u"E_KIN_02"_qs, u"30000"_qs);
+    w.window->findChild<QComboBox *>(u"ComboBox3"_qs)->setCurrentText(u"四捨五入"_qs);
+    w.window->setClosingItself(true);
+    w.window->close();
+
+    w.session.open();
+    w.window = std::make_unique<MainWindow>(w.session, w.messages);
+    QCOMPARE(w.shown(u"E_NAME02"_qs), u"倉庫改修工事"_qs);
+    QCOMPARE(w.shown(u"E_KIN_02"_qs), u"30,000"_qs);
+    QCOMPARE(w.window->findChild<QComboBox *>(u"ComboBox3"_qs)->currentText(), u"四捨五入"_qs);
+    QCOMPARE(w.shown(u"E_KIN_04"_qs), u"1,067,000"_qs);
 }
 
 QTEST_MAIN(CoverPageTest)

@@ -466,6 +466,9 @@ void MainWindow::closeEvent(QCloseEvent *event)
     // Leaving the sheets confirms each of them into its parent and recalculates the estimate.
     while (m_sheets->page() != sheet::Page::Cover && m_sheets->goUp()) {
     }
+    // The cover page is kept in the working header, so the next start shows it again.
+    if (m_sheets->page() == sheet::Page::Cover)
+        m_cover->confirm();
     const CloseOutcome outcome = closeWorkstation(
             m_session, m_messages, m_sheetFontSize, m_closingItself, QDateTime::currentDateTime());
     if (outcome == CloseOutcome::Stayed) {
