@@ -223,12 +223,11 @@ std::optional<qint64> rateInForce(db::Transaction &estimateTx, const QDate &date
 
 std::optional<QString> branchName(db::Transaction &estimateTx, qint64 code)
 {
-    const auto row = estimateTx.queryOptional(
-            QStringLiteral("select First 1 * from LOOK_SITEN where CD=:CD"),
-            {{QStringLiteral("CD"), code}});
-    if (!row)
+    const auto rows = estimateTx.query(QStringLiteral("select * from LOOK_SITEN where CD=:CD"),
+                                       {{QStringLiteral("CD"), code}});
+    if (rows.empty())
         return std::nullopt;
-    return textOf(*row, QStringLiteral("NAME"));
+    return textOf(rows.front(), QStringLiteral("NAME"));
 }
 
 QString jobNameWithHonorific(const QString &customer, const QString &phrase, const QString &current)

@@ -14,6 +14,7 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QDialog>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTabWidget>
@@ -100,6 +101,7 @@ class CoverPageTest : public QObject
     Q_OBJECT
 private slots:
     void newEstimateStartsTodayAtTheRateInForce();
+    void branchCodeShowsTheBranchName();
     void moneyBlockFollowsWhatIsTypedAndIsConfirmedIntoTheHeader_data();
     void moneyBlockFollowsWhatIsTypedAndIsConfirmedIntoTheHeader();
     void negativeDiscountIsReportedAndStillCounted();
@@ -119,6 +121,25 @@ void CoverPageTest::newEstimateStartsTodayAtTheRateInForce()
     QCOMPARE(w.shown(u"E_ZEI_RITU"_qs), u"10"_qs);
     QVERIFY(w.shown(u"E_NEN02"_qs).isEmpty());
     QCOMPARE(w.window->findChild<QComboBox *>(u"ComboBox1"_qs)->currentText(), u"営業中"_qs);
+}
+
+void CoverPageTest::branchCodeShowsTheBranchName()
+{
+    CoverWindow w;
+    {
+        db::Transaction tx(w.session.estimate());
+        tx.exec(u"Insert into LOOK_SITEN (CD,NAME) Values (:CD,:NAME)"_qs,
+                {{u"CD"_qs, 7}, {u"NAME"_qs, u"横浜支店"_qs}});
+        tx.commit();
+    }
+    QVERIFY(QTest::qWaitForWindowActive(w.window.get()));
+    const auto branchName = [&] {
+        return w.window->findChild<QLabel *>(u"L_SITEN_NAME"_qs)->text();
+    };
+    w.type(u"E_CD_SITEN"_qs, u"7"_qs);
+    QCOMPARE(branchName(), u"横浜支店"_qs);
+    w.type(u"E_CD_SITEN"_qs, u"8"_qs);
+    QCOMPARE(branchName(), QString());
 }
 
 void CoverPageTest::moneyBlockFollowsWhatIsTypedAndIsConfirmedIntoTheHeader_data()

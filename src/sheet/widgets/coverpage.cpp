@@ -253,6 +253,8 @@ CoverPage::CoverPage(WorkingSheets &sheets, db::Connection *estimate, QWidget *p
                                 QStringLiteral("E_KIN_04")})
         connect(m_fields.value(name), &QLineEdit::textChanged, this, &CoverPage::forward);
     connect(m_rounding, &QComboBox::currentIndexChanged, this, &CoverPage::forward);
+    for (QComboBox *box : {m_rounding, m_status, m_lock})
+        box->installEventFilter(this);
     connect(m_confirm, &QPushButton::clicked, this, &CoverPage::confirm);
     connect(m_down, &QPushButton::clicked, &sheets, [this] { m_sheets.showSummary(); });
 
@@ -555,8 +557,17 @@ void CoverPage::showBranchName()
 bool CoverPage::eventFilter(QObject *watched, QEvent *event)
 {
     auto *f = qobject_cast<QLineEdit *>(watched);
-    if (!f)
+    if (!f) {
+        // The choice boxes move on with Enter like the fields.
+        if (event->type() == QEvent::KeyPress && qobject_cast<QComboBox *>(watched)) {
+            const int key = static_cast<QKeyEvent *>(event)->key();
+            if (key == Qt::Key_Return || key == Qt::Key_Enter) {
+                focusNextChild();
+                return true;
+            }
+        }
         return QWidget::eventFilter(watched, event);
+    }
     const QString name = f->objectName();
     const bool typedAmount = name == QLatin1String("E_KIN_02") || name == QLatin1String("E_KIN_04");
     switch (event->type()) {
