@@ -156,6 +156,12 @@ void CoverPageTest::moneyBlockFollowsWhatIsTypedAndIsConfirmedIntoTheHeader_data
             << qint64(1000000) << qint64(0) << u"切り捨て"_qs << QString() << QString()
             << QStringList{
                        u""_qs, u"1,000,000"_qs, u"1,000,000"_qs, u"100,000"_qs, u"1,100,000"_qs};
+    QTest::newRow("12,345.7 truncated")
+            << qint64(123457) << qint64(0) << u"切り捨て"_qs << QString() << QString()
+            << QStringList{u""_qs, u"123,457"_qs, u"123,457"_qs, u"12,345"_qs, u"135,802"_qs};
+    QTest::newRow("12,345.7 rounded half up")
+            << qint64(123457) << qint64(0) << u"四捨五入"_qs << QString() << QString()
+            << QStringList{u""_qs, u"123,457"_qs, u"123,457"_qs, u"12,346"_qs, u"135,803"_qs};
     QTest::newRow("12,345.7 rounded up")
             << qint64(123457) << qint64(0) << u"切り上げ"_qs << QString() << QString()
             << QStringList{u""_qs, u"123,457"_qs, u"123,457"_qs, u"12,346"_qs, u"135,803"_qs};
