@@ -9,7 +9,6 @@
 namespace vela::sheet {
 
 namespace {
-const QString subtotalParentMessage = QStringLiteral("小計行の下には明細を作れません。");
 
 std::optional<QString> textOrNull(const QString &text)
 {
@@ -172,6 +171,26 @@ ParentState parentState(db::Transaction &tx, const SheetPosition &position)
     return parent->isComposite() ? ParentState::Composite : ParentState::Open;
 }
 
+QString noEditUnderSubtotalMessage()
+{
+    return QStringLiteral("小計行の下には明細を作れません。");
+}
+
+bool cellEditsAllowed(db::Transaction &tx, const SheetPosition &position, app::Messages &messages)
+{
+    switch (parentState(tx, position)) {
+    case ParentState::Subtotal:
+        messages.notice(noEditUnderSubtotalMessage());
+        return false;
+    case ParentState::Composite:
+    case ParentState::Missing:
+        return false;
+    case ParentState::Open:
+        break;
+    }
+    return true;
+}
+
 bool ensureFirstRow(db::Transaction &tx, const SheetPosition &position, app::Messages &messages)
 {
     const ParentState parent = parentState(tx, position);
@@ -212,16 +231,8 @@ bool editCell(db::Transaction &tx,
               const QString &text,
               app::Messages &messages)
 {
-    switch (parentState(tx, position)) {
-    case ParentState::Subtotal:
-        messages.notice(subtotalParentMessage);
+    if (!cellEditsAllowed(tx, position, messages))
         return false;
-    case ParentState::Composite:
-    case ParentState::Missing:
-        return false;
-    case ParentState::Open:
-        break;
-    }
     std::optional<Line> found = selectLine(tx, key);
     if (!found)
         return false;
@@ -338,16 +349,8 @@ bool setAccount(db::Transaction &tx,
                 std::optional<qint64> code,
                 app::Messages &messages)
 {
-    switch (parentState(tx, position)) {
-    case ParentState::Subtotal:
-        messages.notice(subtotalParentMessage);
+    if (!cellEditsAllowed(tx, position, messages))
         return false;
-    case ParentState::Composite:
-    case ParentState::Missing:
-        return false;
-    case ParentState::Open:
-        break;
-    }
     const std::optional<Line> line = selectLine(tx, key);
     if (!line || !accountEditable(position.level, *line))
         return false;

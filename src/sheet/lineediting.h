@@ -16,6 +16,13 @@ namespace vela::sheet {
 // "小計行の下には明細は作成できません。": no lower sheet under a subtotal row.
 QString noSheetUnderSubtotalMessage();
 
+// "小計行の下には明細を作れません。": a cell edit under a subtotal row.
+QString noEditUnderSubtotalMessage();
+
+// Whether a row of the sheet may be edited: not under a subtotal row (said) nor under a
+// composite row (silently).
+bool cellEditsAllowed(db::Transaction &tx, const SheetPosition &position, app::Messages &messages);
+
 // The parent row of a breakdown or detail sheet refuses a lower sheet (subtotal row);
 // composite (777) parents keep theirs read-only.
 enum class ParentState { Open, Subtotal, Composite, Missing };

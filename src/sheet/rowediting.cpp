@@ -716,16 +716,8 @@ bool swapMaterial(db::Transaction &tx,
                   SwapMode mode,
                   app::Messages &messages)
 {
-    switch (parentState(tx, position)) {
-    case ParentState::Open:
-        break;
-    case ParentState::Subtotal:
-        messages.notice(QStringLiteral("小計行の下には明細を作れません。"));
+    if (!cellEditsAllowed(tx, position, messages))
         return false;
-    case ParentState::Composite:
-    case ParentState::Missing:
-        return false;
-    }
     std::optional<Line> line = selectLine(tx, at);
     if (!line || line->isSubtotal() || line->isLocked())
         return false;

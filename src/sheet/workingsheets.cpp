@@ -458,24 +458,28 @@ bool WorkingSheets::editSheet(
     return done;
 }
 
-bool WorkingSheets::insertRow(Level level, int row)
+bool WorkingSheets::editSheetAt(
+        Level level,
+        int row,
+        const std::function<std::optional<LineKey>(db::Transaction &, const LineKey &)> &operation)
 {
     const Line *at = line(level, row);
     if (!at)
         return false;
     const LineKey key = at->key;
-    return editSheet(level, [&](db::Transaction &tx) {
+    return editSheet(level, [&](db::Transaction &tx) { return operation(tx, key); });
+}
+
+bool WorkingSheets::insertRow(Level level, int row)
+{
+    return editSheetAt(level, row, [&](db::Transaction &tx, const LineKey &key) {
         return sheet::insertRow(tx, position(level), key, m_messages);
     });
 }
 
 bool WorkingSheets::copyPreviousRow(Level level, int row)
 {
-    const Line *at = line(level, row);
-    if (!at)
-        return false;
-    const LineKey key = at->key;
-    return editSheet(level, [&](db::Transaction &tx) {
+    return editSheetAt(level, row, [&](db::Transaction &tx, const LineKey &key) {
         return sheet::copyPreviousRow(tx, position(level), key, m_messages);
     });
 }
@@ -534,11 +538,7 @@ int WorkingSheets::pasteRows(Level level, int row)
 
 bool WorkingSheets::insertSubtotal(Level level, int row)
 {
-    const Line *at = line(level, row);
-    if (!at)
-        return false;
-    const LineKey key = at->key;
-    return editSheet(level, [&](db::Transaction &tx) {
+    return editSheetAt(level, row, [&](db::Transaction &tx, const LineKey &key) {
         return sheet::insertSubtotal(tx, position(level), key, m_messages);
     });
 }

@@ -134,6 +134,11 @@ private:
     // Runs an edit that may make a row, reads the sheet again and puts the cursor on that row.
     bool editSheet(Level level,
                    const std::function<std::optional<LineKey>(db::Transaction &)> &operation);
+    // The same at the key of the cursor row `row`; false when there is no such row.
+    bool editSheetAt(Level level,
+                     int row,
+                     const std::function<std::optional<LineKey>(db::Transaction &, const LineKey &)>
+                             &operation);
 
     db::Connection &m_work;
     db::Connection *m_lookups = nullptr;

@@ -18,15 +18,9 @@ using vela::test::ScriptedMessages;
 using vela::test::subtotalLine;
 using vela::test::tableDump;
 using vela::test::TestDatabase;
+using vela::test::WorkDatabase;
 
 namespace {
-
-struct WorkDatabase
-{
-    TestDatabase place{u"account"_qs};
-    WorkDatabase() { schema::prepareLocalDatabase(place.connection()); }
-    db::Connection &connection() { return place.connection(); }
-};
 
 // Work type 1, its breakdown line 1 and detail line 1, with the account 101 (材料費) on each.
 void insertTree(db::Transaction &tx)

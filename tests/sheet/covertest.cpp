@@ -12,16 +12,9 @@ using namespace vela;
 using namespace vela::sheet;
 using vela::test::pricedLine;
 using vela::test::TestDatabase;
+using vela::test::WorkDatabase;
 
 namespace {
-
-// A fresh local database with its working tables.
-struct WorkDatabase
-{
-    TestDatabase place{u"cover"_qs};
-    WorkDatabase() { schema::prepareLocalDatabase(place.connection()); }
-    db::Connection &connection() { return place.connection(); }
-};
 
 // A work type worth `amount` on the summary sheet (budget 60 %), and when nonTaxable > 0 a
 // detail line of that amount under it flagged 非課税 (not taxable).

@@ -157,4 +157,9 @@ QStringList rollUpViolations(db::Transaction &tx)
     return out;
 }
 
+QString lineTreeProblems(db::Transaction &tx)
+{
+    return invariantViolations(tx).join(QStringLiteral("; "));
+}
+
 } // namespace vela::test

@@ -11,6 +11,9 @@ namespace vela::test {
 // 式 with nothing below them. One text per violation; empty when the tree is sound.
 QStringList invariantViolations(db::Transaction &tx);
 
+// The violations above as one text, "; " between them; empty when the tree is sound.
+QString lineTreeProblems(db::Transaction &tx);
+
 // Every parent marked as rolled up (9998 on a breakdown row, 9999 on a summary row) carries the
 // totals of its lower sheet as unit price and cost, and amounts of quantity × those. Holds after
 // a confirm or a full recalculation, not while a lower sheet is being edited.

@@ -17,26 +17,15 @@ using namespace vela::sheet;
 using vela::test::blankLine;
 using vela::test::figures;
 using vela::test::lineAt;
+using vela::test::lineTreeProblems;
 using vela::test::pricedLine;
 using vela::test::ScriptedMessages;
 using vela::test::subtotalLine;
 using vela::test::tableDump;
 using vela::test::TestDatabase;
+using vela::test::WorkDatabase;
 
 namespace {
-
-// A fresh local database with its working tables.
-struct WorkDatabase
-{
-    TestDatabase place{u"lineediting"_qs};
-    WorkDatabase() { schema::prepareLocalDatabase(place.connection()); }
-    db::Connection &connection() { return place.connection(); }
-};
-
-QString problems(db::Transaction &tx)
-{
-    return vela::test::invariantViolations(tx).join(u"; "_qs);
-}
 
 QString keyText(const LineKey &k)
 {
@@ -175,7 +164,7 @@ void LineEditingTest::enteringAnEmptyEstimateCreatesOneBlankRowPerSheet()
     QVERIFY(ensureFirstRow(tx, SheetPosition::detail(1, 1), messages));
     QCOMPARE(keys(tx), (QStringList{u"1,0,0 CNT 1"_qs, u"1,1,0 CNT 1"_qs, u"1,1,1 CNT 1"_qs}));
     QCOMPARE(messages.shown, QStringList());
-    QCOMPARE(problems(tx), QString());
+    QCOMPARE(lineTreeProblems(tx), QString());
 }
 
 void LineEditingTest::newKeysGrowFromTheLargestKeyOfTheSheet_data()
@@ -218,7 +207,7 @@ void LineEditingTest::newKeysGrowFromTheLargestKeyOfTheSheet()
     QCOMPARE(next.cnt, 4);
 
     QCOMPARE(selectSheet(tx, sheet).size(), size_t(3));
-    QCOMPARE(problems(tx), QString());
+    QCOMPARE(lineTreeProblems(tx), QString());
 }
 
 void LineEditingTest::noLowerSheetIsCreatedOrEditedUnderASubtotalRow_data()
@@ -534,7 +523,7 @@ void LineEditingTest::editingALineOfAGroupRefreshesItsSubtotal()
     ScriptedMessages messages;
     QVERIFY(editCell(tx, SheetPosition::detail(1, 1), a.key, u"M_KAZU"_qs, u"3"_qs, messages));
     QCOMPARE(figures(lineAt(tx, 1, 1, 3)), u"- | 1 1 式 | -/- | 500/360"_qs);
-    QCOMPARE(problems(tx), QString());
+    QCOMPARE(lineTreeProblems(tx), QString());
 }
 
 void LineEditingTest::choosingAPercentUnitRecalculatesTheAmounts()
@@ -584,7 +573,7 @@ void LineEditingTest::recalculatingAWorkTypeRecomputesItsLinesAndRollsThemUp()
     QCOMPARE(figures(lineAt(tx, 1)), u"9999 | 1 1 式 | 1801/1041 | 1801/1041"_qs);
     QCOMPARE(figures(lineAt(tx, 2, 1)), u"- | 2 2 - | 100/70 | 1/1"_qs);
     QCOMPARE(messages.shown, QStringList());
-    QCOMPARE(problems(tx), QString());
+    QCOMPARE(lineTreeProblems(tx), QString());
     QCOMPARE(vela::test::rollUpViolations(tx), QStringList());
 }
 
@@ -611,7 +600,7 @@ void LineEditingTest::renumberingADetailSheetNumbersItsRowsFromOneInOrder()
                           u"三 1,1,5 CNT 3"_qs,
                           u"四 1,1,1 CNT 4"_qs}));
     QCOMPARE(lineAt(tx, 1, 2, 1).key.cnt, 9);
-    QCOMPARE(problems(tx), QString());
+    QCOMPARE(lineTreeProblems(tx), QString());
 }
 
 void LineEditingTest::goingDownFromASubtotalWorkTypeIsRefusedAndCreatesNothing()
@@ -681,7 +670,7 @@ void LineEditingTest::aTypedDetailLineShowsRolledUpOnBothParentsOnTheWayUp()
         QCOMPARE(figures(lineAt(tx, 1)), rolledUp.arg(summaryRollUp));
         QCOMPARE(figures(lineAt(tx, 1, 1)), rolledUp.arg(breakdownRollUp));
         QCOMPARE(figures(lineAt(tx, 1, 1, 1)), u"- | 2.5 2.5 - | 1333/1000 | 3332/2500"_qs);
-        QCOMPARE(problems(tx), QString());
+        QCOMPARE(lineTreeProblems(tx), QString());
         QCOMPARE(vela::test::rollUpViolations(tx), QStringList());
     }
 
@@ -721,7 +710,7 @@ void LineEditingTest::appendingDropsBlankRowsButOrphansNothing()
     QCOMPARE(ownKey(sheets.line(level, 1)->key), 3);
     {
         db::Transaction tx(work.connection());
-        QCOMPARE(problems(tx), QString());
+        QCOMPARE(lineTreeProblems(tx), QString());
     }
 
     // The cover page's full recalculation removes every blank row.
@@ -770,7 +759,7 @@ void LineEditingTest::jumpingToAnotherLineConfirmsTheSheetLeft()
     QCOMPARE(figures(lineAt(tx, 1, 2)), u"9998 | 1 1 式 | 200/100 | 200/100"_qs);
     QCOMPARE(figures(lineAt(tx, 1)), u"9999 | 1 1 式 | 2200/1300 | 2200/1300"_qs);
     QCOMPARE(vela::test::rollUpViolations(tx), QStringList());
-    QCOMPARE(problems(tx), QString());
+    QCOMPARE(lineTreeProblems(tx), QString());
     QCOMPARE(messages.shown, QStringList());
 }
 

@@ -19,18 +19,11 @@ using vela::test::pricedLine;
 using vela::test::ScriptedMessages;
 using vela::test::subtotalLine;
 using vela::test::TestDatabase;
+using vela::test::WorkDatabase;
 
 namespace {
 
 enum class Operation { FullRecalculation, DetailConfirm, BreakdownConfirm };
-
-// A fresh local database with its working tables.
-struct WorkDatabase
-{
-    TestDatabase place{u"rollup"_qs};
-    WorkDatabase() { schema::prepareLocalDatabase(place.connection()); }
-    db::Connection &connection() { return place.connection(); }
-};
 
 // The tree's invariants and, when asked, the roll-ups, as one text; empty when all hold.
 QString problems(db::Transaction &tx, bool rollUps = true)

@@ -15,25 +15,15 @@
 using namespace vela;
 using namespace vela::sheet;
 using vela::test::figures;
+using vela::test::lineTreeProblems;
 using vela::test::pricedLine;
 using vela::test::ScriptedMessages;
 using vela::test::subtotalLine;
 using vela::test::tableDump;
 using vela::test::TestDatabase;
+using vela::test::WorkDatabase;
 
 namespace {
-
-struct WorkDatabase
-{
-    TestDatabase place{u"rowediting"_qs};
-    WorkDatabase() { schema::prepareLocalDatabase(place.connection()); }
-    db::Connection &connection() { return place.connection(); }
-};
-
-QString problems(db::Transaction &tx)
-{
-    return vela::test::invariantViolations(tx).join(u"; "_qs);
-}
 
 // The sheet every test edits: the summary sheet, the breakdown sheet of work type 1 or the
 // detail sheet of breakdown line (1, 1).
@@ -253,7 +243,7 @@ void RowEditingTest::insertingPutsABlankRowAtTheCursor()
     QTEST(sheetText(tx, sheetAt(level)), "text");
     QTEST(keysText(tx, sheetAt(level)), "keys");
     QCOMPARE(selectLine(tx, *made)->isBlank(), true);
-    QCOMPARE(problems(tx), QString());
+    QCOMPARE(lineTreeProblems(tx), QString());
 }
 
 void RowEditingTest::copyingThePreviousRowPlacesACopyBelowIt_data()
@@ -305,7 +295,7 @@ void RowEditingTest::copyingThePreviousRowPlacesACopyBelowIt()
         QCOMPARE(figures(made), figures(source));
         QCOMPARE(made.keisan1, source.keisan1);
     }
-    QCOMPARE(problems(tx), QString());
+    QCOMPARE(lineTreeProblems(tx), QString());
 }
 
 void RowEditingTest::deletingRemovesRowsWithEverythingBelowThem_data()
@@ -373,7 +363,7 @@ void RowEditingTest::deletingRemovesRowsWithEverythingBelowThem()
         QCOMPARE(tableDump(tx), before);
     if (text == u"B@1 =1"_qs)
         QCOMPARE(firstSubtotal(tx, position), qint64(100));
-    QCOMPARE(problems(tx), QString());
+    QCOMPARE(lineTreeProblems(tx), QString());
 }
 
 void RowEditingTest::theClipboardKeepsNoDatesSubtotalRowsOrPartialGroups_data()
@@ -423,7 +413,7 @@ void RowEditingTest::theClipboardKeepsNoDatesSubtotalRowsOrPartialGroups()
 
     QTEST(clipboardText(tx), "clipboard");
     QTEST(sheetText(tx, detail), "left");
-    QCOMPARE(problems(tx), QString());
+    QCOMPARE(lineTreeProblems(tx), QString());
 }
 
 void RowEditingTest::cutRowsArePastedElsewhereInTheirOrderOnce()
@@ -446,7 +436,7 @@ void RowEditingTest::cutRowsArePastedElsewhereInTheirOrderOnce()
     const QStringList afterFirst = tableDump(tx);
     QCOMPARE(pasteRows(tx, to, rowKey(tx, to, 0), messages), 0);
     QCOMPARE(tableDump(tx), afterFirst);
-    QCOMPARE(problems(tx), QString());
+    QCOMPARE(lineTreeProblems(tx), QString());
 }
 
 void RowEditingTest::aRowPastedIntoTheSummarySheetBecomesAWorkTypeWithoutBreakdown()
@@ -468,7 +458,7 @@ void RowEditingTest::aRowPastedIntoTheSummarySheetBecomesAWorkTypeWithoutBreakdo
     const Line workType = selectSheet(tx, SheetPosition::summary()).at(1);
     QCOMPARE(workType.key.l, qint64(3));
     QVERIFY(!hasLowerLevels(tx, workType.key));
-    QCOMPARE(problems(tx), QString());
+    QCOMPARE(lineTreeProblems(tx), QString());
 }
 
 void RowEditingTest::nothingIsPastedUnderASubtotalRow()
@@ -552,7 +542,7 @@ void RowEditingTest::subtotalsGroupTheRowsAboveThem()
     QCOMPARE(made.name02, u"------------　小　　計　----------------"_qs);
     QCOMPARE(figures(*selectLine(tx, *first)), u"- | 1 1 式 | -/- | 300/240"_qs);
     QCOMPARE(figures(*selectLine(tx, *second)), u"- | 1 1 式 | -/- | 300/240"_qs);
-    QCOMPARE(problems(tx), QString());
+    QCOMPARE(lineTreeProblems(tx), QString());
 }
 
 void RowEditingTest::zeroQuantityRowsGoOnlyWithAUnitAndNoAmount_data()
@@ -602,7 +592,7 @@ void RowEditingTest::zeroQuantityRowsGoOnlyWithAUnitAndNoAmount()
 
     QTEST(selectLine(tx, line.key).has_value(), "kept");
     QCOMPARE(sheetText(tx, sheetAt(Level::Detail)).startsWith(u"A"_qs), true);
-    QCOMPARE(problems(tx), QString());
+    QCOMPARE(lineTreeProblems(tx), QString());
 }
 
 void RowEditingTest::mergingMaterials_data()
@@ -674,7 +664,7 @@ void RowEditingTest::mergingMaterials()
     const Line untouched = *selectLine(tx, other.key);
     QCOMPARE(untouched.keisan1, other.keisan1);
     QCOMPARE(untouched.kuTax, other.kuTax);
-    QCOMPARE(problems(tx), QString());
+    QCOMPARE(lineTreeProblems(tx), QString());
 }
 
 void RowEditingTest::rowsSharingAKeyCollapseIntoOne()
@@ -684,14 +674,14 @@ void RowEditingTest::rowsSharingAKeyCollapseIntoOne()
     insertLine(tx, pricedLine({1, 0, 0, 1}, u"A"_qs, u"1"_qs, 100, 80));
     insertLine(tx, pricedLine({2, 0, 0, 2}, u"C"_qs, u"1"_qs, 300, 80));
     insertLine(tx, pricedLine({2, 0, 0, 3}, u"B"_qs, u"1"_qs, 200, 80));
-    QVERIFY(!problems(tx).isEmpty());
+    QVERIFY(!lineTreeProblems(tx).isEmpty());
 
     mergeDuplicateKeys(tx, Level::Summary);
 
     QCOMPARE(sheetText(tx, SheetPosition::summary()), u"A B"_qs);
     QCOMPARE(keysText(tx, SheetPosition::summary()), u"1/1 2/2"_qs);
     QCOMPARE(selectSheet(tx, SheetPosition::summary()).at(1).kin02, qint64(200));
-    QCOMPARE(problems(tx), QString());
+    QCOMPARE(lineTreeProblems(tx), QString());
 }
 
 void RowEditingTest::aCompositeReplacesTheLowerSheetOfItsRow()
@@ -722,7 +712,7 @@ void RowEditingTest::aCompositeReplacesTheLowerSheetOfItsRow()
     QCOMPARE(parts[1].kuSKeta, qint64(4));
     QVERIFY(!hasLowerLevels(tx, parts[0].key));
     QCOMPARE(messages.shown, QStringList{u"小計行の下には明細は作成できません。"_qs});
-    QCOMPARE(problems(tx), QString());
+    QCOMPARE(lineTreeProblems(tx), QString());
 }
 
 void RowEditingTest::swappingAMaterialKeepsTheQuantities_data()
@@ -801,7 +791,7 @@ void RowEditingTest::rebuildingNumbersEveryLineInDisplayOrder()
                           u"B2a 2.2.1/1 30"_qs,
                           u"B2b 2.2.2/2 40"_qs}));
     QCOMPARE(steps, (QList<QPair<int, int>>{{1, 2}, {2, 2}}));
-    QCOMPARE(problems(tx), QString());
+    QCOMPARE(lineTreeProblems(tx), QString());
 }
 
 void RowEditingTest::clearingDatesAsksFirst_data()

@@ -2,7 +2,15 @@
 
 #include "sheet/calculation.h"
 
+#include "schema/schemaupgrade.h"
+
 namespace vela::test {
+
+WorkDatabase::WorkDatabase(const QString &label)
+    : m_place(label)
+{
+    schema::prepareLocalDatabase(m_place.connection());
+}
 
 std::optional<qint64> quantity(const QString &typed)
 {

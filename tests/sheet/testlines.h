@@ -2,12 +2,24 @@
 
 #include "db/transaction.h"
 #include "sheet/line.h"
+#include "testdatabase.h"
 
 #include <QStringList>
 
 #include <optional>
 
 namespace vela::test {
+
+// A fresh local work database with its working tables, dropped at the end of the test.
+class WorkDatabase
+{
+public:
+    explicit WorkDatabase(const QString &label = QStringLiteral("work"));
+    db::Connection &connection() { return m_place.connection(); }
+
+private:
+    TestDatabase m_place;
+};
 
 // A quantity as typed ("2.5"), at sheet::quantityScale; nullopt for an empty text.
 std::optional<qint64> quantity(const QString &typed);

@@ -389,7 +389,7 @@ bool SheetView::refusedUnderParent()
                                 || (m_level == Level::Detail && m_sheets.breakdownParent()
                                     && m_sheets.breakdownParent()->isSubtotal());
     if (subtotalParent)
-        m_sheets.messages().notice(QStringLiteral("小計行の下には明細を作れません。"));
+        m_sheets.messages().notice(noEditUnderSubtotalMessage());
     return true;
 }
 
