@@ -44,6 +44,7 @@ struct CoverHeader
     qint64 rate = 0;                  // ZEI_RITU at rateScale
     TaxRounding rounding = TaxRounding::Truncate;
     QString status;     // caption of the status box
+    bool locked = false; // the lock box shows ロック; kept in the shared header only (KU_ROCK)
     QDate issueDate;    // E_DATE01, 発行日
     QDate changedDate;  // E_DATE02, carried as read
     QDate estimateDate; // E_DATE03, 見積日付
