@@ -146,7 +146,9 @@ std::vector<EstimateListRow> searchEstimates(db::Transaction &estimate,
         r.customer = text("NAME01");
         r.jobName = text("NAME02");
         r.totalWithTax = money("KIN_04");
-        r.estimate = money("KIN_01") - money("KIN_02");
+        r.amount = money("KIN_01");
+        r.discount = money("KIN_02");
+        r.estimate = r.amount - r.discount;
         r.budget = money("KIN_05");
         r.profit = r.estimate - r.budget;
         r.estimator = text("NAME08");
@@ -157,6 +159,9 @@ std::vector<EstimateListRow> searchEstimates(db::Transaction &estimate,
         r.place = text("NAME03");
         r.issueDate = date("E_DATE01");
         r.changedDate = date("E_DATE02");
+        r.customerCode = h.int64(QStringLiteral("T_CD"));
+        r.salesStaffCode = h.int64(QStringLiteral("TANTOU_CD1"));
+        r.estimatorCode = h.int64(QStringLiteral("TANTOU_CD2"));
         rows.push_back(r);
     });
     return rows;
@@ -177,6 +182,80 @@ bool changeEstimateStatus(db::Transaction &estimate, qint64 number, const QStrin
     estimate.exec(QStringLiteral("UPDATE DAT_MITUMORI_H set MITU_KU=:MITU_KU where M_NO=:M_NO"),
                   {{QStringLiteral("MITU_KU"), *code}, {QStringLiteral("M_NO"), number}});
     return true;
+}
+
+EstimateChoice estimateChoice(const EstimateListRow &row, LoadMode mode)
+{
+    EstimateChoice c;
+    c.number = row.number;
+    c.mode = mode;
+    c.jobName = row.jobName;
+    c.place = row.place;
+    c.customerCode = row.customerCode;
+    c.salesStaffCode = row.salesStaffCode;
+    c.estimatorCode = row.estimatorCode;
+    c.amount = row.amount;
+    c.discount = row.discount;
+    c.budget = row.budget;
+    return c;
+}
+
+std::vector<sheet::Line>
+registeredLines(db::Transaction &estimate, qint64 number, sheet::Level level, qint64 l, qint64 m)
+{
+    static const QString summary = QStringLiteral(
+            "select * from DAT_MITUMORI_M where M_NO=:M_NO "
+            "and L_KUBUN>0 and M_KUBUN=0 and S_KUBUN=0 and E_DATE04 is null order by CNT");
+    static const QString breakdown = QStringLiteral(
+            "select * from DAT_MITUMORI_M where M_NO=:M_NO "
+            "and L_KUBUN=:L_KUBUN and M_KUBUN>0 and S_KUBUN=0 and E_DATE04 is null order by CNT");
+    static const QString detail = QStringLiteral(
+            "select * from DAT_MITUMORI_M where M_NO=:M_NO "
+            "and L_KUBUN=:L_KUBUN and M_KUBUN=:M_KUBUN and S_KUBUN>0 and E_DATE04 is null "
+            "order by CNT");
+    db::Params params = {{QStringLiteral("M_NO"), number}};
+    if (level != sheet::Level::Summary)
+        params.emplace_back(QStringLiteral("L_KUBUN"), l);
+    if (level == sheet::Level::Detail)
+        params.emplace_back(QStringLiteral("M_KUBUN"), m);
+    const QString &sql = level == sheet::Level::Summary     ? summary
+                         : level == sheet::Level::Breakdown ? breakdown
+                                                            : detail;
+    std::vector<sheet::Line> lines;
+    estimate.forEachRow(sql, params, [&lines](const db::Row &row) {
+        lines.push_back(sheet::lineFromRow(row));
+    });
+    return lines;
+}
+
+void copyLinesToScratch(db::Transaction &work, const std::vector<sheet::Line> &lines)
+{
+    work.exec(QStringLiteral("delete from M_2X"));
+    db::Statement insert = work.prepare(QStringLiteral(
+            "Insert into M_2X (CNT, BL_kubun, BM_kubun, BS_kubun, NAME01, NAME02, NAME03, B_CD, "
+            "TAN, J_KAZU, M_KAZU, KEISAN_1, KEISAN_2, KIN_01, KIN_02, KAMOKU, S_CD) "
+            "Values (:CNT, :BL_kubun, :BM_kubun, :BS_kubun, :NAME01, :NAME02, :NAME03, :B_CD, "
+            ":TAN, :J_KAZU, :M_KAZU, :KEISAN_1, :KEISAN_2, :KIN_01, :KIN_02, :KAMOKU, :S_CD)"));
+    for (const sheet::Line &line : lines) {
+        insert.bind({{QStringLiteral("CNT"), line.key.cnt},
+                     {QStringLiteral("BL_kubun"), line.blKubun},
+                     {QStringLiteral("BM_kubun"), line.bmKubun},
+                     {QStringLiteral("BS_kubun"), line.bsKubun},
+                     {QStringLiteral("NAME01"), line.name01},
+                     {QStringLiteral("NAME02"), line.name02},
+                     {QStringLiteral("NAME03"), line.name03},
+                     {QStringLiteral("B_CD"), line.bCd},
+                     {QStringLiteral("TAN"), line.tan},
+                     {QStringLiteral("J_KAZU"), sheet::quantityValue(line.jKazu)},
+                     {QStringLiteral("M_KAZU"), sheet::quantityValue(line.mKazu)},
+                     {QStringLiteral("KEISAN_1"), line.keisan1},
+                     {QStringLiteral("KEISAN_2"), line.keisan2},
+                     {QStringLiteral("KIN_01"), line.kin01},
+                     {QStringLiteral("KIN_02"), line.kin02},
+                     {QStringLiteral("KAMOKU"), line.kamoku},
+                     {QStringLiteral("S_CD"), line.sCd}});
+        insert.execute();
+    }
 }
 
 } // namespace vela::reg

@@ -1,6 +1,8 @@
 #pragma once
 
 #include "db/transaction.h"
+#include "register/loading.h"
+#include "sheet/line.h"
 
 #include <QDate>
 #include <QString>
@@ -55,22 +57,27 @@ SearchStatement searchStatement(const EstimateSearch &search,
 // One row of the 見積書 tab with its calculated columns.
 struct EstimateListRow
 {
-    qint64 number = 0;            // M_NO
-    QDate estimateDate;           // E_DATE03
-    QString customer;             // NAME01
-    QString jobName;              // NAME02
-    qint64 totalWithTax = 0;      // KIN_04
-    qint64 estimate = 0;          // KIN_MITU = KIN_01 − KIN_02
-    qint64 budget = 0;            // KIN_05
-    qint64 profit = 0;            // KIN_ARARI = KIN_01 − KIN_02 − KIN_05
-    QString estimator;            // NAME08
-    QString salesStaff;           // NAME07
-    QString jobNumber;            // JU_BAN
-    QString status;               // KU_NAME
-    std::optional<qint64> branch; // CD_SITEN
-    QString place;                // NAME03
-    QDate issueDate;              // E_DATE01
-    QDate changedDate;            // E_DATE02
+    qint64 number = 0;                    // M_NO
+    QDate estimateDate;                   // E_DATE03
+    QString customer;                     // NAME01
+    QString jobName;                      // NAME02
+    qint64 totalWithTax = 0;              // KIN_04
+    qint64 amount = 0;                    // KIN_01
+    qint64 discount = 0;                  // KIN_02
+    qint64 estimate = 0;                  // KIN_MITU = KIN_01 − KIN_02
+    qint64 budget = 0;                    // KIN_05
+    qint64 profit = 0;                    // KIN_ARARI = KIN_01 − KIN_02 − KIN_05
+    QString estimator;                    // NAME08
+    QString salesStaff;                   // NAME07
+    QString jobNumber;                    // JU_BAN
+    QString status;                       // KU_NAME
+    std::optional<qint64> branch;         // CD_SITEN
+    QString place;                        // NAME03
+    QDate issueDate;                      // E_DATE01
+    QDate changedDate;                    // E_DATE02
+    std::optional<qint64> customerCode;   // T_CD
+    std::optional<qint64> salesStaffCode; // TANTOU_CD1
+    std::optional<qint64> estimatorCode;  // TANTOU_CD2
 };
 
 std::vector<EstimateListRow> searchEstimates(db::Transaction &estimate,
@@ -83,5 +90,34 @@ void markEstimateDeleted(db::Transaction &estimate, qint64 number, const QDate &
 // 見積区分変更: the status caption's code (営業中 0, 受注 1, 無効 -1, 請求書 -2) is stored.
 // Returns false for a caption the list does not offer.
 bool changeEstimateStatus(db::Transaction &estimate, qint64 number, const QString &status);
+
+// What the list hands back to its caller for the estimate taken: the number and how to load it,
+// and the header values that callers filling in a cover page or a sheet use.
+struct EstimateChoice
+{
+    qint64 number = 0; // 0: nothing taken
+    LoadMode mode = LoadMode::Normal;
+    QString jobName;                      // NAME02
+    QString place;                        // NAME03
+    std::optional<qint64> customerCode;   // T_CD
+    std::optional<qint64> salesStaffCode; // TANTOU_CD1
+    std::optional<qint64> estimatorCode;  // TANTOU_CD2
+    qint64 amount = 0;                    // KIN_01
+    qint64 discount = 0;                  // KIN_02
+    qint64 budget = 0;                    // KIN_05
+};
+
+EstimateChoice estimateChoice(const EstimateListRow &row, LoadMode mode);
+
+// The lines of one sheet of a registered estimate in their order, as the list's 集計表
+// (summary), 内訳書 (breakdown) and 明細書 (detail) tabs show them: the summary rows of the
+// estimate, the breakdown rows under summary row l, or the detail rows under breakdown row (l, m).
+// Deleted lines are left out.
+std::vector<sheet::Line> registeredLines(
+        db::Transaction &estimate, qint64 number, sheet::Level level, qint64 l = 0, qint64 m = 0);
+
+// 見積参照 (estimate reference): the scratch table M_2X of the local work database holds exactly
+// these lines afterwards, with the columns a paste into the sheet takes from them.
+void copyLinesToScratch(db::Transaction &work, const std::vector<sheet::Line> &lines);
 
 } // namespace vela::reg

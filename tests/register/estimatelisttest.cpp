@@ -1,66 +1,16 @@
 #include "register/estimatelist.h"
 
 #include "db/transaction.h"
-#include "schema/estimatedatabase.h"
-#include "testdatabase.h"
+#include "registeredestimates.h"
 
 #include <QTest>
 
 using namespace vela;
 using vela::reg::EstimateSearch;
 using vela::reg::Sorting;
+using vela::test::RegisteredEstimates;
 
 namespace {
-
-// A database with the registered headers' table and five estimates, one of each status:
-// № (status, customer, job, date, KIN_01 / KIN_02 / KIN_05).
-struct RegisteredEstimates
-{
-    test::TestDatabase place{u"estimatelist"_qs};
-
-    RegisteredEstimates()
-    {
-        db::Transaction tx(place.connection());
-        for (const QString &ddl : schema::estimateDatabaseDdl())
-            if (ddl.contains(u"TABLE DAT_MITUMORI_H ("_qs))
-                tx.exec(ddl);
-        tx.commit();
-        db::Transaction fill(place.connection());
-        db::Statement insert = fill.prepare(
-                u"insert into DAT_MITUMORI_H (M_NO,MITU_KU,NAME01,NAME02,NAME03,CD_SITEN,"
-                "E_DATE03,KIN_01,KIN_02,KIN_05) values (:M_NO,:MITU_KU,:NAME01,:NAME02,"
-                ":NAME03,:CD_SITEN,:E_DATE03,:KIN_01,:KIN_02,:KIN_05)"_qs);
-        struct Header
-        {
-            qint64 number;
-            std::optional<qint64> status;
-            QString customer, job;
-            QDate date;
-            qint64 estimate, discount, budget;
-        };
-        const std::vector<Header> headers = {
-                {1, std::nullopt, u"山田 太郎"_qs, u"邸新築工事"_qs, {2026, 1, 10}, 900, 0, 100},
-                {2, 0, u"青葉建設"_qs, u"倉庫改修工事"_qs, {2026, 2, 10}, 500, 0, 450},
-                {3, 1, u"O'Brien"_qs, u"店舗内装工事"_qs, {2026, 3, 10}, 700, 100, 100},
-                {4, -1, u"青葉建設"_qs, u"外構工事"_qs, {2026, 4, 10}, 300, 0, 0},
-                {5, -2, u"緑町商会"_qs, u"事務所改修工事"_qs, {2026, 5, 10}, 800, 0, 790},
-        };
-        for (const Header &h : headers) {
-            insert.bind({{u"M_NO"_qs, h.number},
-                         {u"MITU_KU"_qs, h.status},
-                         {u"NAME01"_qs, h.customer},
-                         {u"NAME02"_qs, h.job},
-                         {u"NAME03"_qs, u"横浜市"_qs},
-                         {u"CD_SITEN"_qs, h.number % 2 + 1},
-                         {u"E_DATE03"_qs, h.date},
-                         {u"KIN_01"_qs, h.estimate},
-                         {u"KIN_02"_qs, h.discount},
-                         {u"KIN_05"_qs, h.budget}});
-            insert.execute();
-        }
-        fill.commit();
-    }
-};
 
 QList<qint64> numbers(db::Connection &c,
                       const EstimateSearch &search,
@@ -92,6 +42,8 @@ private slots:
     void sortingByAColumnTitleUsesItsKeyAndReversesOnTheSecondClick();
     void aDeletedEstimateIsListedUnderNoFilter();
     void theListShowsCalculatedColumnsAndTheStatusChange();
+    void theLineTabsReadTheirSheetInOrderWithoutDeletedLines_data();
+    void theLineTabsReadTheirSheetInOrderWithoutDeletedLines();
 };
 
 void EstimateListTest::searchesFindWhatTheirFieldsSay_data()
@@ -188,6 +140,38 @@ void EstimateListTest::theListShowsCalculatedColumnsAndTheStatusChange()
     QCOMPARE(rows[0].profit, qint64(500));
     QCOMPARE(rows[0].status, u"無効"_qs);
     QCOMPARE(rows[0].estimateDate, QDate(2026, 3, 10));
+}
+
+void EstimateListTest::theLineTabsReadTheirSheetInOrderWithoutDeletedLines_data()
+{
+    QTest::addColumn<int>("level");
+    QTest::addColumn<qint64>("l");
+    QTest::addColumn<qint64>("m");
+    QTest::addColumn<QStringList>("names");
+
+    QTest::newRow("集計表") << int(sheet::Level::Summary) << qint64(0) << qint64(0)
+                            << QStringList{u"仮設工事"_qs, u"諸経費"_qs};
+    QTest::newRow("内訳書 under 仮設工事") << int(sheet::Level::Breakdown) << qint64(1) << qint64(0)
+                                           << QStringList{u"足場"_qs, u"養生"_qs};
+    QTest::newRow("内訳書 under 諸経費")
+            << int(sheet::Level::Breakdown) << qint64(2) << qint64(0) << QStringList{};
+    QTest::newRow("明細書 under 足場")
+            << int(sheet::Level::Detail) << qint64(1) << qint64(1) << QStringList{u"単管"_qs};
+}
+
+void EstimateListTest::theLineTabsReadTheirSheetInOrderWithoutDeletedLines()
+{
+    QFETCH(int, level);
+    QFETCH(qint64, l);
+    QFETCH(qint64, m);
+    RegisteredEstimates db;
+    db::Transaction tx(db.connection());
+
+    QStringList names;
+    for (const sheet::Line &line : reg::registeredLines(tx, 1, sheet::Level(level), l, m))
+        names.append(line.name01.value_or(QString()));
+
+    QTEST(names, "names");
 }
 
 QTEST_GUILESS_MAIN(EstimateListTest)
