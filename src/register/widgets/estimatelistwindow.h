@@ -1,0 +1,134 @@
+#pragma once
+
+#include "register/estimatelist.h"
+
+#include "app/messages.h"
+#include "db/connection.h"
+#include "tools/clock.h"
+
+#include <QDialog>
+#include <QHash>
+#include <QList>
+
+#include <functional>
+#include <optional>
+#include <vector>
+
+class QCheckBox;
+class QComboBox;
+class QLabel;
+class QLineEdit;
+class QPushButton;
+class QTabWidget;
+class QTableWidget;
+
+namespace vela::masters {
+class CalendarPicker;
+}
+
+namespace vela::reg {
+
+class EstimateStatusDialog;
+
+// TFORM_MITU_SEL (見積検索): searches the registered estimates and hands one back to the cover
+// page's 読込, or, in reference mode (見積参照), copies chosen lines of one into the scratch
+// table M_2X for the sheets to paste. Created once and shown again for every use: each showing
+// starts on the 見積書 (estimates) tab, a year back, and searches afresh.
+class EstimateListWindow : public QDialog
+{
+    Q_OBJECT
+public:
+    enum Tab { Estimates = 0, Summary = 1, Breakdown = 2, Detail = 3 };
+
+    EstimateListWindow(db::Connection &estimate,
+                       db::Connection &work,
+                       app::Messages &messages,
+                       const tools::Clock &clock,
+                       QWidget *parent = nullptr);
+
+    // Kept between showings, like the sort direction.
+    void setReferenceMode(bool on);
+    bool referenceMode() const { return m_reference; }
+
+    // The estimate taken (number 0 when none) and how to load it.
+    const EstimateChoice &choice() const { return m_choice; }
+    // In reference mode: how many lines the last 読込 put into M_2X.
+    int copiedLines() const { return m_copiedLines; }
+
+    // The grids take the main sheet's font; the columns are fitted to it.
+    void setGridFont(const QFont &font);
+
+    QTabWidget *tabs() const { return m_tabs; }
+    QTableWidget *estimateTable() const { return m_estimates; }
+    QTableWidget *lineTable(Tab tab) const;
+    EstimateStatusDialog *statusDialog() const { return m_statusDialog; }
+
+    // 検索絞込: the list read again from the search panel in the default order.
+    void search();
+
+protected:
+    void showEvent(QShowEvent *event) override;
+    void hideEvent(QHideEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    QLineEdit *addField(const QString &objectName, int maxLength, int widthChars);
+    QLineEdit *field(const QString &objectName) const { return m_fields.value(objectName); }
+    EstimateSearch panelSearch() const;
+    // Reads the list with the panel and sorting last used; the row at `row` is made current.
+    bool reread(int row = 0);
+    bool readList(const std::function<void(db::Transaction &)> &read);
+    void showRows();
+    void sortBy(int column);
+    const EstimateListRow *currentRow() const;
+
+    void tabShown(int index);
+    void readLines(Tab tab);
+    const sheet::Line *currentLine(Tab tab) const;
+    void showLineCaption(Tab tab);
+
+    void take(LoadMode mode);
+    void takeAll();
+    void takeLines(Tab tab);
+    void rowChosen(QTableWidget *table);
+    void deleteEstimate();
+    void changeStatus();
+    void reset();
+    void showBranchName();
+    void pickDate(QLineEdit *f);
+    void setDeleteShown(bool shown);
+    void fitColumns();
+
+    db::Connection &m_estimate;
+    db::Connection &m_work;
+    app::Messages &m_messages;
+    const tools::Clock &m_clock;
+
+    QHash<QString, QLineEdit *> m_fields;
+    QList<QLineEdit *> m_panelOrder;
+    QList<QLineEdit *> m_dateFields;
+    QLabel *m_branchName;
+    QComboBox *m_status;
+    QCheckBox *m_preview;
+    QTabWidget *m_tabs;
+    QTableWidget *m_estimates;
+    QTableWidget *m_lineTables[3];
+    QLabel *m_lineCaptions[3];
+    QPushButton *m_load;
+    QPushButton *m_delete;
+    QPushButton *m_template;
+    QPushButton *m_takeAll;
+    masters::CalendarPicker *m_calendar;
+    EstimateStatusDialog *m_statusDialog;
+
+    EstimateSearch m_search;
+    std::optional<Sorting> m_sorting;
+    bool m_descending = false;
+    bool m_reference = false;
+    std::vector<EstimateListRow> m_rows;
+    std::vector<sheet::Line> m_lines[3];
+    EstimateChoice m_choice;
+    int m_copiedLines = 0;
+};
+
+} // namespace vela::reg
