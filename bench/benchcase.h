@@ -1,5 +1,7 @@
 #pragma once
 
+#include "rawlimit.h"
+#include "registeredheaders.h"
 #include "rowcounts.h"
 #include "workingset.h"
 
@@ -13,18 +15,43 @@ class Connection;
 
 namespace vela::bench {
 
-// One timed operation of the benchmark. It runs on the connection of a database that holds the
-// generated estimate in M_2W, and may use the working set's example position.
+// The databases a case runs on, and what the benchmark generates in them for every size.
+enum class Databases {
+    // The local work database alone; M_2W holds the estimate of the case's shape.
+    Work,
+    // The shared Estimate database alone, holding as many registered headers as the size says.
+    Estimate,
+    // The local work database with the estimate in M_2W and its cover page in M_1, and a shared
+    // Estimate database in which that estimate is registered once.
+    WorkAndEstimate,
+};
+
+// What a run of a case gets: its databases and what was generated in them. Only the members
+// its Databases name are set.
+struct BenchData
+{
+    db::Connection *work = nullptr;
+    db::Connection *estimate = nullptr;
+    WorkingSet workingSet;
+    RegisteredHeaders registered;
+    // WorkAndEstimate: the number the estimate was registered under.
+    qint64 registeredNumber = 0;
+};
+
+// One timed operation of the benchmark.
 struct BenchCase
 {
-    using Step = std::function<void(db::Connection &, const WorkingSet &)>;
+    using Step = std::function<void(const BenchData &)>;
 
     QString name;
-    // The estimate it runs on; the sizes given to the benchmark count what the shape says.
+    Databases databases = Databases::Work;
+    // The estimate in M_2W; the sizes given to the benchmark count what the shape says.
     WorkingSetShape shape = WorkingSetShape::Estimate;
-    // The rows the operation fetches and writes, for the raw limit it is compared with.
-    std::function<RowCounts(const WorkingSet &)> rows = {};
-    // Cases that change M_2W get the generated estimate back before every run.
+    // The rows the operation fetches and writes, and the traffic of the raw limit it is
+    // compared with.
+    std::function<RowCounts(const BenchData &)> rows = {};
+    Traffic traffic = Traffic::WorkLines;
+    // Cases that change their databases get the generated data back before every run.
     bool changesData = false;
     // Untimed, before every run (after the restore); may be empty.
     Step setup = {};

@@ -2,10 +2,12 @@
 
 #include "db/dberror.h"
 #include "db/transaction.h"
+#include "register/estimatelist.h"
 #include "sheet/lineediting.h"
 #include "sheet/rollup.h"
 #include "sheet/rowediting.h"
 #include "sheet/sheetdata.h"
+#include "tools/clock.h"
 
 #include "scriptedmessages.h"
 
@@ -258,64 +260,175 @@ RowCounts movesRebuild(const WorkingSet &w)
     return {w.totalRows(), w.totalRows()};
 }
 
+// The search the estimate list runs as it opens: estimates dated from the first of the month a
+// year (365 days) before today, the status box on 有効 (valid: all but void ones), the
+// newest number first.
+reg::EstimateSearch openingSearch()
+{
+    const QDate from = tools::Clock::system().today().addDays(-365);
+    reg::EstimateSearch search;
+    search.fromYear = from.year();
+    search.fromMonth = from.month();
+    search.fromDay = 1;
+    search.status = u"有効"_qs;
+    return search;
+}
+
+// Looking up a job by a part of its name (工事名称) through all the years: the dates emptied.
+reg::EstimateSearch jobNameSearch()
+{
+    reg::EstimateSearch search;
+    search.jobName = jobNameFragment();
+    search.status = u"有効"_qs;
+    return search;
+}
+
+// What a search lists, worked out from the generated headers.
+bool listedAsValid(const RegisteredHeader &h)
+{
+    return !h.deleted && (!h.status || *h.status >= 0 || *h.status == -2);
+}
+
+int listedOnOpening(const BenchData &d)
+{
+    const reg::EstimateSearch search = openingSearch();
+    const QDate from(search.fromYear, search.fromMonth, search.fromDay);
+    return d.registered.count([&from](const RegisteredHeader &h) {
+        return listedAsValid(h) && h.estimateDate >= from;
+    });
+}
+
+int listedByJobName(const BenchData &d)
+{
+    const QString fragment = jobNameFragment();
+    return d.registered.count([&fragment](const RegisteredHeader &h) {
+        return listedAsValid(h) && h.jobName.contains(fragment);
+    });
+}
+
+// A search as the list runs it; returns how many estimates it lists.
+size_t search(const BenchData &d, const reg::EstimateSearch &search)
+{
+    db::Transaction tx(*d.estimate);
+    const size_t listed = reg::searchEstimates(tx, search).size();
+    tx.commit();
+    return listed;
+}
+
+// Untimed: a search that lists other rows than the generator says would be compared with a
+// wrong raw limit, so it stops the benchmark.
+void checkSearch(const BenchData &d, const reg::EstimateSearch &s, int expected)
+{
+    const size_t listed = search(d, s);
+    if (int(listed) != expected)
+        throw db::DbError(QStringLiteral("The benchmark's search listed %1 estimates instead of %2")
+                                  .arg(listed)
+                                  .arg(expected));
+}
+
+// The sheet cases run on the work database and its estimate alone.
+BenchCase::Step onWorkingSet(void (*step)(db::Connection &, const WorkingSet &))
+{
+    return [step](const BenchData &d) {
+        step(*d.work, d.workingSet);
+    };
+}
+
+std::function<RowCounts(const BenchData &)> onWorkingSet(RowCounts (*rows)(const WorkingSet &))
+{
+    return [rows](const BenchData &d) {
+        return rows(d.workingSet);
+    };
+}
+
 } // namespace
 
 const std::vector<BenchCase> &benchCases()
 {
     static const std::vector<BenchCase> cases = {
-            {.name = u"open-summary"_qs, .rows = readsSummary, .run = openSummary},
+            {.name = u"open-summary"_qs,
+             .rows = onWorkingSet(readsSummary),
+             .run = onWorkingSet(openSummary)},
             {.name = u"open-breakdown"_qs,
-             .rows = readsExampleBreakdown,
-             .run = openExampleBreakdown},
-            {.name = u"open-detail"_qs, .rows = readsExampleDetail, .run = openExampleDetail},
+             .rows = onWorkingSet(readsExampleBreakdown),
+             .run = onWorkingSet(openExampleBreakdown)},
+            {.name = u"open-detail"_qs,
+             .rows = onWorkingSet(readsExampleDetail),
+             .run = onWorkingSet(openExampleDetail)},
             {.name = u"row-calculation"_qs,
-             .rows = movesRowCalculation,
+             .rows = onWorkingSet(movesRowCalculation),
              .changesData = true,
-             .run = calculateExampleRow},
+             .run = onWorkingSet(calculateExampleRow)},
             {.name = u"full-recalculation"_qs,
-             .rows = movesFullRecalculation,
+             .rows = onWorkingSet(movesFullRecalculation),
              .changesData = true,
-             .run = recalculateEstimate},
+             .run = onWorkingSet(recalculateEstimate)},
             {.name = u"detail-confirm"_qs,
-             .rows = movesDetailConfirm,
+             .rows = onWorkingSet(movesDetailConfirm),
              .changesData = true,
-             .run = confirmExampleDetail},
+             .run = onWorkingSet(confirmExampleDetail)},
             {.name = u"insert-row"_qs,
              .shape = WorkingSetShape::LargeDetailSheet,
-             .rows = movesRowInsert,
+             .rows = onWorkingSet(movesRowInsert),
              .changesData = true,
-             .run = insertRowAtExample},
+             .run = onWorkingSet(insertRowAtExample)},
             {.name = u"copy-previous-row"_qs,
              .shape = WorkingSetShape::LargeDetailSheet,
-             .rows = movesPreviousRowCopy,
+             .rows = onWorkingSet(movesPreviousRowCopy),
              .changesData = true,
-             .run = copyPreviousRowAtExample},
+             .run = onWorkingSet(copyPreviousRowAtExample)},
             {.name = u"delete-row"_qs,
              .shape = WorkingSetShape::LargeDetailSheet,
-             .rows = movesRowDelete,
+             .rows = onWorkingSet(movesRowDelete),
              .changesData = true,
-             .run = deleteExampleRow},
+             .run = onWorkingSet(deleteExampleRow)},
             {.name = u"paste-100"_qs,
              .shape = WorkingSetShape::LargeDetailSheet,
-             .rows = movesPaste,
+             .rows = onWorkingSet(movesPaste),
              .changesData = true,
-             .setup = copyRowsAboveExample,
-             .run = pasteAtExample},
+             .setup = onWorkingSet(copyRowsAboveExample),
+             .run = onWorkingSet(pasteAtExample)},
             {.name = u"insert-subtotal"_qs,
              .shape = WorkingSetShape::LargeDetailSheet,
-             .rows = movesSubtotalInsert,
+             .rows = onWorkingSet(movesSubtotalInsert),
              .changesData = true,
-             .run = insertSubtotalAtExample},
+             .run = onWorkingSet(insertSubtotalAtExample)},
             {.name = u"merge-materials"_qs,
              .shape = WorkingSetShape::LargeDetailSheet,
-             .rows = movesMaterialMerge,
+             .rows = onWorkingSet(movesMaterialMerge),
              .changesData = true,
-             .run = mergeExampleSheet},
+             .run = onWorkingSet(mergeExampleSheet)},
             {.name = u"rebuild"_qs,
              .shape = WorkingSetShape::EditedNumbering,
-             .rows = movesRebuild,
+             .rows = onWorkingSet(movesRebuild),
              .changesData = true,
-             .run = rebuildEstimate},
+             .run = onWorkingSet(rebuildEstimate)},
+            {.name = u"list-default"_qs,
+             .databases = Databases::Estimate,
+             .rows =
+                     [](const BenchData &d) {
+                         return RowCounts{listedOnOpening(d), 0};
+                     },
+             .traffic = Traffic::Headers,
+             .setup
+             = [](const BenchData &d) { checkSearch(d, openingSearch(), listedOnOpening(d)); },
+             .run =
+                     [](const BenchData &d) {
+                         search(d, openingSearch());
+                     }},
+            {.name = u"list-name-search"_qs,
+             .databases = Databases::Estimate,
+             .rows =
+                     [](const BenchData &d) {
+                         return RowCounts{listedByJobName(d), 0};
+                     },
+             .traffic = Traffic::Headers,
+             .setup
+             = [](const BenchData &d) { checkSearch(d, jobNameSearch(), listedByJobName(d)); },
+             .run =
+                     [](const BenchData &d) {
+                         search(d, jobNameSearch());
+                     }},
     };
     return cases;
 }

@@ -1,15 +1,10 @@
-// Times the sheet operations on generated estimates of several sizes, each figure next to the
-// raw limit of the rows it moves, on a fresh database of the private test server.
+// Times the sheet and register operations on generated estimates and registers of several
+// sizes, each figure next to the raw limit of the rows it moves, on fresh databases of the
+// private test server.
 #include "app/localserver.h"
 #include "cases.h"
 #include "db/dberror.h"
-#include "db/transaction.h"
-#include "rawlimit.h"
-#include "schema/catalog.h"
-#include "schema/schemaupgrade.h"
-#include "schema/tablelayouts.h"
-#include "testdatabase.h"
-#include "workingset.h"
+#include "fixture.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
@@ -23,8 +18,6 @@ using namespace vela;
 using namespace vela::bench;
 
 namespace {
-
-constexpr quint32 workingSetSeed = 1;
 
 struct Figure
 {
@@ -41,56 +34,26 @@ double median(std::vector<double> values)
     return n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
 }
 
-// The generated estimate is kept beside M_2W so that a case that changes it can start every
-// run from the same rows.
-void keepCopy(db::Connection &connection)
-{
-    schema::runDdl(connection, schema::lineTableDdl(u"BENCH_M_2W"_qs));
-    db::Transaction tx(connection);
-    tx.exec(u"insert into BENCH_M_2W select * from M_2W"_qs);
-    tx.commit();
-}
-
-void restoreCopy(db::Connection &connection)
-{
-    db::Transaction tx(connection);
-    tx.exec(u"delete from M_2W"_qs);
-    tx.exec(u"insert into M_2W select * from BENCH_M_2W"_qs);
-    tx.commit();
-}
-
-// Reading every row lets the server collect the record versions that earlier runs left
-// behind, so that no timed run pays for another run's garbage.
-void settle(db::Connection &connection)
-{
-    db::Transaction tx(connection);
-    tx.queryOne(u"select count(*) from M_2W"_qs);
-    tx.commit();
-}
-
 // One warm-up, then `runs` timed runs; the raw limit and the case take turns, so that a
 // disturbance of the machine falls on both alike. The raw limit runs first because it needs
 // the generated rows and leaves them as they were.
-Figure measure(db::Connection &connection,
-               const WorkingSet &workingSet,
-               RawLimit &rawLimit,
-               const BenchCase &benchCase,
-               int runs)
+Figure measure(Fixture &fixture, const BenchCase &benchCase, int runs)
 {
-    const RowCounts rows = benchCase.rows(workingSet);
+    const BenchData &data = fixture.data();
+    const RowCounts rows = benchCase.rows(data);
     std::vector<double> times, rawTimes;
     for (int i = 0; i <= runs; ++i) {
         if (benchCase.changesData)
-            restoreCopy(connection);
-        settle(connection);
-        const double rawMs = rawLimit.milliseconds(rows);
+            fixture.restore();
+        fixture.settle();
+        const double rawMs = fixture.rawLimit(benchCase.traffic, rows);
 
         if (benchCase.setup)
-            benchCase.setup(connection, workingSet);
-        settle(connection);
+            benchCase.setup(data);
+        fixture.settle();
         QElapsedTimer timer;
         timer.start();
-        benchCase.run(connection, workingSet);
+        benchCase.run(data);
         const double ms = double(timer.nsecsElapsed()) / 1e6;
         if (i > 0) {
             times.push_back(ms);
@@ -98,8 +61,8 @@ Figure measure(db::Connection &connection,
         }
     }
     if (benchCase.changesData)
-        restoreCopy(connection); // the next case starts from the generated estimate too
-    return {benchCase.name, workingSet.size(), median(times), median(rawTimes)};
+        fixture.restore(); // the next case starts from the generated data too
+    return {benchCase.name, fixture.size(), median(times), median(rawTimes)};
 }
 
 QString number(double value)
@@ -121,63 +84,44 @@ void printFigure(QTextStream &out, const Figure &f, bool tsv)
     out.flush();
 }
 
-// The estimates the cases need, in the order the cases come; each is generated in a database
-// of its own for every size.
-std::vector<WorkingSetShape> shapesOf(const std::vector<const BenchCase *> &cases)
+// The databases the cases need, in the order the cases come; each is made afresh for every
+// size.
+struct FixtureKind
 {
-    std::vector<WorkingSetShape> shapes;
+    Databases databases;
+    WorkingSetShape shape;
+
+    bool operator==(const FixtureKind &) const = default;
+};
+
+FixtureKind kindOf(const BenchCase &c)
+{
+    return {c.databases, c.shape};
+}
+
+std::vector<FixtureKind> kindsOf(const std::vector<const BenchCase *> &cases)
+{
+    std::vector<FixtureKind> kinds;
     for (const BenchCase *c : cases)
-        if (std::find(shapes.begin(), shapes.end(), c->shape) == shapes.end())
-            shapes.push_back(c->shape);
-    return shapes;
+        if (std::find(kinds.begin(), kinds.end(), kindOf(*c)) == kinds.end())
+            kinds.push_back(kindOf(*c));
+    return kinds;
 }
 
-const char *shapeNote(WorkingSetShape shape)
-{
-    switch (shape) {
-    case WorkingSetShape::Estimate:
-        break;
-    case WorkingSetShape::LargeDetailSheet:
-        return " around a large detail sheet";
-    case WorkingSetShape::EditedNumbering:
-        return " numbered as editing leaves it";
-    }
-    return "";
-}
-
-// The cases of one shape, on a fresh database holding the estimate generated for them.
+// The cases of one kind, on fresh databases holding what was generated for them.
 void measureOn(int size,
-               WorkingSetShape shape,
+               FixtureKind kind,
                const std::vector<const BenchCase *> &cases,
                int runs,
                QTextStream &out,
                QTextStream &err,
                bool tsv)
 {
-    test::TestDatabase database(u"bench"_qs);
-    db::Connection &connection = database.connection();
-    schema::prepareLocalDatabase(connection);
-    QElapsedTimer timer;
-    timer.start();
-    WorkingSet workingSet;
-    {
-        db::Transaction tx(connection);
-        workingSet = generateWorkingSet(tx, size, workingSetSeed, shape);
-        tx.commit();
-    }
-    err << "estimate of " << workingSet.totalRows() << " lines" << shapeNote(shape) << " ("
-        << workingSet.summaryRows << " summary, " << workingSet.breakdownRows << " breakdown, "
-        << workingSet.detailRows << " detail, " << workingSet.subtotalRows
-        << " subtotal rows) generated in " << timer.elapsed()
-        << " ms; the example breakdown sheet (L_KUBUN " << workingSet.exampleL << ") has "
-        << workingSet.exampleBreakdownSheet.rows << " rows, its detail sheet (M_KUBUN "
-        << workingSet.exampleM << ") " << workingSet.exampleDetailSheet.rows << "\n";
-    err.flush();
-    if (std::any_of(cases.begin(), cases.end(), [](auto *c) { return c->changesData; }))
-        keepCopy(connection);
-    RawLimit rawLimit(connection);
+    const bool changesData
+            = std::any_of(cases.begin(), cases.end(), [](auto *c) { return c->changesData; });
+    Fixture fixture(kind.databases, kind.shape, size, changesData, err);
     for (const BenchCase *c : cases)
-        printFigure(out, measure(connection, workingSet, rawLimit, *c, runs), tsv);
+        printFigure(out, measure(fixture, *c, runs), tsv);
 }
 
 std::vector<int> parseSizes(const QString &text)
@@ -256,13 +200,13 @@ int main(int argc, char **argv)
                              u"ratio"_qs.rightJustified(8));
     try {
         for (const int size : sizes) {
-            for (const WorkingSetShape shape : shapesOf(selected)) {
+            for (const FixtureKind kind : kindsOf(selected)) {
                 std::vector<const BenchCase *> cases;
                 std::copy_if(selected.begin(),
                              selected.end(),
                              std::back_inserter(cases),
-                             [shape](auto *c) { return c->shape == shape; });
-                measureOn(size, shape, cases, runs, out, err, tsv);
+                             [kind](auto *c) { return kindOf(*c) == kind; });
+                measureOn(size, kind, cases, runs, out, err, tsv);
             }
         }
     } catch (const db::DbError &e) {

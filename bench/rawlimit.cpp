@@ -6,6 +6,8 @@
 
 #include <QElapsedTimer>
 
+#include <span>
+
 namespace vela::bench {
 
 RawLimit::RawLimit(db::Connection &connection)
@@ -55,6 +57,76 @@ double RawLimit::milliseconds(RowCounts rows)
     }
     tx.commit();
     return double(timer.nsecsElapsed()) / 1e6;
+}
+
+namespace {
+
+constexpr qint64 scratchNumber = -1;
+
+std::vector<db::Row> fetchLines(db::Transaction &tx, const QString &table, int rows)
+{
+    db::Statement select = tx.prepare(u"select * from %1 rows :N"_qs.arg(table));
+    select.bind(u"N"_qs, rows);
+    std::vector<db::Row> fetched = select.select();
+    if (int(fetched.size()) != rows)
+        throw db::DbError(QStringLiteral("The raw limit fetched %1 rows of %2 instead of %3")
+                                  .arg(fetched.size())
+                                  .arg(table)
+                                  .arg(rows));
+    return fetched;
+}
+
+} // namespace
+
+double headerFetchMilliseconds(db::Connection &estimate, int rows)
+{
+    QElapsedTimer timer;
+    timer.start();
+    db::Transaction tx(estimate);
+    db::Statement select = tx.prepare(u"select * from DAT_MITUMORI_H rows :N"_qs);
+    select.bind(u"N"_qs, rows);
+    int fetched = 0;
+    select.forEachRow([&fetched](const db::Row &) { ++fetched; });
+    tx.commit();
+    const double ms = double(timer.nsecsElapsed()) / 1e6;
+    if (fetched != rows)
+        throw db::DbError(QStringLiteral("The raw limit fetched %1 headers instead of %2")
+                                  .arg(fetched)
+                                  .arg(rows));
+    return ms;
+}
+
+double lineCopyMilliseconds(db::Connection &from,
+                            const QString &fromTable,
+                            db::Connection &to,
+                            const QString &toTable,
+                            RowCounts rows)
+{
+    QElapsedTimer timer;
+    timer.start();
+    db::Transaction source(from);
+    const std::vector<db::Row> lines = fetchLines(source, fromTable, rows.read);
+    source.commit();
+    if (rows.written > rows.read)
+        throw db::DbError(QStringLiteral("The raw limit cannot write more lines than it read"));
+    if (rows.written > 0) {
+        const QStringList columns = lines.front().columnNames();
+        db::Transaction target(to);
+        db::Statement insert = target.prepare(u"insert into %1 (%2) values (:%3)"_qs.arg(
+                toTable, columns.join(u", "), columns.join(u", :")));
+        for (const db::Row &line : std::span(lines).first(size_t(rows.written))) {
+            for (int i = 0; i < columns.size(); ++i)
+                insert.bind(columns[i], line.at(i));
+            insert.bind(u"M_NO"_qs, scratchNumber);
+            insert.execute();
+        }
+        target.commit();
+    }
+    const double ms = double(timer.nsecsElapsed()) / 1e6;
+    db::Transaction cleanUp(to);
+    cleanUp.exec(u"delete from %1 where M_NO=:M_NO"_qs.arg(toTable), {{u"M_NO"_qs, scratchNumber}});
+    cleanUp.commit();
+    return ms;
 }
 
 } // namespace vela::bench

@@ -2,6 +2,7 @@
 
 #include "rowcounts.h"
 
+#include <QString>
 #include <QtGlobal>
 
 #include <array>
@@ -29,5 +30,32 @@ private:
     db::Connection &m_connection;
     std::vector<std::array<qint64, 3>> m_keys;
 };
+
+// Which traffic a case's raw limit stands for.
+enum class Traffic {
+    // Rows of M_2W read and written on the work database (RawLimit).
+    WorkLines,
+    // Registered headers fetched from the Estimate database.
+    Headers,
+    // Lines read from M_2W and written into DAT_MITUMORI_M of the Estimate database.
+    LinesToEstimate,
+    // Lines read from DAT_MITUMORI_M of the Estimate database and written into M_2W.
+    LinesFromEstimate,
+};
+
+// The least time the link needs to fetch `rows` rows of DAT_MITUMORI_H with one prepared select
+// of every column, as the estimate list does for the rows it shows; the rows are decoded and
+// dropped, since the list keeps only its own columns of them.
+double headerFetchMilliseconds(db::Connection &estimate, int rows);
+
+// The least time two links need to carry lines of one line table into another: one prepared
+// select of every column fetching `rows.read` lines of `fromTable`, and one prepared insert into
+// `toTable` executed for the first `rows.written` of them, each side in one committed
+// transaction. The copies carry M_NO -1 and are deleted again, untimed.
+double lineCopyMilliseconds(db::Connection &from,
+                            const QString &fromTable,
+                            db::Connection &to,
+                            const QString &toTable,
+                            RowCounts rows);
 
 } // namespace vela::bench

@@ -1,5 +1,7 @@
 #include "workingset.h"
 
+#include "dice.h"
+
 #include "db/transaction.h"
 #include "tools/japanesetext.h"
 #include "tools/rounding.h"
@@ -11,7 +13,6 @@
 #include <limits>
 #include <map>
 #include <optional>
-#include <random>
 #include <tuple>
 #include <vector>
 
@@ -31,28 +32,6 @@ constexpr int estimateNumber = 2401;
 // Material codes: detail items count from 1, breakdown items and the credit lie above them.
 constexpr int breakdownCodes = 50;
 constexpr int creditCode = 90;
-
-// A deterministic source of choices: the sequence of std::mt19937 is fixed by the standard,
-// whereas the standard library's distributions differ between implementations.
-class Dice
-{
-public:
-    explicit Dice(quint32 seed)
-        : m_engine(seed)
-    {}
-
-    int below(int n) { return int(m_engine() % quint32(n)); }
-    int between(int low, int high) { return low + below(high - low + 1); }
-    bool chance(int percent) { return below(100) < percent; }
-    template<typename T, size_t N>
-    const T &pick(const T (&items)[N])
-    {
-        return items[below(int(N))];
-    }
-
-private:
-    std::mt19937 m_engine;
-};
 
 struct Item
 {

@@ -1,0 +1,174 @@
+#include "fixture.h"
+
+#include "db/transaction.h"
+#include "schema/catalog.h"
+#include "schema/estimatedatabase.h"
+#include "schema/schemaupgrade.h"
+#include "schema/tablelayouts.h"
+#include "testdatabase.h"
+#include "tools/clock.h"
+
+#include <QElapsedTimer>
+
+namespace vela::bench {
+
+namespace {
+
+constexpr quint32 workingSetSeed = 1;
+constexpr quint32 headerSeed = 2;
+
+const char *shapeNote(WorkingSetShape shape)
+{
+    switch (shape) {
+    case WorkingSetShape::Estimate:
+        break;
+    case WorkingSetShape::LargeDetailSheet:
+        return " around a large detail sheet";
+    case WorkingSetShape::EditedNumbering:
+        return " numbered as editing leaves it";
+    }
+    return "";
+}
+
+bool usesWork(Databases databases)
+{
+    return databases != Databases::Estimate;
+}
+
+bool usesEstimate(Databases databases)
+{
+    return databases != Databases::Work;
+}
+
+// The generated estimate is kept beside M_2W so that a case that changes it can start every
+// run from the same rows.
+void keepCopy(db::Connection &connection)
+{
+    schema::runDdl(connection, schema::lineTableDdl(u"BENCH_M_2W"_qs));
+    db::Transaction tx(connection);
+    tx.exec(u"insert into BENCH_M_2W select * from M_2W"_qs);
+    tx.commit();
+}
+
+void restoreCopy(db::Connection &connection)
+{
+    db::Transaction tx(connection);
+    tx.exec(u"delete from M_2W"_qs);
+    tx.exec(u"insert into M_2W select * from BENCH_M_2W"_qs);
+    tx.commit();
+}
+
+void countRows(db::Connection &connection, const QStringList &tables)
+{
+    db::Transaction tx(connection);
+    for (const QString &table : tables)
+        tx.queryOne(u"select count(*) from %1"_qs.arg(table));
+    tx.commit();
+}
+
+} // namespace
+
+Fixture::Fixture(
+        Databases databases, WorkingSetShape shape, int size, bool keepCopy, QTextStream &err)
+    : m_databases(databases)
+{
+    if (usesWork(databases)) {
+        m_work = std::make_unique<test::TestDatabase>(u"bench"_qs);
+        m_data.work = &m_work->connection();
+        schema::prepareLocalDatabase(*m_data.work);
+    }
+    if (usesEstimate(databases)) {
+        // A new Estimate database in place of the empty one the test server made.
+        m_estimate = std::make_unique<test::TestDatabase>(u"bench-estimate"_qs);
+        const db::ConnectionParams params = m_estimate->params();
+        m_estimate->connection().dropDatabase();
+        schema::createEstimateDatabase(params);
+        m_estimate->connection().setParams(params);
+        m_estimate->connection().connect();
+        m_data.estimate = &m_estimate->connection();
+    }
+    switch (databases) {
+    case Databases::Work:
+        generateWorkingSet(shape, size, err);
+        if (keepCopy)
+            bench::keepCopy(*m_data.work);
+        m_workLines.emplace(*m_data.work);
+        break;
+    case Databases::Estimate:
+        generateHeaders(size, err);
+        break;
+    case Databases::WorkAndEstimate:
+        generateWorkingSet(shape, size, err);
+        break;
+    }
+}
+
+Fixture::~Fixture() = default;
+
+int Fixture::size() const
+{
+    return m_databases == Databases::Estimate ? int(m_data.registered.headers.size())
+                                              : m_data.workingSet.size();
+}
+
+void Fixture::generateWorkingSet(WorkingSetShape shape, int size, QTextStream &err)
+{
+    QElapsedTimer timer;
+    timer.start();
+    db::Transaction tx(*m_data.work);
+    const WorkingSet &w = m_data.workingSet
+            = bench::generateWorkingSet(tx, size, workingSetSeed, shape);
+    tx.commit();
+    err << "estimate of " << w.totalRows() << " lines" << shapeNote(shape) << " (" << w.summaryRows
+        << " summary, " << w.breakdownRows << " breakdown, " << w.detailRows << " detail, "
+        << w.subtotalRows << " subtotal rows) generated in " << timer.elapsed()
+        << " ms; the example breakdown sheet (L_KUBUN " << w.exampleL << ") has "
+        << w.exampleBreakdownSheet.rows << " rows, its detail sheet (M_KUBUN " << w.exampleM << ") "
+        << w.exampleDetailSheet.rows << "\n";
+    err.flush();
+}
+
+void Fixture::generateHeaders(int size, QTextStream &err)
+{
+    QElapsedTimer timer;
+    timer.start();
+    db::Transaction tx(*m_data.estimate);
+    m_data.registered
+            = generateRegisteredHeaders(tx, size, headerSeed, tools::Clock::system().today());
+    tx.commit();
+    err << size << " registered estimates of ten years generated in " << timer.elapsed() << " ms\n";
+    err.flush();
+}
+
+void Fixture::restore()
+{
+    if (m_databases == Databases::Work)
+        restoreCopy(*m_data.work);
+}
+
+void Fixture::settle()
+{
+    if (m_data.work)
+        countRows(*m_data.work, {u"M_2W"_qs});
+    if (m_data.estimate)
+        countRows(*m_data.estimate, {u"DAT_MITUMORI_H"_qs});
+}
+
+double Fixture::rawLimit(Traffic traffic, RowCounts rows)
+{
+    switch (traffic) {
+    case Traffic::WorkLines:
+        break;
+    case Traffic::Headers:
+        return headerFetchMilliseconds(*m_data.estimate, rows.read);
+    case Traffic::LinesToEstimate:
+        return lineCopyMilliseconds(
+                *m_data.work, u"M_2W"_qs, *m_data.estimate, u"DAT_MITUMORI_M"_qs, rows);
+    case Traffic::LinesFromEstimate:
+        return lineCopyMilliseconds(
+                *m_data.estimate, u"DAT_MITUMORI_M"_qs, *m_data.work, u"M_2W"_qs, rows);
+    }
+    return m_workLines->milliseconds(rows);
+}
+
+} // namespace vela::bench
