@@ -129,6 +129,7 @@ class ListWindowTest : public QObject
 
 private slots:
     void openingStartsOnTheFirstOfTheMonthAYearBackAndListsTheValidEstimates();
+    void aSearchOnAConnectionTheServerDroppedReconnectsAndListsQuietly();
     void thePanelNarrowsTheListAndResetWidensItAgain_data();
     void thePanelNarrowsTheListAndResetWidensItAgain();
     void theProfitTitleSortsByTheEstimateAmountAndASecondClickReverses();
@@ -162,6 +163,29 @@ void ListWindowTest::openingStartsOnTheFirstOfTheMonthAYearBackAndListsTheValidE
     QCOMPARE(list.window.focusWidget(), list.field(u"TUKI01"_qs));
     QTest::keyClick(list.field(u"TUKI01"_qs), Qt::Key_Up);
     QCOMPARE(list.window.focusWidget(), list.field(u"NEN01"_qs));
+}
+
+void ListWindowTest::aSearchOnAConnectionTheServerDroppedReconnectsAndListsQuietly()
+{
+    OpenList list;
+    qint64 attachment = 0;
+    {
+        db::Transaction tx(list.shared.connection());
+        attachment = *tx.queryOne(u"select current_connection as ID from rdb$database"_qs)
+                              .int64(u"ID"_qs);
+    }
+    db::Connection admin(list.shared.place.params());
+    {
+        db::Transaction tx(admin);
+        tx.exec(u"delete from mon$attachments where mon$attachment_id = :ID"_qs,
+                {{u"ID"_qs, attachment}});
+        tx.commit();
+    }
+
+    list.click(u"検索絞込"_qs);
+
+    QCOMPARE(list.listed(), (QList<qint64>{5, 3, 2, 1}));
+    QCOMPARE(list.messages.shown, QStringList{});
 }
 
 void ListWindowTest::thePanelNarrowsTheListAndResetWidensItAgain_data()
