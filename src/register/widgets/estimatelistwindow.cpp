@@ -201,7 +201,8 @@ EstimateListWindow::EstimateListWindow(db::Connection &estimate,
     m_status = new QComboBox(this);
     m_status->setObjectName(QStringLiteral("ComboBox1"));
     m_status->addItems(statusFilters());
-    m_preview = new QCheckBox(QStringLiteral("プレビュー"), this);
+    // Print preview for the list's print buttons.
+    auto *preview = new QCheckBox(QStringLiteral("プレビュー"), this);
 
     auto *panel = new QGridLayout;
     panel->addWidget(label(QStringLiteral("見積日付")), 0, 0);
@@ -238,7 +239,7 @@ EstimateListWindow::EstimateListWindow(db::Connection &estimate,
     panel->addWidget(label(QStringLiteral("支店ＣＤ")), 2, 0);
     panel->addWidget(strip({branch, m_branchName}), 2, 1);
     panel->addWidget(label(QStringLiteral("区分")), 2, 2);
-    panel->addWidget(strip({m_status, m_preview}), 2, 3);
+    panel->addWidget(strip({m_status, preview}), 2, 3);
     panel->setColumnStretch(6, 1);
 
     // The estimates and the three line tabs.

@@ -14,7 +14,6 @@
 #include <optional>
 #include <vector>
 
-class QCheckBox;
 class QComboBox;
 class QLabel;
 class QLineEdit;
@@ -109,7 +108,6 @@ private:
     QList<QLineEdit *> m_dateFields;
     QLabel *m_branchName;
     QComboBox *m_status;
-    QCheckBox *m_preview;
     QTabWidget *m_tabs;
     QTableWidget *m_estimates;
     QTableWidget *m_lineTables[3];
