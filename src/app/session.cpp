@@ -1,6 +1,7 @@
 #include "session.h"
 
 #include "closebackup.h"
+#include "history.h"
 #include "localserver.h"
 
 #include "db/dberror.h"
@@ -89,16 +90,7 @@ void Session::appendHistoryCopy(const QDateTime &now)
     const auto header = tx.queryOptional(QStringLiteral("select M_NO from M_1"));
     const std::optional<qint64> number
             = header ? header->int64(QStringLiteral("M_NO")) : std::nullopt;
-    tx.exec(QStringLiteral("Insert into DAT_M_M "
-                           "select CNT, cast(:M_NO as INTEGER) as M_NO, L_kubun, M_kubun, S_kubun, "
-                           "BL_kubun, BM_kubun, "
-                           "BS_kubun, S_KETA, NAME01, NAME02, NAME03, B_CD, TAN, J_KAZU, M_KAZU, "
-                           "KIN_01, KIN_02, KIN_03, KIN_04, KIN_05, KIN_06, G_MODE, KAMOKU, S_CD, "
-                           "KEISAN_1, KEISAN_2, KU_S_KETA, KU_TAX, KU_TAX_K, S_NAME, E_DATE01, "
-                           "E_DATE02, E_DATE03, cast(:E_DATE04 as TIMESTAMP) as E_DATE04, PC_NAME "
-                           "from M_2W "
-                           "order by L_KUBUN,M_KUBUN,S_KUBUN,CNT"),
-            {{QStringLiteral("M_NO"), number}, {QStringLiteral("E_DATE04"), now}});
+    appendLineHistory(tx, number, now, std::nullopt);
     tx.commit();
 }
 

@@ -98,6 +98,10 @@ void Connection::disconnect()
         return;
     IAttachment *a = m_attachment;
     m_attachment = nullptr;
+    if (m_lost) {
+        m_lost = false; // the handle is left behind, see markLost
+        return;
+    }
     fb::Status st;
     try {
         a->detach(&st);

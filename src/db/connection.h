@@ -39,11 +39,19 @@ public:
 
     Firebird::IAttachment *attachment();
 
+    // After a lost connection its transactions, statements and the attachment itself are
+    // dropped without a word to the server: the server has ended them already, and the client
+    // would wait for an answer that never comes (even to a release). The few handles are left
+    // behind on purpose; the next connect() starts afresh.
+    void markLost() { m_lost = true; }
+    bool lost() const { return m_lost; }
+
 private:
     void attach(bool create);
 
     ConnectionParams m_params;
     Firebird::IAttachment *m_attachment = nullptr;
+    bool m_lost = false;
 };
 
 } // namespace vela::db

@@ -1,5 +1,7 @@
 #include "dberror.h"
 
+#include <ibase.h>
+
 namespace vela::db {
 
 DbError::DbError(const QString &message, const QString &sql, long code, int sqlCode)
@@ -10,5 +12,20 @@ DbError::DbError(const QString &message, const QString &sql, long code, int sqlC
     , m_code(code)
     , m_sqlCode(sqlCode)
 {}
+
+bool DbError::connectionLost() const
+{
+    switch (m_code) {
+    case isc_att_shutdown:
+    case isc_shutdown:
+    case isc_network_error:
+    case isc_net_read_err:
+    case isc_net_write_err:
+    case isc_lost_db_connection:
+        return true;
+    default:
+        return false;
+    }
+}
 
 } // namespace vela::db

@@ -17,6 +17,9 @@ public:
     const QString &sql() const { return m_sql; }
     long code() const { return m_code; }
     int sqlCode() const { return m_sqlCode; }
+    // The server ended the attachment or the network dropped it: nothing more can be sent on
+    // that connection, not even a rollback.
+    bool connectionLost() const;
 
 private:
     QString m_message;

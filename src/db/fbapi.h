@@ -2,6 +2,9 @@
 
 // Private to the data layer: the Firebird client's interfaces and error conversion.
 
+#include "connection.h"
+#include "dberror.h"
+
 #include <firebird/Interface.h>
 
 #include <QString>
@@ -35,6 +38,24 @@ auto guarded(const QString &sql, F &&f) -> decltype(f())
         return f();
     } catch (const Firebird::FbException &e) {
         raise(e, sql);
+    }
+}
+
+// The same, and a lost connection is marked on `connection`. Only the client's own errors
+// count: a DbError thrown from inside f (another connection's) passes through untouched.
+template<typename F>
+auto guardedOn(Connection &connection, const QString &sql, F &&f) -> decltype(f())
+{
+    try {
+        return f();
+    } catch (const Firebird::FbException &e) {
+        try {
+            raise(e, sql);
+        } catch (const DbError &error) {
+            if (error.connectionLost())
+                connection.markLost();
+            throw;
+        }
     }
 }
 

@@ -257,7 +257,8 @@ Statement::~Statement()
     if (m_declaredInput)
         m_declaredInput->release();
     m_output.reset();
-    if (m_statement) {
+    // On a lost connection the handle is left alone: see Connection::markLost.
+    if (m_statement && !m_transaction->connection().lost()) {
         fb::Status st;
         try {
             m_statement->free(&st);
@@ -359,7 +360,7 @@ qint64 Statement::execute()
     if (m_type == isc_info_sql_stmt_select || m_type == isc_info_sql_stmt_select_for_upd)
         throw DbError(QStringLiteral("A select was run as a statement"), m_sql);
     fb::Status st;
-    return fb::guarded(m_sql, [&] {
+    return fb::guardedOn(m_transaction->connection(), m_sql, [&] {
         buildInputMessage();
         m_statement->execute(&st,
                              m_transaction->handle(),
@@ -376,7 +377,7 @@ Row Statement::executeReturning()
     if (!m_output)
         throw DbError(QStringLiteral("The statement returns nothing"), m_sql);
     execute();
-    return fb::guarded(m_sql, [&] { return m_output->read(); });
+    return fb::guardedOn(m_transaction->connection(), m_sql, [&] { return m_output->read(); });
 }
 
 std::vector<Row> Statement::select()
@@ -391,7 +392,7 @@ void Statement::forEachRow(const std::function<void(const Row &)> &take)
     if (m_type != isc_info_sql_stmt_select && m_type != isc_info_sql_stmt_select_for_upd)
         throw DbError(QStringLiteral("Only a select returns rows"), m_sql);
     fb::Status st;
-    fb::guarded(m_sql, [&] {
+    fb::guardedOn(m_transaction->connection(), m_sql, [&] {
         buildInputMessage();
         IResultSet *cursor
                 = m_statement->openCursor(&st,

@@ -27,6 +27,10 @@ Transaction::~Transaction()
 {
     if (!m_handle)
         return;
+    if (m_connection.lost()) {
+        m_handle = nullptr; // see Connection::markLost
+        return;
+    }
     fb::Status st;
     try {
         m_handle->rollback(&st);
@@ -48,7 +52,7 @@ void Transaction::commit()
 {
     ITransaction *t = handle();
     fb::Status st;
-    fb::guarded({}, [&] { t->commit(&st); });
+    fb::guardedOn(m_connection, {}, [&] { t->commit(&st); });
     m_handle = nullptr;
 }
 

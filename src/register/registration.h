@@ -5,7 +5,6 @@
 #include "sheet/cover.h"
 #include "tools/clock.h"
 
-#include <QDateTime>
 #include <QString>
 
 #include <functional>
@@ -71,13 +70,5 @@ bool unlockEstimate(db::Connection &estimate, app::Messages &messages, qint64 nu
 
 // Whether the shared header of that number carries the lock.
 bool estimateLocked(db::Transaction &estimateTx, qint64 number);
-
-// The working lines appended to the local history DAT_M_M, stamped with `stamp` in E_DATE04.
-// `number` is the estimate number (0 for an estimate without one); `workstation` replaces the
-// lines' PC_NAME when given.
-void appendLineHistory(db::Transaction &workTx,
-                       qint64 number,
-                       const QDateTime &stamp,
-                       const std::optional<QString> &workstation);
 
 } // namespace vela::reg

@@ -177,6 +177,12 @@ CoverHeader confirmCover(db::Transaction &tx, const CoverHeader &header)
     h.tax = figures.tax;
     h.total = figures.total;
 
+    storeCover(tx, h);
+    return h;
+}
+
+void storeCover(db::Transaction &tx, const CoverHeader &h)
+{
     tx.exec(QStringLiteral("Delete from M_1"));
     db::Params p = {
             {QStringLiteral("M_NO"), h.estimateNo},
@@ -210,7 +216,6 @@ CoverHeader confirmCover(db::Transaction &tx, const CoverHeader &header)
         p.emplace_back(QStringLiteral("MEMO%1").arg(n, 2, 10, QLatin1Char('0')),
                        textOrNull(h.memo(n)));
     tx.exec(insertHeaderSql, p);
-    return h;
 }
 
 std::optional<qint64> rateInForce(db::Transaction &estimateTx, const QDate &date)

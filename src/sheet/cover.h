@@ -43,11 +43,11 @@ struct CoverHeader
     qint64 budget = 0;                // KIN_05, B
     qint64 rate = 0;                  // ZEI_RITU at rateScale
     TaxRounding rounding = TaxRounding::Truncate;
-    QString status;     // caption of the status box
+    QString status;      // caption of the status box
     bool locked = false; // the lock box shows ロック; kept in the shared header only (KU_ROCK)
-    QDate issueDate;    // E_DATE01, 発行日
-    QDate changedDate;  // E_DATE02, carried as read
-    QDate estimateDate; // E_DATE03, 見積日付
+    QDate issueDate;     // E_DATE01, 発行日
+    QDate changedDate;   // E_DATE02, carried as read
+    QDate estimateDate;  // E_DATE03, 見積日付
     QString pcName;
     bool stored = false; // read from the row of M_1; a new estimate has none
 
@@ -73,6 +73,8 @@ qint64 nonTaxableAmount(db::Transaction &tx);
 // discount, rate and rounding, then M_1 replaced by the header with those figures. Returns the
 // header as stored.
 CoverHeader confirmCover(db::Transaction &tx, const CoverHeader &header);
+// M_1 replaced by the header as it is.
+void storeCover(db::Transaction &tx, const CoverHeader &header);
 
 // The rate in force on a date, from the tax-rate table of the shared database; none before its
 // first start date.

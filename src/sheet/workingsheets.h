@@ -106,6 +106,7 @@ public:
     db::Connection *lookupConnection() const { return m_lookups; }
     QHash<qint64, QString> supplierNames();
 
+    db::Connection &workConnection() { return m_work; }
     app::Messages &messages() { return m_messages; }
     const tools::Clock &clock() const { return m_clock; }
 

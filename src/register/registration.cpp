@@ -1,0 +1,547 @@
+#include "registration.h"
+
+#include "app/history.h"
+#include "db/dberror.h"
+#include "db/transaction.h"
+#include "masters/taxrates.h"
+#include "sheet/workingsheets.h"
+#include "tools/numberformat.h"
+
+namespace vela::reg {
+
+namespace {
+
+// The shared header, in the column order the office's statements have always used.
+const QString headerColumns = QStringLiteral(
+        "M_NO,CD_SITEN,T_CD,NAME01,NAME02,NAME03,NAME04,NAME05,NAME06,NAME07,NAME08,TANTOU_CD1,"
+        "NAME09,TANTOU_CD3,"
+        "MEMO01,MEMO02,MEMO03,MEMO04,MEMO05,MEMO06,MEMO07,MEMO08,"
+        "MEMO09,MEMO10,MEMO11,MEMO12,MEMO13,MEMO14,MEMO15,MEMO16,"
+        "MEMO17,MEMO18,MEMO19,MEMO20,MEMO21,MEMO22,MEMO23,MEMO24,MEMO25,MEMO26,"
+        "TANTOU_CD2,JU_BAN,KIN_01,KIN_02,KIN_03,KIN_04,KIN_05,KIN_06,ZEI_RITU,KU_TAX,KU_TAX_K,"
+        "MITU_KU,e_date01,e_date02,e_date03,e_date04,PC_NAME");
+
+// "(M_NO,…)" with the lock column when the table has one, and ":M_NO,…" for its values.
+QString columnList(bool withLock)
+{
+    return headerColumns + (withLock ? QStringLiteral(",KU_ROCK") : QString());
+}
+
+QString parameterList(bool withLock)
+{
+    QStringList names = columnList(withLock).split(u',');
+    for (QString &n : names)
+        n.prepend(u':');
+    return names.join(u',');
+}
+
+const QString newHeaderSql
+        = QStringLiteral("INSERT INTO DAT_MITUMORI_H (%1) values (%2) "
+                         "RETURNING M_NO")
+                  .arg(columnList(true),
+                       parameterList(true).replace(QStringLiteral(":M_NO,"),
+                                                   QStringLiteral("GEN_ID(MITUMORI_H_ID,1),")));
+
+const QString overwriteHeaderSql = QStringLiteral("INSERT INTO DAT_MITUMORI_H (%1) values (%2)")
+                                           .arg(columnList(true), parameterList(true));
+
+const QString lineColumns = QStringLiteral(
+        "CNT, M_NO, L_kubun, M_kubun, S_kubun, BL_kubun, BM_kubun, BS_kubun, NAME01, NAME02, "
+        "NAME03, B_CD, TAN, J_KAZU, M_KAZU, KIN_01, KIN_02, KIN_03, KIN_04, KIN_05, KIN_06, "
+        "G_MODE, KAMOKU, S_CD, KEISAN_1, KEISAN_2, KU_S_KETA, KU_TAX, KU_TAX_K, E_DATE01, "
+        "E_DATE02, E_DATE03, E_DATE04, PC_NAME");
+
+QString insertLinesSql()
+{
+    QStringList names = lineColumns.split(QStringLiteral(", "));
+    for (QString &n : names)
+        n.prepend(u':');
+    return QStringLiteral("INSERT INTO DAT_MITUMORI_M (%1) VALUES (%2)")
+            .arg(lineColumns, names.join(QStringLiteral(", ")));
+}
+
+// Only lines with text whose parent has text too, level by level, so that a breakdown under
+// an empty summary row stays behind with its details.
+const char *const selectionSql[] = {
+        "Delete from M_2X",
+        "Insert into M_2X select * from M_2W "
+        "where (NAME01 is not null or NAME02 is not null or NAME03 is not null) "
+        "and L_KUBUN>0 and M_KUBUN=0 and S_KUBUN=0 order by CNT,L_KUBUN",
+        "Insert into M_2X select a.* from M_2W a,M_2X b "
+        "where (a.NAME01 is not null or a.NAME02 is not null or a.NAME03 is not null) "
+        "and a.L_KUBUN=b.L_KUBUN and a.M_KUBUN>0 and a.S_KUBUN=0 and b.M_KUBUN=0 "
+        "order by a.CNT,a.L_KUBUN,a.M_KUBUN",
+        "Insert into M_2X select a.* from M_2W a,M_2X b "
+        "where (a.NAME01 is not null or a.NAME02 is not null or a.NAME03 is not null) "
+        "and a.L_KUBUN=b.L_KUBUN and a.M_KUBUN=b.M_KUBUN and a.S_KUBUN>0 and b.S_KUBUN=0 "
+        "and a.L_KUBUN>0 and b.L_KUBUN>0 and a.M_KUBUN>0 and b.M_KUBUN>0 "
+        "order by a.CNT,a.L_KUBUN,a.M_KUBUN,a.S_KUBUN",
+};
+
+const QString selectedCondition
+        = QStringLiteral("WHERE NAME01 IS NOT NULL OR NAME02 IS NOT NULL OR NAME03 IS NOT NULL");
+
+// The shared header keeps 四捨五入 as 2; the working header as 0.
+qint64 registeredTaxCode(sheet::TaxRounding rounding)
+{
+    return rounding == sheet::TaxRounding::HalfUp ? 2 : sheet::workingTaxCode(rounding);
+}
+
+db::Value textOrNull(const QString &text)
+{
+    return text.isEmpty() ? db::Value() : db::Value(text);
+}
+
+QString twoDigits(int n)
+{
+    return QStringLiteral("%1").arg(n, 2, 10, QLatin1Char('0'));
+}
+
+db::Params headerParams(const sheet::CoverHeader &h, const QString &workstation, const QDate &today)
+{
+    db::Params p = {
+            {QStringLiteral("CD_SITEN"), h.branchCode > 0 ? db::Value(h.branchCode) : db::Value()},
+            {QStringLiteral("T_CD"), h.customerCode},
+            {QStringLiteral("MEMO01"), textOrNull(h.names[4])},
+            {QStringLiteral("MEMO02"), textOrNull(h.names[5])},
+            {QStringLiteral("TANTOU_CD1"), h.staff1},
+            {QStringLiteral("TANTOU_CD2"), h.staff2},
+            {QStringLiteral("TANTOU_CD3"), h.staff3},
+            {QStringLiteral("JU_BAN"), textOrNull(h.jobNumber)},
+            {QStringLiteral("KIN_01"), h.estimate},
+            {QStringLiteral("KIN_02"), h.discount},
+            {QStringLiteral("KIN_03"), h.tax},
+            {QStringLiteral("KIN_04"), h.total},
+            {QStringLiteral("KIN_05"), h.budget},
+            {QStringLiteral("ZEI_RITU"),
+             db::Numeric{h.rounding == sheet::TaxRounding::IncludedInPrices ? 0 : h.rate / 100, 2}},
+            {QStringLiteral("KU_TAX_K"), registeredTaxCode(h.rounding)},
+            {QStringLiteral("MITU_KU"), sheet::statusCode(h.status)},
+            {QStringLiteral("E_DATE01"), h.issueDate},
+            {QStringLiteral("E_DATE02"), today},
+            {QStringLiteral("E_DATE03"), h.estimateDate},
+            {QStringLiteral("PC_NAME"), workstation},
+    };
+    for (int i = 0; i < 9; ++i)
+        p.emplace_back(QStringLiteral("NAME") + twoDigits(i + 1), textOrNull(h.names[size_t(i)]));
+    for (int n = 3; n <= 26; ++n)
+        p.emplace_back(QStringLiteral("MEMO") + twoDigits(n), textOrNull(h.memo(n)));
+    return p;
+}
+
+// A selected working line as a registered line: numbered by its position, without its own
+// number, deletion mark, S_KETA and S_NAME.
+void bindLine(db::Statement &insert,
+              const db::Row &row,
+              int position,
+              qint64 number,
+              const QString &workstation)
+{
+    static const QStringList copied = [] {
+        QStringList names = lineColumns.split(QStringLiteral(", "));
+        for (const char *own : {"CNT", "M_NO", "E_DATE04", "PC_NAME"})
+            names.removeOne(QLatin1String(own));
+        return names;
+    }();
+    for (const QString &column : copied)
+        insert.bind(column, row.value(column));
+    insert.bind(QStringLiteral("CNT"), position);
+    insert.bind(QStringLiteral("M_NO"), number);
+    insert.bind(QStringLiteral("PC_NAME"), workstation);
+}
+
+// Registering asks before it writes; every refusal ends it with nothing written to the shared
+// database.
+class Registering
+{
+public:
+    Registering(RegisterContext &context, sheet::CoverHeader &header)
+        : c(context)
+        , h(header)
+        , messages(context.sheets.messages())
+        , clock(context.sheets.clock())
+        , work(context.sheets.workConnection())
+    {}
+
+    RegisterOutcome run();
+
+private:
+    bool reconnect();
+    bool hasLines();
+    bool confirmCover();
+    bool chooseNumbering();
+    bool overwriteAllowed(qint64 number);
+    void forgetNumber();
+    void offerToday(bool newNumber);
+    std::optional<masters::TaxRate> readRate(const QDate &date);
+    int buildSelection();
+    bool writeSharedCopy(qint64 number, int count);
+    void writeLocalCopies(qint64 number);
+
+    RegisterContext &c;
+    sheet::CoverHeader &h;
+    app::Messages &messages;
+    const tools::Clock &clock;
+    db::Connection &work;
+    RegisterOutcome out;
+    std::optional<masters::TaxRate> taxDate;
+};
+
+bool Registering::reconnect()
+{
+    try {
+        if (c.estimate.isConnected())
+            c.estimate.disconnect();
+    } catch (const db::DbError &) {
+        // a broken attachment is released either way
+    }
+    try {
+        // Firebird 3 keeps no session time zone: the server's clock is the office's.
+        c.estimate.connect();
+        return true;
+    } catch (const db::DbError &e) {
+        messages.notice(QStringLiteral("エラー: ") + e.message()
+                        + QStringLiteral("\n\r 再度 登録実行をしてください。"));
+        return false;
+    }
+}
+
+bool Registering::hasLines()
+{
+    bool found = false;
+    c.sheets.perform([&found](db::Transaction &tx) {
+        for (const char *column : {"NAME01", "NAME02", "NAME03"})
+            tx.exec(QStringLiteral("UPDATE M_2W set %1=null where %1=''")
+                            .arg(QLatin1String(column)));
+        found = tx.queryOptional(QStringLiteral("select first 1 CNT from M_2W "
+                                                "where NAME01 is not null or NAME02 is not null"))
+                        .has_value();
+        return true;
+    });
+    return found;
+}
+
+bool Registering::confirmCover()
+{
+    return c.sheets.perform([this](db::Transaction &tx) {
+        const bool locked = h.locked;
+        h = sheet::confirmCover(tx, h);
+        h.locked = locked;
+        return true;
+    });
+}
+
+std::optional<masters::TaxRate> Registering::readRate(const QDate &date)
+{
+    // A rate that cannot be read never stops registering.
+    try {
+        db::Transaction tx(c.estimate);
+        return masters::taxRateOn(tx, date);
+    } catch (const db::DbError &) {
+        return std::nullopt;
+    }
+}
+
+void Registering::forgetNumber()
+{
+    h.estimateNo.reset();
+    c.sheets.perform([](db::Transaction &tx) {
+        tx.exec(QStringLiteral("UPDATE M_1 set M_NO=null"));
+        return true;
+    });
+}
+
+// An estimate dated today or earlier may move to today; the rate follows when a newer one has
+// come into force since the estimate date.
+void Registering::offerToday(bool newNumber)
+{
+    const QDate today = clock.today();
+    if (h.estimateDate.isValid() && h.estimateDate > today)
+        return;
+    if (!messages.ask(QStringLiteral("本日日付をセットしますか？")))
+        return;
+    std::optional<masters::TaxRate> rate;
+    if (newNumber) {
+        if (taxDate && taxDate->start > h.estimateDate
+            && messages.ask(QStringLiteral("消費税率を修正しますか？")))
+            rate = readRate(today);
+    } else {
+        taxDate = readRate(today);
+        if (taxDate && taxDate->start > h.estimateDate
+            && messages.ask(QStringLiteral("消費税率を修正しますか？")))
+            rate = taxDate;
+    }
+    if (rate)
+        h.rate = sheet::parseRate(tools::decimalText(rate->rate));
+    h.estimateDate = today;
+}
+
+bool Registering::overwriteAllowed(qint64 number)
+{
+    const QString lockedMessage = QStringLiteral("上書きするには、ロックを解除して下さい!");
+    if (h.locked) {
+        messages.notice(lockedMessage);
+        return false;
+    }
+    if (!messages.ask(QStringLiteral("上書きしてよろしいですか？")))
+        return false;
+    try {
+        db::Transaction tx(c.estimate);
+        const auto stored = tx.queryOptional(QStringLiteral("select * FROM DAT_MITUMORI_H "
+                                                            "where M_NO=:M_NO "
+                                                            "and E_DATE04 is null"),
+                                             {{QStringLiteral("M_NO"), number}});
+        if (stored) {
+            const std::optional<qint64> status = stored->int64(QStringLiteral("MITU_KU"));
+            if (status == 1) {
+                messages.notice(
+                        QStringLiteral("この見積は、受注に設定されていますので上書きできません。"));
+                return false;
+            }
+            if (status == -2) {
+                messages.notice(QStringLiteral(
+                        "この見積は、請求書に設定されていますので上書きできません。"));
+                return false;
+            }
+            // Another workstation may have locked it since this one loaded it.
+            if (stored->int64(QStringLiteral("KU_ROCK")) == 1) {
+                messages.notice(lockedMessage);
+                return false;
+            }
+        }
+        const auto editing = tx.queryOptional(QStringLiteral("select first 1 * from MAS_SYAIN "
+                                                             "where IN_00=:IN_00 and CD<>:CD"),
+                                              {{QStringLiteral("IN_00"), QString::number(number)},
+                                               {QStringLiteral("CD"), c.staffCode}});
+        if (editing
+            && !messages.ask(QStringLiteral("ユーザー；")
+                             + editing->text(QStringLiteral("NAME")).value_or(QString())
+                             + QStringLiteral(" が編集中です。\n\r登録を続行しますか？")))
+            return false;
+    } catch (const db::DbError &e) {
+        messages.notice(QStringLiteral("エラー: ") + e.message()
+                        + QStringLiteral("\n\r 再度 登録実行をしてください。"));
+        return false;
+    }
+    return true;
+}
+
+bool Registering::chooseNumbering()
+{
+    const qint64 number = h.estimateNo.value_or(0);
+    if (number <= 0) {
+        out.choice = RegisterChoice::NewNumber;
+        offerToday(false);
+        return true;
+    }
+    out.choice = c.chooser.choose();
+    switch (out.choice) {
+    case RegisterChoice::Overwrite:
+        if (h.locked)
+            out.choice = RegisterChoice::Cancelled;
+        return overwriteAllowed(number);
+    case RegisterChoice::NewNumber:
+        taxDate = readRate(QDate(9999, 12, 31));
+        forgetNumber();
+        offerToday(true);
+        return true;
+    case RegisterChoice::Cancelled:
+    case RegisterChoice::None:
+        break;
+    }
+    out.choice = RegisterChoice::Cancelled;
+    return false;
+}
+
+int Registering::buildSelection()
+{
+    int count = 0;
+    c.sheets.perform([&count](db::Transaction &tx) {
+        for (const char *sql : selectionSql)
+            tx.exec(QString::fromLatin1(sql));
+        count = int(*tx.queryOne(QStringLiteral("SELECT COUNT(*) as CNT FROM M_2X ")
+                                 + selectedCondition)
+                             .int64(QStringLiteral("CNT")));
+        return true;
+    });
+    return count;
+}
+
+// The shared copy in one transaction: the old rows of an overwrite are first tagged with the
+// owner tag and only tagged rows are deleted, so a failure anywhere leaves them as they were.
+bool Registering::writeSharedCopy(qint64 number, int count)
+{
+    try {
+        db::Transaction shared(c.estimate);
+        db::Params header = headerParams(h, c.workstation, clock.today());
+        header.emplace_back(QStringLiteral("KU_ROCK"), h.locked ? db::Value(1) : db::Value());
+        if (number > 0) {
+            const QString tag = QStringLiteral("DELETE_") + QString::number(number);
+            for (const char *table : {"DAT_MITUMORI_M", "DAT_MITUMORI_H"}) {
+                const QString t = QLatin1String(table);
+                shared.exec(QStringLiteral("UPDATE %1 set PC_NAME=:TAG WHERE M_NO=:M_NO").arg(t),
+                            {{QStringLiteral("TAG"), tag}, {QStringLiteral("M_NO"), number}});
+                shared.exec(QStringLiteral("DELETE FROM %1 WHERE M_NO=:M_NO and PC_NAME = :PC_NAME")
+                                    .arg(t),
+                            {{QStringLiteral("M_NO"), number}, {QStringLiteral("PC_NAME"), tag}});
+            }
+            header.emplace_back(QStringLiteral("M_NO"), number);
+            shared.exec(overwriteHeaderSql, header);
+        } else {
+            number = *shared.execReturning(newHeaderSql, header).int64(QStringLiteral("M_NO"));
+        }
+
+        if (count > 0) {
+            db::Statement insert = shared.prepare(insertLinesSql());
+            db::Transaction local(work);
+            int position = 0;
+            local.forEachRow(QStringLiteral("SELECT * FROM M_2X ") + selectedCondition
+                                     + QStringLiteral(" ORDER BY CNT, L_KUBUN, M_KUBUN, S_KUBUN"),
+                             {},
+                             [&](const db::Row &row) {
+                                 bindLine(insert, row, ++position, number, c.workstation);
+                                 insert.execute();
+                                 if (c.progress)
+                                     c.progress(position, count);
+                             });
+        }
+        shared.commit();
+        h.estimateNo = number;
+        return true;
+    } catch (const db::DbError &e) {
+        messages.notice(QStringLiteral("エラー: ") + e.message()
+                        + QStringLiteral("\n\r 再度 登録実行をしてください。"));
+        return false;
+    }
+}
+
+// The workstation's own copies, written after the shared copy whether it succeeded or not: the
+// history of lines and header, the local copy that 復旧 restores, and the number in the working
+// header.
+void Registering::writeLocalCopies(qint64 number)
+{
+    const QDateTime now = clock.now();
+    c.sheets.perform([&](db::Transaction &tx) {
+        app::appendLineHistory(tx, number, now, c.workstation);
+        db::Params header = headerParams(h, c.workstation, now.date());
+        header.emplace_back(QStringLiteral("M_NO"), number);
+        db::Params history = header;
+        history.emplace_back(QStringLiteral("E_DATE04"), now);
+        tx.exec(QStringLiteral("INSERT INTO DAT_M_H (%1) values (%2)")
+                        .arg(columnList(false), parameterList(false)),
+                history);
+        tx.exec(QStringLiteral("delete from DAT_MITUMORI_H"));
+        tx.exec(QStringLiteral("INSERT INTO DAT_MITUMORI_H (%1) values (%2)")
+                        .arg(columnList(false), parameterList(false)),
+                header);
+        tx.exec(QStringLiteral("delete from DAT_MITUMORI_M"));
+        // The copy carries the number, so that 復旧 finds it by the number shown.
+        tx.exec(QStringLiteral("Insert into DAT_MITUMORI_M select CNT, cast(:M_NO as INTEGER), "
+                               "L_kubun, M_kubun, S_kubun, BL_kubun, BM_kubun, BS_kubun, S_KETA, "
+                               "NAME01, NAME02, NAME03, B_CD, TAN, J_KAZU, M_KAZU, KIN_01, KIN_02, "
+                               "KIN_03, KIN_04, KIN_05, KIN_06, G_MODE, KAMOKU, S_CD, KEISAN_1, "
+                               "KEISAN_2, KU_S_KETA, KU_TAX, KU_TAX_K, S_NAME, E_DATE01, E_DATE02, "
+                               "E_DATE03, E_DATE04, PC_NAME from M_2W"),
+                {{QStringLiteral("M_NO"), number}});
+        if (h.estimateNo)
+            tx.exec(QStringLiteral("UPDATE M_1 set M_NO=:M_NO"),
+                    {{QStringLiteral("M_NO"), number}});
+        return true;
+    });
+}
+
+RegisterOutcome Registering::run()
+{
+    // Leaving the sheets confirms each of them into its parent.
+    while (c.sheets.page() != sheet::Page::Cover && c.sheets.goUp()) {
+    }
+    if (c.sheets.page() != sheet::Page::Cover)
+        return out;
+    if (h.names[1].isEmpty()) {
+        messages.notice(QStringLiteral("工事名称を入力してください。"));
+        return out;
+    }
+    if (!hasLines()) {
+        messages.notice(QStringLiteral(
+                "明細がありません。\n\r 表紙だけ登録する場合も1行明細を作成してください。"));
+        return out;
+    }
+    if (!c.sheets.recalculate() || !confirmCover())
+        return out;
+    if (!c.withoutQuestion && !messages.ask(QStringLiteral("登録しますか？")))
+        return out;
+    if (!reconnect())
+        return out;
+    if (!chooseNumbering())
+        return out;
+    // The date and rate may have moved: the money block follows before anything is written.
+    if (!confirmCover())
+        return out;
+
+    const int count = buildSelection();
+    const qint64 number = h.estimateNo.value_or(0);
+    out.failed = !writeSharedCopy(number, count);
+    writeLocalCopies(h.estimateNo.value_or(0));
+    if (out.failed) {
+        messages.notice(QStringLiteral("登録 エラー発生 \n\r 再度 登録実行をしてください。"));
+    } else {
+        messages.notice(QStringLiteral("登録しました。"));
+        out.succeeded = true;
+    }
+    try {
+        c.estimate.disconnect();
+    } catch (const db::DbError &) {
+        // the attachment is released either way
+    }
+    return out;
+}
+
+} // namespace
+
+RegisterOutcome registerEstimate(RegisterContext &context, sheet::CoverHeader &header)
+{
+    return Registering(context, header).run();
+}
+
+void setEditingMark(db::Connection &estimate, qint64 staffCode, std::optional<qint64> number)
+{
+    try {
+        estimate.ensureConnected();
+        db::Transaction tx(estimate);
+        tx.exec(QStringLiteral("UPDATE MAS_SYAIN set IN_00=:IN_00 where CD=:CD"),
+                {{QStringLiteral("IN_00"),
+                  number ? db::Value(QString::number(*number)) : db::Value()},
+                 {QStringLiteral("CD"), staffCode}});
+        tx.commit();
+    } catch (const db::DbError &) {
+        // the mark only warns; editing goes on without it
+    }
+}
+
+bool estimateLocked(db::Transaction &estimateTx, qint64 number)
+{
+    const auto row
+            = estimateTx.queryOptional(QStringLiteral("select KU_ROCK from DAT_MITUMORI_H "
+                                                      "where M_NO=:M_NO and E_DATE04 is null"),
+                                       {{QStringLiteral("M_NO"), number}});
+    return row && row->int64(QStringLiteral("KU_ROCK")) == 1;
+}
+
+bool unlockEstimate(db::Connection &estimate, app::Messages &messages, qint64 number)
+{
+    if (!messages.ask(QStringLiteral("ロックを解除してよろしいですか？")))
+        return false;
+    try {
+        estimate.ensureConnected();
+        db::Transaction tx(estimate);
+        tx.exec(QStringLiteral("UPDATE DAT_MITUMORI_H set KU_ROCK=null where M_NO=:M_NO"),
+                {{QStringLiteral("M_NO"), number}});
+        tx.commit();
+        return true;
+    } catch (const db::DbError &e) {
+        messages.notice(QStringLiteral("エラー: ") + e.message());
+        return false;
+    }
+}
+
+} // namespace vela::reg
