@@ -5,6 +5,8 @@
 #include "rowcounts.h"
 #include "workingset.h"
 
+#include "sheet/cover.h"
+
 #include <QString>
 
 #include <functional>
@@ -34,8 +36,11 @@ struct BenchData
     db::Connection *estimate = nullptr;
     WorkingSet workingSet;
     RegisteredHeaders registered;
-    // WorkAndEstimate: the number the estimate was registered under.
+    // WorkAndEstimate: the cover page as the window shows it, without a number; the number the
+    // estimate was registered under, and the lines registered.
+    sheet::CoverHeader cover;
     qint64 registeredNumber = 0;
+    int registeredLines = 0;
 };
 
 // One timed operation of the benchmark.

@@ -1,8 +1,11 @@
 #include "cases.h"
 
+#include "registering.h"
+
 #include "db/dberror.h"
 #include "db/transaction.h"
 #include "register/estimatelist.h"
+#include "register/loading.h"
 #include "sheet/lineediting.h"
 #include "sheet/rollup.h"
 #include "sheet/rowediting.h"
@@ -307,7 +310,7 @@ int listedByJobName(const BenchData &d)
 }
 
 // A search as the list runs it; returns how many estimates it lists.
-size_t search(const BenchData &d, const reg::EstimateSearch &search)
+size_t searchList(const BenchData &d, const reg::EstimateSearch &search)
 {
     db::Transaction tx(*d.estimate);
     const size_t listed = reg::searchEstimates(tx, search).size();
@@ -319,11 +322,64 @@ size_t search(const BenchData &d, const reg::EstimateSearch &search)
 // wrong raw limit, so it stops the benchmark.
 void checkSearch(const BenchData &d, const reg::EstimateSearch &s, int expected)
 {
-    const size_t listed = search(d, s);
+    const size_t listed = searchList(d, s);
     if (int(listed) != expected)
         throw db::DbError(QStringLiteral("The benchmark's search listed %1 estimates instead of %2")
                                   .arg(listed)
                                   .arg(expected));
+}
+
+// An estimate list case: the search timed; the rows it lists, worked out from the generated
+// headers, checked untimed before every run.
+BenchCase
+listCase(const QString &name, reg::EstimateSearch (*search)(), int (*listed)(const BenchData &))
+{
+    return {.name = name,
+            .databases = Databases::Estimate,
+            .rows =
+                    [listed](const BenchData &d) {
+                        return RowCounts{listed(d), 0};
+                    },
+            .traffic = Traffic::Headers,
+            .setup = [search, listed](const BenchData &d) { checkSearch(d, search(), listed(d)); },
+            .run =
+                    [search](const BenchData &d) {
+                        searchList(d, search());
+                    }};
+}
+
+void registerAsNew(const BenchData &d)
+{
+    registerWorkingSet(d, std::nullopt);
+}
+
+void registerOverRegistered(const BenchData &d)
+{
+    registerWorkingSet(d, d.registeredNumber);
+}
+
+// Registering reads the working lines and writes the registered ones; the overwrite deletes the
+// old lines as well, which the raw limit leaves out.
+RowCounts movesRegistering(const BenchData &d)
+{
+    return {d.workingSet.totalRows(), d.registeredLines};
+}
+
+// 読込 (load): the registered lines read and written into M_2W.
+RowCounts movesLoad(const BenchData &d)
+{
+    return {d.registeredLines, d.registeredLines};
+}
+
+void loadRegistered(const BenchData &d)
+{
+    const reg::LoadRequest request{.work = *d.work,
+                                   .estimate = *d.estimate,
+                                   .number = d.registeredNumber,
+                                   .workstation = u"PC-BENCH"_qs,
+                                   .current = d.cover};
+    if (!reg::loadEstimate(request))
+        throw db::DbError(u"The benchmark's estimate № %1 did not load"_qs.arg(d.registeredNumber));
 }
 
 // The sheet cases run on the work database and its estimate alone.
@@ -403,32 +459,26 @@ const std::vector<BenchCase> &benchCases()
              .rows = onWorkingSet(movesRebuild),
              .changesData = true,
              .run = onWorkingSet(rebuildEstimate)},
-            {.name = u"list-default"_qs,
-             .databases = Databases::Estimate,
-             .rows =
-                     [](const BenchData &d) {
-                         return RowCounts{listedOnOpening(d), 0};
-                     },
-             .traffic = Traffic::Headers,
-             .setup
-             = [](const BenchData &d) { checkSearch(d, openingSearch(), listedOnOpening(d)); },
-             .run =
-                     [](const BenchData &d) {
-                         search(d, openingSearch());
-                     }},
-            {.name = u"list-name-search"_qs,
-             .databases = Databases::Estimate,
-             .rows =
-                     [](const BenchData &d) {
-                         return RowCounts{listedByJobName(d), 0};
-                     },
-             .traffic = Traffic::Headers,
-             .setup
-             = [](const BenchData &d) { checkSearch(d, jobNameSearch(), listedByJobName(d)); },
-             .run =
-                     [](const BenchData &d) {
-                         search(d, jobNameSearch());
-                     }},
+            listCase(u"list-default"_qs, openingSearch, listedOnOpening),
+            listCase(u"list-name-search"_qs, jobNameSearch, listedByJobName),
+            {.name = u"register-new"_qs,
+             .databases = Databases::WorkAndEstimate,
+             .rows = movesRegistering,
+             .traffic = Traffic::LinesToEstimate,
+             .changesData = true,
+             .run = registerAsNew},
+            {.name = u"register-overwrite"_qs,
+             .databases = Databases::WorkAndEstimate,
+             .rows = movesRegistering,
+             .traffic = Traffic::LinesToEstimate,
+             .changesData = true,
+             .run = registerOverRegistered},
+            {.name = u"load"_qs,
+             .databases = Databases::WorkAndEstimate,
+             .rows = movesLoad,
+             .traffic = Traffic::LinesFromEstimate,
+             .changesData = true,
+             .run = loadRegistered},
     };
     return cases;
 }

@@ -1,5 +1,7 @@
 #include "fixture.h"
 
+#include "registering.h"
+
 #include "db/transaction.h"
 #include "schema/catalog.h"
 #include "schema/estimatedatabase.h"
@@ -40,21 +42,29 @@ bool usesEstimate(Databases databases)
     return databases != Databases::Work;
 }
 
-// The generated estimate is kept beside M_2W so that a case that changes it can start every
-// run from the same rows.
-void keepCopy(db::Connection &connection)
+// The generated estimate is kept beside M_2W (and its cover page beside M_1) so that a case that
+// changes it can start every run from the same rows.
+void keepCopy(db::Connection &connection, bool withCover)
 {
     schema::runDdl(connection, schema::lineTableDdl(u"BENCH_M_2W"_qs));
+    if (withCover)
+        schema::runDdl(connection, schema::headerTableDdl(u"BENCH_M_1"_qs));
     db::Transaction tx(connection);
     tx.exec(u"insert into BENCH_M_2W select * from M_2W"_qs);
+    if (withCover)
+        tx.exec(u"insert into BENCH_M_1 select * from M_1"_qs);
     tx.commit();
 }
 
-void restoreCopy(db::Connection &connection)
+void restoreCopy(db::Connection &connection, bool withCover)
 {
     db::Transaction tx(connection);
     tx.exec(u"delete from M_2W"_qs);
     tx.exec(u"insert into M_2W select * from BENCH_M_2W"_qs);
+    if (withCover) {
+        tx.exec(u"delete from M_1"_qs);
+        tx.exec(u"insert into M_1 select * from BENCH_M_1"_qs);
+    }
     tx.commit();
 }
 
@@ -91,7 +101,7 @@ Fixture::Fixture(
     case Databases::Work:
         generateWorkingSet(shape, size, err);
         if (keepCopy)
-            bench::keepCopy(*m_data.work);
+            bench::keepCopy(*m_data.work, false);
         m_workLines.emplace(*m_data.work);
         break;
     case Databases::Estimate:
@@ -99,6 +109,9 @@ Fixture::Fixture(
         break;
     case Databases::WorkAndEstimate:
         generateWorkingSet(shape, size, err);
+        writeCover();
+        bench::keepCopy(*m_data.work, true);
+        registerOnce(err);
         break;
     }
 }
@@ -140,18 +153,80 @@ void Fixture::generateHeaders(int size, QTextStream &err)
     err.flush();
 }
 
+// The cover page of the generated estimate, confirmed into M_1 as 表紙確定 (cover
+// confirmation) leaves it.
+void Fixture::writeCover()
+{
+    sheet::CoverHeader &cover = m_data.cover;
+    const QDate today = tools::Clock::system().today();
+    cover.names[0] = u"株式会社 山田不動産"_qs;
+    cover.names[1] = u"青葉台ハイツ 外壁改修工事"_qs;
+    cover.names[2] = u"東京都新宿区新宿3-1-1"_qs;
+    cover.estimateDate = today;
+    cover.issueDate = today;
+    cover.status = sheet::statusCaptions().front();
+    db::Transaction rates(*m_data.estimate);
+    cover.rate = sheet::rateInForce(rates, today).value_or(0);
+    rates.commit();
+    db::Transaction tx(*m_data.work);
+    cover = sheet::confirmCover(tx, cover);
+    tx.commit();
+}
+
+// The estimate registered once, so that it can be overwritten and loaded.
+void Fixture::registerOnce(QTextStream &err)
+{
+    QElapsedTimer timer;
+    timer.start();
+    m_data.registeredNumber = registerWorkingSet(m_data, std::nullopt);
+    const qint64 ms = timer.elapsed();
+    db::Transaction tx(*m_data.estimate);
+    m_data.registeredLines = int(tx.queryOne(u"select count(*) as N from DAT_MITUMORI_M "
+                                             "where M_NO=:M_NO"_qs,
+                                             {{u"M_NO"_qs, m_data.registeredNumber}})
+                                         .int64(u"N"_qs)
+                                         .value_or(0));
+    tx.commit();
+    err << "registered as № " << m_data.registeredNumber << " with " << m_data.registeredLines
+        << " lines in " << ms << " ms\n";
+    err.flush();
+}
+
 void Fixture::restore()
 {
-    if (m_databases == Databases::Work)
-        restoreCopy(*m_data.work);
+    switch (m_databases) {
+    case Databases::Work:
+        restoreCopy(*m_data.work, false);
+        break;
+    case Databases::Estimate:
+        break;
+    case Databases::WorkAndEstimate: {
+        restoreCopy(*m_data.work, true);
+        // The history grows by the whole estimate with every registering.
+        db::Transaction work(*m_data.work);
+        work.exec(u"delete from DAT_M_M"_qs);
+        work.exec(u"delete from DAT_M_H"_qs);
+        work.commit();
+        // Only the estimate registered once stays in the shared database.
+        const db::Params kept = {{u"M_NO"_qs, m_data.registeredNumber}};
+        db::Transaction estimate(*m_data.estimate);
+        estimate.exec(u"delete from DAT_MITUMORI_M where M_NO<>:M_NO"_qs, kept);
+        estimate.exec(u"delete from DAT_MITUMORI_H where M_NO<>:M_NO"_qs, kept);
+        estimate.commit();
+        break;
+    }
+    }
 }
 
 void Fixture::settle()
 {
-    if (m_data.work)
+    if (m_databases == Databases::WorkAndEstimate)
+        countRows(*m_data.work,
+                  {u"M_2W"_qs, u"M_1"_qs, u"DAT_M_M"_qs, u"DAT_M_H"_qs, u"DAT_MITUMORI_M"_qs});
+    else if (m_data.work)
         countRows(*m_data.work, {u"M_2W"_qs});
     if (m_data.estimate)
-        countRows(*m_data.estimate, {u"DAT_MITUMORI_H"_qs});
+        countRows(*m_data.estimate, {u"DAT_MITUMORI_H"_qs, u"DAT_MITUMORI_M"_qs});
 }
 
 double Fixture::rawLimit(Traffic traffic, RowCounts rows)

@@ -41,6 +41,8 @@ public:
 private:
     void generateWorkingSet(WorkingSetShape shape, int size, QTextStream &err);
     void generateHeaders(int size, QTextStream &err);
+    void writeCover();
+    void registerOnce(QTextStream &err);
 
     Databases m_databases;
     std::unique_ptr<test::TestDatabase> m_work;
