@@ -62,7 +62,8 @@ CloseOutcome closeWorkstation(Session &session,
                               Messages &messages,
                               int sheetFontSize,
                               bool closingItself,
-                              const QDateTime &now)
+                              const QDateTime &now,
+                              const std::function<void()> &beforeClosing)
 {
     const AppSettings &s = session.settings();
     QDir(s.dataRoot).mkpath(QStringLiteral("BACK_UP"));
@@ -72,11 +73,15 @@ CloseOutcome closeWorkstation(Session &session,
         // a read-only program folder keeps the previous size
     }
     if (QFileInfo::exists(hp05File(s.programFolder)) || closingItself) {
+        if (beforeClosing)
+            beforeClosing();
         session.disconnect();
         return CloseOutcome::Closed;
     }
     if (!messages.ask(QStringLiteral("終了しますか？")))
         return CloseOutcome::Stayed;
+    if (beforeClosing)
+        beforeClosing();
     try {
         session.appendHistoryCopy(now);
     } catch (const db::DbError &e) {

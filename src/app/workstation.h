@@ -3,6 +3,7 @@
 #include <QDateTime>
 #include <QString>
 
+#include <functional>
 #include <optional>
 
 namespace vela::app {
@@ -30,10 +31,12 @@ enum class CloseOutcome { Closed, Stayed };
 // Closing the main window. Unless HP_05.inf exists or the program closes itself, it asks
 // "終了しますか？"; on はい the working lines are appended to the local history, the connections
 // are closed and the databases archived when they live here. On いいえ nothing is changed.
+// `beforeClosing` runs whenever the program does close, while the connections are still open.
 CloseOutcome closeWorkstation(Session &session,
                               Messages &messages,
                               int sheetFontSize,
                               bool closingItself,
-                              const QDateTime &now);
+                              const QDateTime &now,
+                              const std::function<void()> &beforeClosing = {});
 
 } // namespace vela::app

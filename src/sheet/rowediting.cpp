@@ -152,7 +152,6 @@ int fillClipboard(db::Transaction &tx,
 {
     tx.exec(QStringLiteral("delete from M_2X"));
     tx.exec(QStringLiteral("delete from M_2X2"));
-    tx.exec(QStringLiteral("delete from DAT_MITUMORI_M"));
     std::sort(rows.begin(), rows.end(), [](const LineKey &a, const LineKey &b) {
         return a.cnt < b.cnt;
     });
@@ -509,13 +508,16 @@ int cutRows(db::Transaction &tx,
 int pasteRows(db::Transaction &tx,
               const SheetPosition &position,
               const std::optional<LineKey> &at,
-              app::Messages &messages)
+              app::Messages &messages,
+              PasteFrom from)
 {
     if (!sheetEditable(tx, position, messages))
         return 0;
-    tx.exec(QStringLiteral("delete from M_2X"));
-    tx.exec(QStringLiteral("Insert into M_2X select * from M_2X2 order by CNT"));
-    tx.exec(QStringLiteral("Delete from M_2X2"));
+    if (from == PasteFrom::Clipboard) {
+        tx.exec(QStringLiteral("delete from M_2X"));
+        tx.exec(QStringLiteral("Insert into M_2X select * from M_2X2 order by CNT"));
+        tx.exec(QStringLiteral("Delete from M_2X2"));
+    }
     const qint64 count = tx.queryOne(QStringLiteral("Select count(*) as N from M_2X "
                                                     "where COALESCE(KU_S_KETA,0)>=0"))
                                  .int64(QStringLiteral("N"))
@@ -559,10 +561,25 @@ int pasteRows(db::Transaction &tx,
                         {{QStringLiteral("CNT"), c},
                          {QStringLiteral("BASE"), base},
                          {QStringLiteral("G_MODE"), group > 0 ? db::Value(group) : db::Value()}}));
+        // Lines chosen in another estimate come with quantities and prices only.
+        if (from == PasteFrom::ChosenLines) {
+            const auto pasted = tx.query(
+                    QStringLiteral("select L_KUBUN,M_KUBUN,S_KUBUN,CNT from M_2W where ")
+                            + sheetCondition(position.level)
+                            + QStringLiteral(" and CNT>=:FIRST and CNT<:FIRST+:N"),
+                    withParams(sheetParams(position),
+                               {{QStringLiteral("FIRST"), c}, {QStringLiteral("N"), count}}));
+            for (const db::Row &r : pasted)
+                recalculateRow(tx,
+                               position,
+                               {r.int64(QStringLiteral("L_KUBUN")).value_or(0),
+                                r.int64(QStringLiteral("M_KUBUN")).value_or(0),
+                                r.int64(QStringLiteral("S_KUBUN")).value_or(0),
+                                r.int64(QStringLiteral("CNT")).value_or(0)});
+        }
         refreshSubtotals(tx, position);
     }
     tx.exec(QStringLiteral("delete from M_2X"));
-    tx.exec(QStringLiteral("delete from DAT_MITUMORI_M"));
     return int(count);
 }
 
@@ -869,11 +886,11 @@ void rebuild(db::Transaction &tx, const std::function<void(int, int)> &progress)
 {
     tx.exec(QStringLiteral("delete from M_2X2"));
     tx.exec(QStringLiteral("delete from M_2X"));
-    tx.exec(QStringLiteral("delete from DAT_MITUMORI_M"));
     // The new numbers are worked out on the key columns alone (N), and each row is copied
-    // into DAT_MITUMORI_M once, found again by its record key.
-    const QString into = QStringLiteral("Insert into DAT_MITUMORI_M (") + allColumns()
-                         + QStringLiteral(") select ");
+    // into M_2X once, found again by its record key. (DAT_MITUMORI_M of this database is the
+    // copy last registered or loaded, which 復旧 restores: editing leaves it alone.)
+    const QString into
+            = QStringLiteral("Insert into M_2X (") + allColumns() + QStringLiteral(") select ");
     const QString row = QStringLiteral(" join M_2W D on D.RDB$DB_KEY=N.K");
 
     // Work types numbered in sheet order.
@@ -927,8 +944,8 @@ void rebuild(db::Transaction &tx, const std::function<void(int, int)> &progress)
         progress(i + 1, total);
     }
     tx.exec(QStringLiteral("delete from M_2W"));
-    tx.exec(QStringLiteral("Insert into M_2W select * from DAT_MITUMORI_M"));
-    tx.exec(QStringLiteral("delete from DAT_MITUMORI_M"));
+    tx.exec(QStringLiteral("Insert into M_2W select * from M_2X"));
+    tx.exec(QStringLiteral("delete from M_2X"));
 }
 
 bool clearConfirmDates(db::Transaction &tx, app::Messages &messages)

@@ -57,10 +57,14 @@ int cutRows(db::Transaction &tx,
 // 貼り付け: the clipboard's rows in front of the cursor row (after the last row when there is
 // none), in their order, with new keys of the sheet and the cursor row's group; the clipboard
 // is emptied. Returns the rows pasted.
+// Where pasted rows come from: the clipboard M_2X2, or the lines chosen in another estimate
+// (見積参照), which wait in M_2X.
+enum class PasteFrom { Clipboard, ChosenLines };
 int pasteRows(db::Transaction &tx,
               const SheetPosition &position,
               const std::optional<LineKey> &at,
-              app::Messages &messages);
+              app::Messages &messages,
+              PasteFrom from = PasteFrom::Clipboard);
 
 // 小計: a subtotal row in front of the cursor row. Groups are assigned again over the sheet:
 // each subtotal row sums the ordinary rows between the previous subtotal row and itself.

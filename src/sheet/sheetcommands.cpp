@@ -29,10 +29,6 @@ QString unavailableReason(SheetCommand command)
         return QStringLiteral("部材マスターの選択画面が入ると使えます。");
     case SheetCommand::InsertComposite:
         return QStringLiteral("複合部材の選択画面が入ると使えます。");
-    case SheetCommand::RestoreLines:
-        return plannedHint(QStringLiteral("前回登録した明細に戻します。"));
-    case SheetCommand::RegisterAsNew:
-        return plannedHint(QStringLiteral("見積書を見積番号を変えて新規登録します。"));
     case SheetCommand::ChangeMarkupRates:
         return plannedHint(QStringLiteral("原価・単価を掛け率で調整します。"));
     default:
@@ -77,7 +73,9 @@ std::array<std::optional<EditButton>, editButtonCount> editButtons(Page page)
             {SheetCommand::DeleteZeroQuantityRows,
              QStringLiteral("数量０削除 &0"),
              QStringLiteral("単位が空白でなく見積数量・実行数量が０の行を削除します。")},
-            {SheetCommand::RestoreLines, QStringLiteral("復 旧"), QString()},
+            {SheetCommand::RestoreLines,
+             QStringLiteral("復 旧"),
+             QStringLiteral("前回登録した明細に戻します。")},
             {SheetCommand::RegisterAsNew,
              QStringLiteral("別工登録"),
              QStringLiteral("見積書を見積番号を変えて新規登録します。")},
@@ -162,6 +160,11 @@ const std::vector<std::optional<MenuEntry>> &editMenuEntries()
                       QStringLiteral("部材入替"),
                       QStringLiteral("部材マスターから選択して部材を入れ替えます。"),
                       QStringLiteral("Alt+B")},
+            MenuEntry{QStringLiteral("MN_MITU_SANSYOU"),
+                      SheetCommand::ReferenceEstimate,
+                      QStringLiteral("見積参照"),
+                      QStringLiteral("登録済みの見積から行を選んで貼り付けます。"),
+                      QString()},
             std::nullopt,
             MenuEntry{QStringLiteral("MN_REBUILD"),
                       SheetCommand::Rebuild,
@@ -185,15 +188,6 @@ QString plannedHint(const QString &hint)
 const std::vector<PlannedButton> &plannedCoverButtons()
 {
     static const std::vector<PlannedButton> buttons = {
-            {QStringLiteral("SB_YOBIDASI"),
-             QStringLiteral("見積呼出"),
-             QStringLiteral("見積一覧表から見積を呼び出します。")},
-            {QStringLiteral("SB_TOUROKU"),
-             QStringLiteral("登 録"),
-             QStringLiteral("編集中の見積を登録します。")},
-            {QStringLiteral("SB_SINKI"),
-             QStringLiteral("新規作成"),
-             QStringLiteral("編集中の見積を消して新規入力状態にします。")},
             {QStringLiteral("SB_DATA"), QStringLiteral("見積データ"), QString()},
             {QStringLiteral("SB_KAKO"), QStringLiteral("過去単価"), QString()},
             {QStringLiteral("SB_SAISIN"), QStringLiteral("最新単価"), QString()},
@@ -201,7 +195,6 @@ const std::vector<PlannedButton> &plannedCoverButtons()
             {QStringLiteral("SB_PRINT"),
              QStringLiteral("印　刷"),
              QStringLiteral("見積書・実行予算書を印刷します。")},
-            {QStringLiteral("SB_END"), QStringLiteral("終　了"), QString()},
     };
     return buttons;
 }

@@ -32,7 +32,9 @@ enum class SheetCommand {
     SwapMaterial,
     InsertComposite,
     DeleteZeroQuantityRows,
-    // Cover-page commands whose operations are still to come.
+    // 見積参照: lines chosen from a registered estimate pasted at the cursor row.
+    ReferenceEstimate,
+    // Cover-page commands: 復旧, 別工登録 and 掛率変更 (still to come).
     RestoreLines,
     RegisterAsNew,
     ChangeMarkupRates,

@@ -522,14 +522,14 @@ int WorkingSheets::cutRows(Level level, int row, const std::vector<int> &marked)
     return taken;
 }
 
-int WorkingSheets::pasteRows(Level level, int row)
+int WorkingSheets::pasteRows(Level level, int row, PasteFrom from)
 {
     std::optional<LineKey> at;
     if (const Line *l = line(level, row))
         at = l->key;
     int pasted = 0;
     perform([&](db::Transaction &tx) {
-        pasted = sheet::pasteRows(tx, position(level), at, m_messages);
+        pasted = sheet::pasteRows(tx, position(level), at, m_messages, from);
         return true;
     });
     reload(level);

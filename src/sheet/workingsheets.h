@@ -78,7 +78,7 @@ public:
     bool deleteRows(Level level, int row, const std::vector<int> &marked);
     int copyRows(Level level, int row, const std::vector<int> &marked);
     int cutRows(Level level, int row, const std::vector<int> &marked);
-    int pasteRows(Level level, int row);
+    int pasteRows(Level level, int row, PasteFrom from = PasteFrom::Clipboard);
     bool insertSubtotal(Level level, int row);
     // The composite (bui, bangou) of the shared masters under the summary or breakdown row.
     bool insertComposite(Level level, int row, qint64 bui, qint64 bangou);

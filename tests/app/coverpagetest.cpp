@@ -8,6 +8,7 @@
 #include "sheet/widgets/sheetpage.h"
 
 #include "scriptedmessages.h"
+#include "sheetgrid.h"
 #include "testdatabase.h"
 #include "testlines.h"
 
@@ -60,19 +61,7 @@ struct CoverWindow
     QLineEdit *field(const QString &name) const { return cover()->field(name); }
     QString shown(const QString &name) const { return field(name)->text(); }
     // Types into a field as a user does and leaves it with Enter.
-    void type(const QString &name, const QString &text) const
-    {
-        QLineEdit *f = field(name);
-        f->setFocus();
-        QCoreApplication::processEvents();
-        f->selectAll();
-        if (text.toLatin1() == text.toUtf8())
-            QTest::keyClicks(f, text);
-        else
-            f->insert(text);
-        QTest::keyClick(f, Qt::Key_Return);
-        QCoreApplication::processEvents();
-    }
+    void type(const QString &name, const QString &text) const { test::typeInto(field(name), text); }
     db::Row storedHeader()
     {
         db::Transaction tx(session.local());

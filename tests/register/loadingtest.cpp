@@ -1,7 +1,9 @@
 #include "register/loading.h"
+#include "register/estimatelist.h"
 
 #include "db/dberror.h"
 #include "registertestsupport.h"
+#include "sheet/rowediting.h"
 #include "sheet/sheetdata.h"
 
 #include <QTest>
@@ -260,6 +262,12 @@ private slots:
         test::Workstation ws(shared, u"PC-A"_qs, 1);
         QVERIFY(reg::loadEstimate(requestFor(ws, LoadMode::Normal)));
         const QStringList loaded = workingLines(ws.work());
+        {
+            // Editing, the rebuild included, leaves the local copy alone.
+            db::Transaction tx(ws.work());
+            sheet::rebuild(tx, [](int, int) {});
+            tx.commit();
+        }
 
         // Without a local copy of that number nothing changes.
         QVERIFY(!reg::restoreFromLocalCopy(ws.work(), 8));
@@ -275,6 +283,35 @@ private slots:
 
         QVERIFY(reg::restoreFromLocalCopy(ws.work(), 7));
         QCOMPARE(workingLines(ws.work()), loaded);
+    }
+
+    void linesChosenInAnotherEstimatePasteAtTheCursorRow()
+    {
+        test::SharedDatabase shared;
+        storeEstimate(shared.connection(),
+                      {{1, 1, 0, 0, u"仮設工事"_qs, {}, 9999, u"1"_qs, 5000, 3000, 5000},
+                       {2, 2, 0, 0, u"土工事"_qs, {}, 9999, u"1"_qs, 800, 600, 800}});
+        test::Workstation ws(shared, u"PC-A"_qs, 1);
+        {
+            db::Transaction tx(ws.work());
+            sheet::insertLine(tx, pricedLine({1, 0, 0, 1}, u"解体工事"_qs, u"1"_qs, 10));
+            tx.commit();
+        }
+        db::Transaction read(ws.estimate());
+        const auto chosen = reg::registeredLines(read, 7, sheet::Level::Summary);
+        QCOMPARE(chosen.size(), size_t(2));
+        {
+            db::Transaction tx(ws.work());
+            reg::copyLinesToScratch(tx, {chosen[1]});
+            tx.commit();
+        }
+        QVERIFY(ws.sheets->showSummary());
+        QCOMPARE(ws.sheets->pasteRows(sheet::Level::Summary, 0, sheet::PasteFrom::ChosenLines), 1);
+        QCOMPARE(workingLines(ws.work()),
+                 QStringList({u"1 0 0 解体工事 | 1.0000 | 10/0 | 10 | - | - -"_qs,
+                              u"2 0 0 土工事 | 1.0000 | 800/600 | 800 | 3 | - -"_qs}));
+        db::Transaction tx(ws.work());
+        QCOMPARE(tx.queryOne(u"select CNT from M_2W where NAME01='土工事'"_qs).int64(u"CNT"_qs), 1);
     }
 
 private:

@@ -4,6 +4,7 @@
 #include "app/messages.h"
 #include "app/session.h"
 #include "app/workstation.h"
+#include "registeractions.h"
 
 #include "app/viewscale.h"
 
@@ -71,6 +72,8 @@ MainWindow::MainWindow(Session &session, Messages &messages, QWidget *parent)
     buildSheetPages();
     buildToolBar();
     buildEditBar();
+    m_register = new RegisterActions(session, messages, *m_sheets, *m_cover, *m_progress, *this);
+    buildEstimateMenu();
     buildEditMenu();
     buildMasterMenu();
     applyEditCommands(sheet::Page::Cover);
@@ -83,6 +86,7 @@ MainWindow::MainWindow(Session &session, Messages &messages, QWidget *parent)
     applyColumnView();
     m_cover->setWorkstationName(session.workstationName());
     m_cover->load();
+    m_register->adoptOpenEstimate();
     m_cover->field(QStringLiteral("E_NEN01"))->setFocus();
 }
 
@@ -138,13 +142,33 @@ void MainWindow::buildToolBar()
             m_coverActions.push_back(bar->actions().constLast());
         }
     };
-    plannedButtons(0, 4);
+    const auto registerButton = [&](const QString &name,
+                                    const QString &caption,
+                                    const QString &hint,
+                                    void (MainWindow::*run)()) {
+        QToolButton *b = button(name, caption, hint);
+        m_coverActions.push_back(bar->actions().constLast());
+        connect(b, &QToolButton::clicked, this, run);
+    };
+    registerButton(QStringLiteral("SB_YOBIDASI"),
+                   QStringLiteral("見積呼出"),
+                   QStringLiteral("見積一覧表から見積を呼び出します。"),
+                   &MainWindow::loadEstimate);
+    registerButton(QStringLiteral("SB_TOUROKU"),
+                   QStringLiteral("登 録"),
+                   QStringLiteral("編集中の見積を登録します。"),
+                   &MainWindow::registerEstimate);
+    registerButton(QStringLiteral("SB_SINKI"),
+                   QStringLiteral("新規作成"),
+                   QStringLiteral("編集中の見積を消して新規入力状態にします。"),
+                   &MainWindow::startNewEstimate);
+    plannedButtons(0, 1);
     auto *toSummary = button(QStringLiteral("SB_SYUKEI"),
                              QStringLiteral("集計表↓"),
                              QStringLiteral("見積集計表へページを切り替えます。"));
     m_coverActions.push_back(bar->actions().constLast());
     connect(toSummary, &QToolButton::clicked, this, [this] { m_sheets->showSummary(); });
-    plannedButtons(4, 6);
+    plannedButtons(1, 3);
     m_viewButton = button(QStringLiteral("SB_VIEW"), QStringLiteral("→見積"), QString());
     connect(m_viewButton, &QToolButton::clicked, this, &MainWindow::cycleColumnView);
     auto *faceToFace = button(QStringLiteral("SBS_12"), QStringLiteral("対面"), QString());
@@ -161,7 +185,54 @@ void MainWindow::buildToolBar()
                            QStringLiteral("▼表示縮小"),
                            QStringLiteral("画面の文字サイズを縮小表示します。"));
     connect(smaller, &QToolButton::clicked, this, [this] { zoom(false); });
-    plannedButtons(6, planned.size());
+    plannedButtons(3, planned.size());
+    auto *end = button(QStringLiteral("SB_END"), QStringLiteral("終　了"), QString());
+    m_coverActions.push_back(bar->actions().constLast());
+    connect(end, &QToolButton::clicked, this, &QWidget::close);
+}
+
+void MainWindow::loadEstimate()
+{
+    m_register->loadFromList();
+}
+
+void MainWindow::registerEstimate()
+{
+    m_register->registerEstimate();
+}
+
+void MainWindow::startNewEstimate()
+{
+    m_register->startNew();
+}
+
+void MainWindow::buildEstimateMenu()
+{
+    QMenu *menu = menuBar()->addMenu(QStringLiteral("見積"));
+    menu->setObjectName(QStringLiteral("MN_MITU"));
+    menu->setToolTipsVisible(true);
+    const auto entry = [&](const QString &name,
+                           const QString &caption,
+                           const QString &hint,
+                           void (MainWindow::*run)()) {
+        QAction *action = menu->addAction(caption);
+        action->setObjectName(name);
+        action->setToolTip(hint);
+        action->setStatusTip(hint);
+        connect(action, &QAction::triggered, this, run);
+    };
+    entry(QStringLiteral("MN_YOBIDASI"),
+          QStringLiteral("見積呼出"),
+          QStringLiteral("見積一覧表から見積を呼び出します。"),
+          &MainWindow::loadEstimate);
+    entry(QStringLiteral("MN_TOUROKU"),
+          QStringLiteral("見積登録"),
+          QStringLiteral("編集中の見積を登録します。"),
+          &MainWindow::registerEstimate);
+    entry(QStringLiteral("MN_SINKI"),
+          QStringLiteral("新規作成"),
+          QStringLiteral("編集中の見積を消して新規入力状態にします。"),
+          &MainWindow::startNewEstimate);
 }
 
 void MainWindow::buildMasterMenu()
@@ -300,10 +371,17 @@ void MainWindow::runCommand(sheet::SheetCommand command)
     case SheetCommand::MergeEstimateMaterials:
         m_sheets->mergeMaterials(sheet::MergeRemarks::Collected, std::nullopt);
         break;
+    case SheetCommand::ReferenceEstimate:
+        m_register->pasteFromEstimate(level, row);
+        break;
+    case SheetCommand::RestoreLines:
+        m_register->restore();
+        break;
+    case SheetCommand::RegisterAsNew:
+        m_register->registerAsNew();
+        break;
     case SheetCommand::SwapMaterial:
     case SheetCommand::InsertComposite:
-    case SheetCommand::RestoreLines:
-    case SheetCommand::RegisterAsNew:
     case SheetCommand::ChangeMarkupRates:
         // Their pickers or operations are still to come; the entries are disabled.
         return;
@@ -422,6 +500,7 @@ void MainWindow::applySheetFont()
 {
     for (sheet::SheetPage *page : m_sheetPages)
         page->view()->setSheetFont(std::max(m_sheetFontSize, minSheetFontSize));
+    m_register->setGridFont(m_sheetPages[0]->view()->font());
 }
 
 void MainWindow::applyStartSettings()
@@ -463,14 +542,18 @@ void MainWindow::closeEvent(QCloseEvent *event)
             at.setX(0);
         move(at);
     }
-    // Leaving the sheets confirms each of them into its parent and recalculates the estimate.
+    // Leaving the sheets confirms each of them into its parent, and the cover page is kept in
+    // the working header, so the next start shows both again, whatever closing asks.
     while (m_sheets->page() != sheet::Page::Cover && m_sheets->goUp()) {
     }
-    // The cover page is kept in the working header, so the next start shows it again.
     if (m_sheets->page() == sheet::Page::Cover)
         m_cover->confirm();
-    const CloseOutcome outcome = closeWorkstation(
-            m_session, m_messages, m_sheetFontSize, m_closingItself, QDateTime::currentDateTime());
+    const CloseOutcome outcome = closeWorkstation(m_session,
+                                                  m_messages,
+                                                  m_sheetFontSize,
+                                                  m_closingItself,
+                                                  QDateTime::currentDateTime(),
+                                                  [this] { m_register->closeEstimate(); });
     if (outcome == CloseOutcome::Stayed) {
         m_sheets->showCover();
         event->ignore();

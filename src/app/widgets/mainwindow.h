@@ -26,6 +26,7 @@ class CalculatorWindow;
 namespace vela::app {
 
 class Messages;
+class RegisterActions;
 class Session;
 
 // TForm1: one estimate on four pages — the cover page (表題) and the summary (集計表),
@@ -44,6 +45,7 @@ public:
     sheet::CoverPage *coverPage() const { return m_cover; }
     sheet::SheetPage *sheetPage(int level) const { return m_sheetPages[size_t(level - 1)]; }
     QTabWidget *pages() const { return m_pages; }
+    RegisterActions &registerActions() { return *m_register; }
 
     int sheetFontSize() const { return m_sheetFontSize; }
     bool faceToFace() const { return m_faceToFace; }
@@ -64,6 +66,10 @@ private:
     void buildEditBar();
     void buildEditMenu();
     void buildMasterMenu();
+    void buildEstimateMenu();
+    void loadEstimate();
+    void registerEstimate();
+    void startNewEstimate();
     void showPage(int page);
     // Captions, hints and visibility of the edit buttons and menu entries for the page.
     void applyEditCommands(sheet::Page page);
@@ -95,6 +101,7 @@ private:
     std::array<EditSlot, sheet::editButtonCount> m_editSlots = {};
     std::vector<std::pair<sheet::SheetCommand, QAction *>> m_menuActions;
     QProgressBar *m_progress = nullptr;
+    RegisterActions *m_register = nullptr;
     int m_columnView = 2; // 0 estimate, 1 budget, 2 both
     double m_scale = 100;
     int m_sheetFontSize = 0;

@@ -80,6 +80,16 @@ CoverPage::CoverPage(WorkingSheets &sheets, db::Connection *estimate, QWidget *p
     number->setReadOnly(true);
     number->setFocusPolicy(Qt::NoFocus);
     number->setFixedWidth(fontMetrics().horizontalAdvance(QStringLiteral("99999999")) + 16);
+    connect(number, &QLineEdit::textChanged, this, [this](const QString &text) {
+        bool ok = false;
+        const qint64 n = text.toLongLong(&ok);
+        if (!ok || n <= 0) {
+            m_lock->setCurrentIndex(0); // an estimate without a number has nothing to lock
+            emit estimateNumberChanged(std::nullopt);
+        } else {
+            emit estimateNumberChanged(n);
+        }
+    });
     QLineEdit *job = addLine(QStringLiteral("E_JU_BAN"), 20);
     job->setFixedWidth(fontMetrics().horizontalAdvance(QString(20, u'W')) / 2 + 16);
     infoRow(QStringLiteral("見積番号"), strip({number, caption(QStringLiteral("工事番号")), job}));
@@ -212,6 +222,11 @@ CoverPage::CoverPage(WorkingSheets &sheets, db::Connection *estimate, QWidget *p
     m_lock = new QComboBox(this);
     m_lock->setObjectName(QStringLiteral("ComboBox2"));
     m_lock->addItems(lockCaptions());
+    // ロック is written by the next registering; 編集中 unlocks the registered estimate at once.
+    connect(m_lock, &QComboBox::activated, this, [this](int index) {
+        if (index == 0 && m_estimateNo && *m_estimateNo > 0)
+            emit unlockRequested(*m_estimateNo);
+    });
     boxes->addWidget(caption(QStringLiteral("状　態")), 0, 0);
     boxes->addWidget(m_status, 0, 1);
     boxes->addWidget(caption(QStringLiteral("ロック")), 1, 0);
@@ -308,11 +323,11 @@ void CoverPage::load()
     }
     if (h.estimateDate.isNull())
         h.estimateDate = m_sheets.clock().now().date();
-    show(h);
+    showHeader(h);
     refreshTotals();
 }
 
-void CoverPage::show(const CoverHeader &h)
+void CoverPage::showHeader(const CoverHeader &h)
 {
     m_bulk = true;
     m_estimateNo = h.estimateNo;
@@ -339,6 +354,7 @@ void CoverPage::show(const CoverHeader &h)
     m_rounding->setCurrentText(taxRoundingCaption(h.rounding));
     if (!h.status.isEmpty())
         m_status->setCurrentText(h.status);
+    m_lock->setCurrentIndex(h.locked ? 1 : 0);
     for (const auto &[which, date] : {std::pair(1, h.estimateDate), std::pair(2, h.issueDate)}) {
         const tools::DateFields f = tools::fieldsFromDate(date);
         const QString n = twoDigits(which);
@@ -487,8 +503,14 @@ std::optional<CoverHeader> CoverPage::header()
     h.rate = parseRate(field(QStringLiteral("E_ZEI_RITU"))->text());
     h.rounding = TaxRounding(std::max(m_rounding->currentIndex(), 0));
     h.status = m_status->currentText();
+    h.locked = m_lock->currentIndex() == 1;
     h.pcName = m_workstation;
     return h;
+}
+
+void CoverPage::setLocked(bool locked)
+{
+    m_lock->setCurrentIndex(locked ? 1 : 0);
 }
 
 bool CoverPage::confirm()

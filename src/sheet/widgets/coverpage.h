@@ -46,6 +46,10 @@ public:
     bool confirm();
     // The header as the fields show it; none when a date names no day (after the notice).
     std::optional<CoverHeader> header();
+    // The fields set from a header (after a load, a registering or 新規作成).
+    void showHeader(const CoverHeader &h);
+    // The lock box without asking (back to ロック when the unlocking was declined).
+    void setLocked(bool locked);
     void setWorkstationName(const QString &name) { m_workstation = name; }
 
     QPushButton *downButton() const { return m_down; }
@@ -55,6 +59,11 @@ public:
 signals:
     // A and B as last shown, for the strips of the sheet pages.
     void estimateTotalsChanged(qint64 estimate, qint64 budget);
+    // Whenever the number shown changes, whoever changes it: other workstations learn from the
+    // editing mark who has which estimate open. Empty for an estimate without a number.
+    void estimateNumberChanged(std::optional<qint64> number);
+    // 編集中 chosen in the lock box of a registered estimate.
+    void unlockRequested(qint64 number);
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
@@ -62,7 +71,6 @@ protected:
 private:
     QLineEdit *addLine(const QString &objectName, int maxLength);
     QLineEdit *addAmount(const QString &objectName, bool editable);
-    void show(const CoverHeader &h);
     bool calculating() const;
     void forward();
     void backward();

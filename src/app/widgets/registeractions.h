@@ -1,0 +1,75 @@
+#pragma once
+
+#include "register/registration.h"
+#include "sheet/sheetdata.h"
+
+#include <QFont>
+#include <QObject>
+
+class QProgressBar;
+class QWidget;
+
+namespace vela::sheet {
+class CoverPage;
+class WorkingSheets;
+} // namespace vela::sheet
+
+namespace vela::reg {
+class RegisterChoiceDialog;
+}
+
+namespace vela::app {
+
+class Messages;
+class Session;
+
+// The estimate register as the main window offers it: 登録, 見積呼出 (読込 and テンプレート読込),
+// 新規作成, 別工登録, 復旧 and the sheets' 見積参照. It shows the dialogs, hands what they return
+// to the register operations and shows the outcome on the cover page; it also keeps the editing
+// mark and the lock of the shared header in step with the cover page.
+class RegisterActions : public QObject
+{
+    Q_OBJECT
+public:
+    RegisterActions(Session &session,
+                    Messages &messages,
+                    sheet::WorkingSheets &sheets,
+                    sheet::CoverPage &cover,
+                    QProgressBar &progress,
+                    QWidget &window);
+    ~RegisterActions() override;
+
+    // 登録; printing registers without asking "登録しますか？" first.
+    reg::RegisterOutcome registerEstimate(bool withoutQuestion = false);
+    void loadFromList();
+    void startNew();
+    void registerAsNew();
+    void restore();
+    // 見積参照: lines chosen in the estimate list pasted in front of the cursor row.
+    void pasteFromEstimate(sheet::Level level, int row);
+
+    // What the working header holds when the window opens: the editing mark and the lock box
+    // follow the shared header of its number.
+    void adoptOpenEstimate();
+    // Closing: the estimate is no longer open on this workstation.
+    void closeEstimate();
+
+    reg::RegisterChoiceDialog &choiceDialog() { return *m_choice; }
+    // The estimate list shows its grids in the sheets' font.
+    void setGridFont(const QFont &font) { m_gridFont = font; }
+
+private:
+    QString workstationName() const;
+    void showProgress(int done, int total);
+
+    Session &m_session;
+    Messages &m_messages;
+    sheet::WorkingSheets &m_sheets;
+    sheet::CoverPage &m_cover;
+    QProgressBar &m_progress;
+    QWidget &m_window;
+    reg::RegisterChoiceDialog *m_choice;
+    QFont m_gridFont;
+};
+
+} // namespace vela::app

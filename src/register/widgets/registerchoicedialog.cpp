@@ -1,0 +1,44 @@
+#include "registerchoicedialog.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+namespace vela::reg {
+
+RegisterChoiceDialog::RegisterChoiceDialog(QWidget *parent)
+    : QDialog(parent)
+    , m_overwrite(new QPushButton(QStringLiteral("上書登録 &U"), this))
+    , m_newNumber(new QPushButton(QStringLiteral("新規登録 &S"), this))
+{
+    setObjectName(QStringLiteral("TForm_kakunin"));
+    setWindowTitle(QStringLiteral("登録確認"));
+    setModal(true);
+    m_overwrite->setObjectName(QStringLiteral("BitBtn1"));
+    m_newNumber->setObjectName(QStringLiteral("BitBtn2"));
+    auto *layout = new QVBoxLayout(this);
+    layout->addWidget(
+            new QLabel(QStringLiteral("登録済みの見積です上書きですか･新規ですか？"), this));
+    auto *buttons = new QHBoxLayout;
+    buttons->addWidget(m_overwrite);
+    buttons->addWidget(m_newNumber);
+    layout->addLayout(buttons);
+    connect(m_overwrite, &QPushButton::clicked, this, [this] {
+        m_choice = RegisterChoice::Overwrite;
+        accept();
+    });
+    connect(m_newNumber, &QPushButton::clicked, this, [this] {
+        m_choice = RegisterChoice::NewNumber;
+        accept();
+    });
+}
+
+RegisterChoice RegisterChoiceDialog::choose()
+{
+    m_choice = RegisterChoice::Cancelled;
+    exec();
+    return m_choice;
+}
+
+} // namespace vela::reg
