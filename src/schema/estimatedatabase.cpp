@@ -119,6 +119,9 @@ QStringList estimateDatabaseDdl()
             QStringLiteral("CREATE GENERATOR BUZAI_ID"),
             // Indexes change no layout; they keep loads and lists fast on a large register.
             QStringLiteral("CREATE INDEX DAT_MITUMORI_H_M_NO ON DAT_MITUMORI_H (M_NO)"),
+            // The estimate list shows the newest numbers first without sorting the register.
+            QStringLiteral("CREATE DESCENDING INDEX DAT_MITUMORI_H_M_NO_DESC ON DAT_MITUMORI_H "
+                           "(M_NO)"),
             QStringLiteral("CREATE INDEX DAT_MITUMORI_H_E_DATE03 ON DAT_MITUMORI_H (E_DATE03)"),
             QStringLiteral("CREATE INDEX DAT_MITUMORI_M_M_NO ON DAT_MITUMORI_M (M_NO)"),
             QStringLiteral("CREATE INDEX MAS_BUZAI_KUBUN ON MAS_BUZAI (BL_KUBUN, BM_KUBUN)"),

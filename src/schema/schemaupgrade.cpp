@@ -149,6 +149,11 @@ void upgradeSharedDatabase(db::Connection &estimate, db::Connection &local)
                      QStringLiteral("MAS_SYAIN"),
                      QStringLiteral("IN_00"),
                      QStringLiteral("Varchar(20)"));
+    if (estimate.tableExists(QStringLiteral("DAT_MITUMORI_H")))
+        indexIfMissing(estimate,
+                       QStringLiteral("DAT_MITUMORI_H_M_NO_DESC"),
+                       QStringLiteral("CREATE DESCENDING INDEX DAT_MITUMORI_H_M_NO_DESC ON "
+                                      "DAT_MITUMORI_H (M_NO)"));
 }
 
 } // namespace vela::schema
