@@ -139,6 +139,8 @@ bool Connection::tableExists(const QString &table)
 
 IAttachment *Connection::attachment()
 {
+    if (m_lost)
+        disconnect(); // a lost attachment is replaced by a new one on the next use
     ensureConnected();
     return m_attachment;
 }

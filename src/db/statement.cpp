@@ -199,6 +199,8 @@ Statement::Statement(Transaction &transaction, const QString &sql)
 {
     const NamedSql named = NamedSql::parse(sql);
     m_names = named.names;
+    for (qsizetype i = 0; i < m_names.size(); ++i)
+        m_positions[m_names[i]].append(int(i));
     m_values.resize(size_t(m_names.size()));
     IAttachment *attachment = transaction.connection().attachment();
     fb::Status st;
@@ -240,6 +242,7 @@ Statement::Statement(Statement &&other) noexcept
     : m_transaction(other.m_transaction)
     , m_sql(std::move(other.m_sql))
     , m_names(std::move(other.m_names))
+    , m_positions(std::move(other.m_positions))
     , m_values(std::move(other.m_values))
     , m_statement(std::exchange(other.m_statement, nullptr))
     , m_declaredInput(std::exchange(other.m_declaredInput, nullptr))
@@ -270,22 +273,20 @@ Statement::~Statement()
 
 bool Statement::hasParameter(const QString &name) const
 {
-    return m_names.contains(name.toUpper());
-}
-
-void Statement::checkName(const QString &upperName) const
-{
-    if (!m_names.contains(upperName))
-        throw DbError(QStringLiteral("The statement has no parameter :%1").arg(upperName), m_sql);
+    return m_positions.contains(name.toUpper());
 }
 
 Statement &Statement::bind(const QString &name, const Value &value)
 {
-    const QString upper = name.toUpper();
-    checkName(upper);
-    for (qsizetype i = 0; i < m_names.size(); ++i)
-        if (m_names[i] == upper)
-            m_values[size_t(i)] = value;
+    // Batches bind every parameter of every row: the places of a name are looked up once.
+    auto found = m_positions.constFind(name);
+    if (found == m_positions.constEnd())
+        found = m_positions.constFind(name.toUpper());
+    if (found == m_positions.constEnd())
+        throw DbError(QStringLiteral("The statement has no parameter :%1").arg(name.toUpper()),
+                      m_sql);
+    for (const int i : *found)
+        m_values[size_t(i)] = value;
     return *this;
 }
 

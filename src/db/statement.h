@@ -3,6 +3,8 @@
 #include "row.h"
 #include "value.h"
 
+#include <QHash>
+#include <QList>
 #include <QString>
 #include <QStringList>
 
@@ -56,11 +58,11 @@ public:
 private:
     struct Output;
     void buildInputMessage();
-    void checkName(const QString &upperName) const;
 
     Transaction *m_transaction;
     QString m_sql;
     QStringList m_names;
+    QHash<QString, QList<int>> m_positions; // upper-case name → its places in m_names
     std::vector<Value> m_values;
     Firebird::IStatement *m_statement = nullptr;
     Firebird::IMessageMetadata *m_declaredInput = nullptr;

@@ -472,10 +472,12 @@ RegisterOutcome Registering::run()
         return out;
     if (!reconnect())
         return out;
+    const QDate datedBefore = h.estimateDate;
+    const qint64 rateBefore = h.rate;
     if (!chooseNumbering())
         return out;
-    // The date and rate may have moved: the money block follows before anything is written.
-    if (!confirmCover())
+    // When the date and rate moved, the money block follows before anything is written.
+    if ((h.estimateDate != datedBefore || h.rate != rateBefore) && !confirmCover())
         return out;
 
     const int count = buildSelection();

@@ -185,7 +185,6 @@ void RegisterActions::adoptOpenEstimate()
     const std::optional<sheet::CoverHeader> header = m_cover.header();
     if (!header || !header->estimateNo)
         return;
-    reg::setEditingMark(m_session.estimate(), m_session.settings().staffCode, header->estimateNo);
     try {
         m_session.estimate().ensureConnected();
         db::Transaction tx(m_session.estimate());

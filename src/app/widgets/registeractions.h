@@ -48,8 +48,8 @@ public:
     // 見積参照: lines chosen in the estimate list pasted in front of the cursor row.
     void pasteFromEstimate(sheet::Level level, int row);
 
-    // What the working header holds when the window opens: the editing mark and the lock box
-    // follow the shared header of its number.
+    // What the working header holds when the window opens: the lock box follows the shared
+    // header of its number (the editing mark follows the number shown by itself).
     void adoptOpenEstimate();
     // Closing: the estimate is no longer open on this workstation.
     void closeEstimate();
