@@ -73,6 +73,22 @@ QStringList storedLines(db::Connection &c, const QString &table)
     return lines;
 }
 
+// What the staff master says this workstation's user has open.
+QString editingMark(Session &session)
+{
+    db::Transaction tx(session.estimate());
+    return tx.queryOne(u"select IN_00 from MAS_SYAIN where CD=3"_qs)
+            .text(u"IN_00"_qs)
+            .value_or(QString());
+}
+
+std::optional<qint64> lockOf(Session &session, qint64 number)
+{
+    db::Transaction tx(session.estimate());
+    return tx.queryOne(u"select KU_ROCK from DAT_MITUMORI_H where M_NO=:N"_qs, {{u"N"_qs, number}})
+            .int64(u"KU_ROCK"_qs);
+}
+
 } // namespace
 
 class RegisterWalkTest : public QObject
@@ -84,7 +100,13 @@ private slots:
         QTemporaryDir root(test::testServerRoot() + u"/walk-XXXXXX"_qs);
         Session session(loadSettings(test::testWorkstation(root.path())));
         session.setWorkstationName(u"PC-WALK"_qs);
+        session.settings().staffCode = 3;
         session.open();
+        {
+            db::Transaction tx(session.estimate());
+            tx.exec(u"insert into MAS_SYAIN (CD, NAME) values (3, '見積 三郎')"_qs);
+            tx.commit();
+        }
         test::ScriptedMessages messages;
         MainWindow window(session, messages);
         window.show();
@@ -134,6 +156,8 @@ private slots:
         QCOMPARE(cover->field(u"E_MITU_NO"_qs)->text(), u"1"_qs);
         QCOMPARE(storedLines(session.estimate(), u"DAT_MITUMORI_M"_qs), typedLines);
 
+        QCOMPARE(editingMark(session), u"1"_qs);
+
         // 新規作成 without registering again.
         messages = test::ScriptedMessages({false});
         window.findChild<QAction *>(u"MN_SINKI"_qs)->trigger();
@@ -141,6 +165,7 @@ private slots:
         QVERIFY(cover->field(u"E_MITU_NO"_qs)->text().isEmpty());
         QVERIFY(cover->field(u"E_NAME02"_qs)->text().isEmpty());
         QCOMPARE(storedLines(session.local(), u"M_2W"_qs), QStringList());
+        QCOMPARE(editingMark(session), QString());
 
         // 見積呼出 takes the first estimate of the list back.
         pressInNextDialog(u"読　込"_qs);
@@ -152,22 +177,44 @@ private slots:
         QCOMPARE(cover->field(u"E_KIN_04"_qs)->text(), total);
         QCOMPARE(window.findChild<QComboBox *>(u"ComboBox3"_qs)->currentText(), u"四捨五入"_qs);
         QCOMPARE(storedLines(session.local(), u"M_2W"_qs), typedLines);
+        QCOMPARE(editingMark(session), u"1"_qs);
         window.findChild<QPushButton *>(u"SB_DOWN0"_qs)->click();
         QCOMPARE(cell(summary, 1, u"NAME01"_qs), u"土工事"_qs);
 
-        // Registering the loaded estimate asks 上書登録 / 新規登録.
+        // Registering the loaded estimate asks 上書登録 / 新規登録. A locked box refuses the
+        // overwrite; under a new number the lock goes along.
         window.sheetPage(1)->upButton()->click();
-        messages = test::ScriptedMessages({true, true});
+        auto *lock = window.findChild<QComboBox *>(u"ComboBox2"_qs);
+        lock->setCurrentText(u"ロック"_qs);
+        messages = test::ScriptedMessages({true});
         pressInNextDialog(u"上書登録 &U"_qs);
         window.findChild<QToolButton *>(u"SB_TOUROKU"_qs)->click();
-        QCOMPARE(messages.shown,
-                 QStringList({u"登録しますか？"_qs,
-                              u"上書きしてよろしいですか？"_qs,
-                              u"登録しました。"_qs}));
-        db::Transaction tx(session.estimate());
-        QCOMPARE(tx.queryOne(u"select count(*) as N from DAT_MITUMORI_H"_qs).int64(u"N"_qs), 1);
-        tx.commit();
+        QCOMPARE(messages.shown.last(), u"上書きするには、ロックを解除して下さい!"_qs);
+        messages = test::ScriptedMessages({true, false});
+        pressInNextDialog(u"新規登録 &S"_qs);
+        window.findChild<QToolButton *>(u"SB_TOUROKU"_qs)->click();
+        QCOMPARE(messages.shown.last(), u"登録しました。"_qs);
+        QCOMPARE(cover->field(u"E_MITU_NO"_qs)->text(), u"2"_qs);
+        QCOMPARE(editingMark(session), u"2"_qs);
+        QCOMPARE(lockOf(session, 2), 1);
+        QCOMPARE(lockOf(session, 1), std::nullopt);
+
+        // Choosing 編集中 unlocks after the question; いいえ keeps the lock and the box.
+        messages = test::ScriptedMessages({false});
+        lock->setCurrentIndex(0);
+        emit lock->activated(0);
+        QCOMPARE(messages.shown, QStringList{u"ロックを解除してよろしいですか？"_qs});
+        QCOMPARE(lock->currentText(), u"ロック"_qs);
+        QCOMPARE(lockOf(session, 2), 1);
+        messages = test::ScriptedMessages({true});
+        lock->setCurrentIndex(0);
+        emit lock->activated(0);
+        QCOMPARE(lockOf(session, 2), std::nullopt);
+
+        // Closing ends the editing mark.
         window.setClosingItself(true);
+        window.close();
+        QCOMPARE(editingMark(session), QString());
     }
 };
 
