@@ -3,6 +3,8 @@
 #include "db/dberror.h"
 #include "db/transaction.h"
 #include "masters/taxrates.h"
+#include "schema/tablelayouts.h"
+#include "sheet/line.h"
 #include "tools/japanesetext.h"
 #include "tools/numberformat.h"
 
@@ -26,33 +28,17 @@ const QString groupedLinesSql = QStringLiteral(
         "a.KIN_05, a.KIN_06, a.G_MODE, a.KAMOKU, a.S_CD, a.KEISAN_1, a.KEISAN_2, a.KU_S_KETA, "
         "a.KU_TAX, a.KU_TAX_K, a.E_DATE01, a.E_DATE02, a.E_DATE03, a.E_DATE04, a.PC_NAME");
 
-const QString workingColumns = QStringLiteral(
-        "CNT, M_NO, L_kubun, M_kubun, S_kubun, BL_kubun, BM_kubun, BS_kubun, S_KETA, NAME01, "
-        "NAME02, NAME03, B_CD, TAN, J_KAZU, M_KAZU, KIN_01, KIN_02, KIN_03, KIN_04, KIN_05, "
-        "KIN_06, G_MODE, KAMOKU, S_CD, KEISAN_1, KEISAN_2, KU_S_KETA, KU_TAX, KU_TAX_K, S_NAME, "
-        "E_DATE01, E_DATE02, E_DATE03, E_DATE04, PC_NAME");
-
-QString insertWorkingLineSql()
-{
-    QStringList names = workingColumns.split(QStringLiteral(", "));
-    for (QString &n : names)
-        n.prepend(u':');
-    return QStringLiteral("Insert into M_2W (%1) Values (%2)")
-            .arg(workingColumns, names.join(QStringLiteral(", ")));
-}
-
-// Subtotal rows that lost their mark on the way are recognised by their look and marked again.
-const QString cleanUpSql[] = {
+const QString clearZeroQuantitiesSql[] = {
         QStringLiteral("UPDATE M_2W set M_KAZU=null where M_KAZU=0"),
         QStringLiteral("UPDATE M_2W set J_KAZU=null where J_KAZU=0"),
-        QStringLiteral("UPDATE M_2W set KU_S_KETA=-999"
-                       ",NAME01='----------------------------------------'"
-                       ",NAME02='------------　小　　計　----------------'"
-                       ",J_KAZU=1,M_KAZU=1,TAN='式'"
-                       " where G_MODE>0 and KU_S_KETA is NULL and J_KAZU is null and M_KAZU is null"
-                       " and (KIN_03<>0 or KIN_04<>0) and NAME01 is null and TAN is null"
-                       " and NAME02 like '%小%' and NAME02 like '%計%'"),
 };
+
+// Subtotal rows that lost their mark on the way are recognised by their look and marked again.
+const QString subtotalRepairSql = QStringLiteral(
+        "UPDATE M_2W set KU_S_KETA=-999,NAME01=:RULE,NAME02=:LABEL,J_KAZU=1,M_KAZU=1,TAN='式' "
+        "where G_MODE>0 and KU_S_KETA is NULL and J_KAZU is null and M_KAZU is null "
+        "and (KIN_03<>0 or KIN_04<>0) and NAME01 is null and TAN is null "
+        "and NAME02 like '%小%' and NAME02 like '%計%'");
 
 // A name as the sheet can show it: on one line, at most 20 full-width characters wide.
 QString fittedName(const std::optional<QString> &stored)
@@ -125,57 +111,25 @@ void bindWorkingLine(db::Statement &insert, const db::Row &row, LoadMode mode)
         insert.bind(column, row.value(column));
 }
 
-QString textOf(const db::Row &row, const QString &column)
-{
-    return row.text(column).value_or(QString());
-}
-
-QString twoDigits(int n)
-{
-    return QStringLiteral("%1").arg(n, 2, 10, QLatin1Char('0'));
-}
-
-qint64 amountOf(const db::Row &row, const QString &column)
-{
-    const auto n = row.numeric(column);
-    return n ? n->rescaled(0).units : 0;
-}
-
-// The cover page of a registered header. 名称 and 備考 come back from MEMO01/MEMO02, where the
-// header keeps them as the cover page showed them.
+// The cover page of a registered header. A template takes only its status, dates and rate,
+// and keeps the rounding shown; so does a header whose rounding code the box does not know.
 sheet::CoverHeader coverOf(const db::Row &row, const LoadRequest &request)
 {
+    const sheet::CoverHeader stored = sheet::coverFromRow(row);
     sheet::CoverHeader h;
-    h.rounding = request.current.rounding;
     if (request.mode == LoadMode::Normal) {
-        h.estimateNo = row.int64(QStringLiteral("M_NO"));
-        h.customerCode = row.int64(QStringLiteral("T_CD")).value_or(0);
-        h.branchCode = row.int64(QStringLiteral("CD_SITEN")).value_or(0);
-        for (int i : {1, 2, 3, 4, 7, 8, 9})
-            h.names[size_t(i - 1)] = textOf(row, QStringLiteral("NAME") + twoDigits(i));
-        h.names[4] = textOf(row, QStringLiteral("MEMO01"));
-        h.names[5] = textOf(row, QStringLiteral("MEMO02"));
-        h.staff1 = row.int64(QStringLiteral("TANTOU_CD1")).value_or(0);
-        h.staff2 = row.int64(QStringLiteral("TANTOU_CD2")).value_or(0);
-        h.staff3 = row.int64(QStringLiteral("TANTOU_CD3")).value_or(0);
-        for (int n = 3; n <= 26; ++n)
-            h.memo(n) = textOf(row, QStringLiteral("MEMO") + twoDigits(n));
-        h.jobNumber = textOf(row, QStringLiteral("JU_BAN"));
-        h.estimate = amountOf(row, QStringLiteral("KIN_01"));
-        h.discount = amountOf(row, QStringLiteral("KIN_02"));
-        h.tax = amountOf(row, QStringLiteral("KIN_03"));
-        h.total = amountOf(row, QStringLiteral("KIN_04"));
-        h.budget = amountOf(row, QStringLiteral("KIN_05"));
+        h = stored;
+        h.changedDate = QDate();
         const std::optional<qint64> code = row.int64(QStringLiteral("KU_TAX_K"));
-        if (code && (*code == 0 || *code == 2 || *code == -1 || *code == 1 || *code == 999))
-            h.rounding = sheet::taxRoundingFromCode(code);
-        h.locked = row.int64(QStringLiteral("KU_ROCK")) == 1;
+        if (!code || !(*code == 0 || *code == 2 || *code == -1 || *code == 1 || *code == 999))
+            h.rounding = request.current.rounding;
+    } else {
+        h.rounding = request.current.rounding;
+        h.status = stored.status;
+        h.issueDate = stored.issueDate;
+        h.rate = stored.rate;
     }
-    h.status = sheet::statusCaption(row.int64(QStringLiteral("MITU_KU")));
-    h.estimateDate = row.date(QStringLiteral("E_DATE03")).value_or(request.clock.today());
-    h.issueDate = row.date(QStringLiteral("E_DATE01")).value_or(QDate());
-    if (const auto rate = row.numeric(QStringLiteral("ZEI_RITU")))
-        h.rate = rate->rescaled(4).units;
+    h.estimateDate = stored.estimateDate.isValid() ? stored.estimateDate : request.clock.today();
     h.pcName = request.workstation;
     h.stored = true;
     return h;
@@ -205,7 +159,8 @@ std::optional<sheet::CoverHeader> loadEstimate(const LoadRequest &request)
     db::Transaction work(request.work);
     work.exec(QStringLiteral("Delete from M_1"));
     work.exec(QStringLiteral("Delete from M_2W"));
-    db::Statement insert = work.prepare(insertWorkingLineSql());
+    db::Statement insert = work.prepare(
+            schema::insertStatement(QStringLiteral("M_2W"), schema::lineColumnNames()));
     int done = 0;
     shared.forEachRow(groupedLinesSql, number, [&](const db::Row &row) {
         bindWorkingLine(insert, row, request.mode);
@@ -213,20 +168,20 @@ std::optional<sheet::CoverHeader> loadEstimate(const LoadRequest &request)
         if (request.progress)
             request.progress(++done, count);
     });
-    for (const QString &sql : cleanUpSql)
+    for (const QString &sql : clearZeroQuantitiesSql)
         work.exec(sql);
+    work.exec(subtotalRepairSql,
+              {{QStringLiteral("RULE"), sheet::subtotalRuleText()},
+               {QStringLiteral("LABEL"), sheet::subtotalLabelText()}});
     sheet::storeCover(work, header);
     if (request.mode == LoadMode::Normal) {
         work.exec(QStringLiteral("Delete from DAT_MITUMORI_H"));
         work.exec(QStringLiteral("Delete from DAT_MITUMORI_M"));
         work.exec(QStringLiteral("Insert into DAT_MITUMORI_H select * from M_1"));
-        work.exec(QStringLiteral("Insert into DAT_MITUMORI_M "
-                                 "select CNT, M_NO, L_kubun, M_kubun, S_kubun, BL_kubun, BM_kubun, "
-                                 "BS_kubun, S_KETA, NAME01, NAME02, NAME03, B_CD, TAN, J_KAZU, "
-                                 "M_KAZU, KIN_01, KIN_02, KIN_03, KIN_04, KIN_05, KIN_06, G_MODE, "
-                                 "KAMOKU, S_CD, KEISAN_1, KEISAN_2, KU_S_KETA, KU_TAX, KU_TAX_K, "
-                                 "S_NAME, E_DATE01, E_DATE02, E_DATE03, E_DATE04, "
-                                 "cast(:PC_NAME as VARCHAR(40)) from M_2W"),
+        work.exec(QStringLiteral("Insert into DAT_MITUMORI_M select %1 from M_2W")
+                          .arg(schema::lineColumnsSelected(
+                                  {{QStringLiteral("PC_NAME"),
+                                    QStringLiteral("cast(:PC_NAME as VARCHAR(40))")}})),
                   {{QStringLiteral("PC_NAME"), request.workstation}});
     }
     work.commit();

@@ -4,6 +4,7 @@
 #include "db/dberror.h"
 #include "db/transaction.h"
 #include "masters/taxrates.h"
+#include "schema/tablelayouts.h"
 #include "sheet/workingsheets.h"
 #include "tools/numberformat.h"
 
@@ -21,43 +22,33 @@ const QString headerColumns = QStringLiteral(
         "TANTOU_CD2,JU_BAN,KIN_01,KIN_02,KIN_03,KIN_04,KIN_05,KIN_06,ZEI_RITU,KU_TAX,KU_TAX_K,"
         "MITU_KU,e_date01,e_date02,e_date03,e_date04,PC_NAME");
 
-// "(M_NO,…)" with the lock column when the table has one, and ":M_NO,…" for its values.
-QString columnList(bool withLock)
+// The header columns, with the lock column when the table has one (the shared header).
+QStringList headerColumnList(bool withLock)
 {
-    return headerColumns + (withLock ? QStringLiteral(",KU_ROCK") : QString());
-}
-
-QString parameterList(bool withLock)
-{
-    QStringList names = columnList(withLock).split(u',');
-    for (QString &n : names)
-        n.prepend(u':');
-    return names.join(u',');
+    QStringList columns = headerColumns.split(u',');
+    if (withLock)
+        columns.append(QStringLiteral("KU_ROCK"));
+    return columns;
 }
 
 const QString newHeaderSql
-        = QStringLiteral("INSERT INTO DAT_MITUMORI_H (%1) values (%2) "
-                         "RETURNING M_NO")
-                  .arg(columnList(true),
-                       parameterList(true).replace(QStringLiteral(":M_NO,"),
-                                                   QStringLiteral("GEN_ID(MITUMORI_H_ID,1),")));
+        = schema::insertStatement(QStringLiteral("DAT_MITUMORI_H"), headerColumnList(true))
+                  .replace(QStringLiteral(":M_NO,"), QStringLiteral("GEN_ID(MITUMORI_H_ID,1),"))
+          + QStringLiteral(" RETURNING M_NO");
 
-const QString overwriteHeaderSql = QStringLiteral("INSERT INTO DAT_MITUMORI_H (%1) values (%2)")
-                                           .arg(columnList(true), parameterList(true));
+const QString overwriteHeaderSql
+        = schema::insertStatement(QStringLiteral("DAT_MITUMORI_H"), headerColumnList(true));
 
-const QString lineColumns = QStringLiteral(
-        "CNT, M_NO, L_kubun, M_kubun, S_kubun, BL_kubun, BM_kubun, BS_kubun, NAME01, NAME02, "
-        "NAME03, B_CD, TAN, J_KAZU, M_KAZU, KIN_01, KIN_02, KIN_03, KIN_04, KIN_05, KIN_06, "
-        "G_MODE, KAMOKU, S_CD, KEISAN_1, KEISAN_2, KU_S_KETA, KU_TAX, KU_TAX_K, E_DATE01, "
-        "E_DATE02, E_DATE03, E_DATE04, PC_NAME");
-
-QString insertLinesSql()
+// The registered lines keep every working column but S_KETA and S_NAME.
+const QStringList &registeredLineColumns()
 {
-    QStringList names = lineColumns.split(QStringLiteral(", "));
-    for (QString &n : names)
-        n.prepend(u':');
-    return QStringLiteral("INSERT INTO DAT_MITUMORI_M (%1) VALUES (%2)")
-            .arg(lineColumns, names.join(QStringLiteral(", ")));
+    static const QStringList columns = [] {
+        QStringList c = schema::lineColumnNames();
+        c.removeOne(QStringLiteral("S_KETA"));
+        c.removeOne(QStringLiteral("S_NAME"));
+        return c;
+    }();
+    return columns;
 }
 
 // Only lines with text whose parent has text too, level by level, so that a breakdown under
@@ -87,45 +78,19 @@ qint64 registeredTaxCode(sheet::TaxRounding rounding)
     return rounding == sheet::TaxRounding::HalfUp ? 2 : sheet::workingTaxCode(rounding);
 }
 
-db::Value textOrNull(const QString &text)
-{
-    return text.isEmpty() ? db::Value() : db::Value(text);
-}
-
-QString twoDigits(int n)
-{
-    return QStringLiteral("%1").arg(n, 2, 10, QLatin1Char('0'));
-}
-
+// The header as registered: the shared layout keeps TANTOU_CD3, the day of registering, the
+// workstation, 四捨五入 as 2 and no rate for 単価内税.
 db::Params headerParams(const sheet::CoverHeader &h, const QString &workstation, const QDate &today)
 {
-    db::Params p = {
-            {QStringLiteral("CD_SITEN"), h.branchCode > 0 ? db::Value(h.branchCode) : db::Value()},
-            {QStringLiteral("T_CD"), h.customerCode},
-            {QStringLiteral("MEMO01"), textOrNull(h.names[4])},
-            {QStringLiteral("MEMO02"), textOrNull(h.names[5])},
-            {QStringLiteral("TANTOU_CD1"), h.staff1},
-            {QStringLiteral("TANTOU_CD2"), h.staff2},
-            {QStringLiteral("TANTOU_CD3"), h.staff3},
-            {QStringLiteral("JU_BAN"), textOrNull(h.jobNumber)},
-            {QStringLiteral("KIN_01"), h.estimate},
-            {QStringLiteral("KIN_02"), h.discount},
-            {QStringLiteral("KIN_03"), h.tax},
-            {QStringLiteral("KIN_04"), h.total},
-            {QStringLiteral("KIN_05"), h.budget},
-            {QStringLiteral("ZEI_RITU"),
-             db::Numeric{h.rounding == sheet::TaxRounding::IncludedInPrices ? 0 : h.rate / 100, 2}},
-            {QStringLiteral("KU_TAX_K"), registeredTaxCode(h.rounding)},
-            {QStringLiteral("MITU_KU"), sheet::statusCode(h.status)},
-            {QStringLiteral("E_DATE01"), h.issueDate},
-            {QStringLiteral("E_DATE02"), today},
-            {QStringLiteral("E_DATE03"), h.estimateDate},
-            {QStringLiteral("PC_NAME"), workstation},
-    };
-    for (int i = 0; i < 9; ++i)
-        p.emplace_back(QStringLiteral("NAME") + twoDigits(i + 1), textOrNull(h.names[size_t(i)]));
-    for (int n = 3; n <= 26; ++n)
-        p.emplace_back(QStringLiteral("MEMO") + twoDigits(n), textOrNull(h.memo(n)));
+    db::Params p = sheet::coverParams(h);
+    p.insert(p.end(),
+             {{QStringLiteral("TANTOU_CD3"), h.staff3},
+              {QStringLiteral("ZEI_RITU"),
+               db::Numeric{h.rounding == sheet::TaxRounding::IncludedInPrices ? 0 : h.rate / 100,
+                           2}},
+              {QStringLiteral("KU_TAX_K"), registeredTaxCode(h.rounding)},
+              {QStringLiteral("E_DATE02"), today},
+              {QStringLiteral("PC_NAME"), workstation}});
     return p;
 }
 
@@ -138,7 +103,7 @@ void bindLine(db::Statement &insert,
               const QString &workstation)
 {
     static const QStringList copied = [] {
-        QStringList names = lineColumns.split(QStringLiteral(", "));
+        QStringList names = registeredLineColumns();
         for (const char *own : {"CNT", "M_NO", "E_DATE04", "PC_NAME"})
             names.removeOne(QLatin1String(own));
         return names;
@@ -392,7 +357,8 @@ bool Registering::writeSharedCopy(qint64 number, int count)
         }
 
         if (count > 0) {
-            db::Statement insert = shared.prepare(insertLinesSql());
+            db::Statement insert = shared.prepare(schema::insertStatement(
+                    QStringLiteral("DAT_MITUMORI_M"), registeredLineColumns()));
             db::Transaction local(work);
             int position = 0;
             local.forEachRow(QStringLiteral("SELECT * FROM M_2X ") + selectedCondition
@@ -427,21 +393,17 @@ void Registering::writeLocalCopies(qint64 number)
         header.emplace_back(QStringLiteral("M_NO"), number);
         db::Params history = header;
         history.emplace_back(QStringLiteral("E_DATE04"), now);
-        tx.exec(QStringLiteral("INSERT INTO DAT_M_H (%1) values (%2)")
-                        .arg(columnList(false), parameterList(false)),
+        tx.exec(schema::insertStatement(QStringLiteral("DAT_M_H"), headerColumnList(false)),
                 history);
         tx.exec(QStringLiteral("delete from DAT_MITUMORI_H"));
-        tx.exec(QStringLiteral("INSERT INTO DAT_MITUMORI_H (%1) values (%2)")
-                        .arg(columnList(false), parameterList(false)),
+        tx.exec(schema::insertStatement(QStringLiteral("DAT_MITUMORI_H"), headerColumnList(false)),
                 header);
         tx.exec(QStringLiteral("delete from DAT_MITUMORI_M"));
         // The copy carries the number, so that 復旧 finds it by the number shown.
-        tx.exec(QStringLiteral("Insert into DAT_MITUMORI_M select CNT, cast(:M_NO as INTEGER), "
-                               "L_kubun, M_kubun, S_kubun, BL_kubun, BM_kubun, BS_kubun, S_KETA, "
-                               "NAME01, NAME02, NAME03, B_CD, TAN, J_KAZU, M_KAZU, KIN_01, KIN_02, "
-                               "KIN_03, KIN_04, KIN_05, KIN_06, G_MODE, KAMOKU, S_CD, KEISAN_1, "
-                               "KEISAN_2, KU_S_KETA, KU_TAX, KU_TAX_K, S_NAME, E_DATE01, E_DATE02, "
-                               "E_DATE03, E_DATE04, PC_NAME from M_2W"),
+        tx.exec(QStringLiteral("Insert into DAT_MITUMORI_M select %1 from M_2W")
+                        .arg(schema::lineColumnsSelected(
+                                {{QStringLiteral("M_NO"),
+                                  QStringLiteral("cast(:M_NO as INTEGER)")}})),
                 {{QStringLiteral("M_NO"), number}});
         if (h.estimateNo)
             tx.exec(QStringLiteral("UPDATE M_1 set M_NO=:M_NO"),
@@ -452,10 +414,7 @@ void Registering::writeLocalCopies(qint64 number)
 
 RegisterOutcome Registering::run()
 {
-    // Leaving the sheets confirms each of them into its parent.
-    while (c.sheets.page() != sheet::Page::Cover && c.sheets.goUp()) {
-    }
-    if (c.sheets.page() != sheet::Page::Cover)
+    if (!c.sheets.leaveSheets())
         return out;
     if (h.names[1].isEmpty()) {
         messages.notice(QStringLiteral("工事名称を入力してください。"));

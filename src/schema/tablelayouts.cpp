@@ -135,4 +135,28 @@ QStringList lineColumnNames()
     return names;
 }
 
+QString parameterList(const QStringList &columns)
+{
+    QStringList names;
+    for (const QString &c : columns)
+        names.append(u':' + c);
+    return names.join(u',');
+}
+
+QString insertStatement(const QString &table, const QStringList &columns)
+{
+    return QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
+            .arg(table, columns.join(u','), parameterList(columns));
+}
+
+QString lineColumnsSelected(const std::map<QString, QString> &replaced, const QString &prefix)
+{
+    QStringList list;
+    for (const QString &column : lineColumnNames()) {
+        const auto found = replaced.find(column);
+        list.append(found != replaced.end() ? found->second : prefix + column);
+    }
+    return list.join(u',');
+}
+
 } // namespace vela::schema

@@ -3,6 +3,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <map>
 #include <vector>
 
 namespace vela::schema {
@@ -35,5 +36,16 @@ QString headerTableDdl(const QString &table, const std::vector<ColumnDef> &extra
 // The header columns in layout order, upper case (for statements that list them).
 QStringList headerColumnNames();
 QStringList lineColumnNames();
+
+// "INSERT INTO table (A,B) VALUES (:A,:B)": a prepared insert naming its columns, each bound by
+// the parameter of its own name.
+QString insertStatement(const QString &table, const QStringList &columns);
+// ":A,:B" for those columns.
+QString parameterList(const QStringList &columns);
+
+// The select list of an "insert … select" between line tables: every line column in layout
+// order as prefix + its name, unless `replaced` (by upper-case name) gives it an expression.
+QString lineColumnsSelected(const std::map<QString, QString> &replaced = {},
+                            const QString &prefix = {});
 
 } // namespace vela::schema

@@ -67,12 +67,15 @@ qint64 intOf(const db::Row &row, const QString &column)
     return row.int64(column).value_or(0);
 }
 
+qint64 amountOf(const db::Row &row, const QString &column)
+{
+    const auto n = row.numeric(column);
+    return n ? n->rescaled(0).units : 0;
+}
+
 qint64 amountOf(const std::optional<db::Row> &row, const QString &column)
 {
-    if (!row)
-        return 0;
-    const auto n = row->numeric(column);
-    return n ? n->rescaled(0).units : 0;
+    return row ? amountOf(*row, column) : 0;
 }
 
 } // namespace
@@ -109,13 +112,9 @@ const QStringList &lockCaptions()
     return captions;
 }
 
-CoverHeader readCover(db::Transaction &tx)
+CoverHeader coverFromRow(const db::Row &row)
 {
     CoverHeader h;
-    const auto found = tx.queryOptional(QStringLiteral("select * from M_1"));
-    if (!found)
-        return h;
-    const db::Row &row = *found;
     h.estimateNo = row.int64(QStringLiteral("M_NO"));
     h.customerCode = intOf(row, QStringLiteral("T_CD"));
     h.branchCode = intOf(row, QStringLiteral("CD_SITEN"));
@@ -131,21 +130,29 @@ CoverHeader readCover(db::Transaction &tx)
     h.staff2 = intOf(row, QStringLiteral("TANTOU_CD2"));
     h.staff3 = intOf(row, QStringLiteral("TANTOU_CD3"));
     h.jobNumber = textOf(row, QStringLiteral("JU_BAN"));
-    h.estimate = amountOf(found, QStringLiteral("KIN_01"));
-    h.discount = amountOf(found, QStringLiteral("KIN_02"));
-    h.tax = amountOf(found, QStringLiteral("KIN_03"));
-    h.total = amountOf(found, QStringLiteral("KIN_04"));
-    h.budget = amountOf(found, QStringLiteral("KIN_05"));
+    h.estimate = amountOf(row, QStringLiteral("KIN_01"));
+    h.discount = amountOf(row, QStringLiteral("KIN_02"));
+    h.tax = amountOf(row, QStringLiteral("KIN_03"));
+    h.total = amountOf(row, QStringLiteral("KIN_04"));
+    h.budget = amountOf(row, QStringLiteral("KIN_05"));
     if (const auto rate = row.numeric(QStringLiteral("ZEI_RITU")))
         h.rate = rate->rescaled(4).units;
     h.rounding = taxRoundingFromCode(row.int64(QStringLiteral("KU_TAX_K")));
     h.status = statusCaption(row.int64(QStringLiteral("MITU_KU")));
+    h.locked
+            = row.hasColumn(QStringLiteral("KU_ROCK")) && row.int64(QStringLiteral("KU_ROCK")) == 1;
     h.issueDate = row.date(QStringLiteral("E_DATE01")).value_or(QDate());
     h.changedDate = row.date(QStringLiteral("E_DATE02")).value_or(QDate());
     h.estimateDate = row.date(QStringLiteral("E_DATE03")).value_or(QDate());
     h.pcName = textOf(row, QStringLiteral("PC_NAME"));
     h.stored = true;
     return h;
+}
+
+CoverHeader readCover(db::Transaction &tx)
+{
+    const auto found = tx.queryOptional(QStringLiteral("select * from M_1"));
+    return found ? coverFromRow(*found) : CoverHeader();
 }
 
 SummaryTotals summaryTotals(db::Transaction &tx)
@@ -181,11 +188,9 @@ CoverHeader confirmCover(db::Transaction &tx, const CoverHeader &header)
     return h;
 }
 
-void storeCover(db::Transaction &tx, const CoverHeader &h)
+db::Params coverParams(const CoverHeader &h)
 {
-    tx.exec(QStringLiteral("Delete from M_1"));
     db::Params p = {
-            {QStringLiteral("M_NO"), h.estimateNo},
             {QStringLiteral("T_CD"), h.customerCode},
             {QStringLiteral("CD_SITEN"), h.branchCode > 0 ? db::Value(h.branchCode) : db::Value()},
             {QStringLiteral("MEMO01"), textOrNull(h.names[4])},
@@ -198,16 +203,9 @@ void storeCover(db::Transaction &tx, const CoverHeader &h)
             {QStringLiteral("KIN_03"), h.tax},
             {QStringLiteral("KIN_04"), h.total},
             {QStringLiteral("KIN_05"), h.budget},
-            {QStringLiteral("KIN_06"), db::Value()},
-            {QStringLiteral("ZEI_RITU"), db::Numeric{h.rate / 100, 2}},
-            {QStringLiteral("KU_TAX"), db::Value()},
-            {QStringLiteral("KU_TAX_K"), workingTaxCode(h.rounding)},
             {QStringLiteral("MITU_KU"), statusCode(h.status)},
             {QStringLiteral("E_DATE01"), h.issueDate},
-            {QStringLiteral("E_DATE02"), h.changedDate},
             {QStringLiteral("E_DATE03"), h.estimateDate},
-            {QStringLiteral("E_DATE04"), db::Value()},
-            {QStringLiteral("PC_NAME"), textOrNull(h.pcName)},
     };
     for (int i = 0; i < 9; ++i)
         p.emplace_back(QStringLiteral("NAME%1").arg(i + 1, 2, 10, QLatin1Char('0')),
@@ -215,6 +213,20 @@ void storeCover(db::Transaction &tx, const CoverHeader &h)
     for (int n = 3; n <= 26; ++n)
         p.emplace_back(QStringLiteral("MEMO%1").arg(n, 2, 10, QLatin1Char('0')),
                        textOrNull(h.memo(n)));
+    return p;
+}
+
+void storeCover(db::Transaction &tx, const CoverHeader &h)
+{
+    tx.exec(QStringLiteral("Delete from M_1"));
+    // KIN_06, KU_TAX and E_DATE04 stay null.
+    db::Params p = coverParams(h);
+    p.insert(p.end(),
+             {{QStringLiteral("M_NO"), h.estimateNo},
+              {QStringLiteral("ZEI_RITU"), db::Numeric{h.rate / 100, 2}},
+              {QStringLiteral("KU_TAX_K"), workingTaxCode(h.rounding)},
+              {QStringLiteral("E_DATE02"), h.changedDate},
+              {QStringLiteral("PC_NAME"), textOrNull(h.pcName)}});
     tx.exec(insertHeaderSql, p);
 }
 

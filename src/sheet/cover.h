@@ -55,6 +55,10 @@ struct CoverHeader
     const QString &memo(int n) const { return memos[size_t(n - 3)]; }
 };
 
+// A header row as the cover page shows it: the working header M_1 and the registered
+// DAT_MITUMORI_H share the layout; the lock comes from KU_ROCK where the table has it.
+CoverHeader coverFromRow(const db::Row &row);
+
 // The working header; an empty header when M_1 has no row (a new estimate).
 CoverHeader readCover(db::Transaction &tx);
 
@@ -73,6 +77,10 @@ qint64 nonTaxableAmount(db::Transaction &tx);
 // discount, rate and rounding, then M_1 replaced by the header with those figures. Returns the
 // header as stored.
 CoverHeader confirmCover(db::Transaction &tx, const CoverHeader &header);
+// The columns the working and the registered header take from the cover page alike: codes,
+// texts (備考 also as MEMO01/MEMO02), staff 1 and 2, the amounts, the status and two dates.
+db::Params coverParams(const CoverHeader &h);
+
 // M_1 replaced by the header as it is.
 void storeCover(db::Transaction &tx, const CoverHeader &header);
 

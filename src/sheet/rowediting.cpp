@@ -3,6 +3,8 @@
 #include "lineediting.h"
 #include "rollup.h"
 
+#include "schema/tablelayouts.h"
+
 #include <algorithm>
 #include <cmath>
 #include <map>
@@ -326,22 +328,9 @@ Line mergedLine(const std::vector<Line> &group, MergeRemarks remarks)
 }
 
 // The select list that copies a row of M_2W aliased D with the given columns replaced.
-QString copiedColumns(const std::map<QString, QString> &replaced)
+QString lineColumns(const std::map<QString, QString> &replaced)
 {
-    QStringList list;
-    for (const auto &column : lineParams(Line{})) {
-        const auto found = replaced.find(column.first);
-        list.append(found != replaced.end() ? found->second : QStringLiteral("D.") + column.first);
-    }
-    return list.join(u',');
-}
-
-QString allColumns()
-{
-    QStringList list;
-    for (const auto &column : lineParams(Line{}))
-        list.append(column.first);
-    return list.join(u',');
+    return schema::lineColumnsSelected(replaced, QStringLiteral("D."));
 }
 
 bool askAndClearDates(db::Transaction &tx, app::Messages &messages, const QString &column)
@@ -889,14 +878,14 @@ void rebuild(db::Transaction &tx, const std::function<void(int, int)> &progress)
     // The new numbers are worked out on the key columns alone (N), and each row is copied
     // into M_2X once, found again by its record key. (DAT_MITUMORI_M of this database is the
     // copy last registered or loaded, which 復旧 restores: editing leaves it alone.)
-    const QString into
-            = QStringLiteral("Insert into M_2X (") + allColumns() + QStringLiteral(") select ");
+    const QString into = QStringLiteral("Insert into M_2X (") + schema::lineColumnNames().join(u',')
+                         + QStringLiteral(") select ");
     const QString row = QStringLiteral(" join M_2W D on D.RDB$DB_KEY=N.K");
 
     // Work types numbered in sheet order.
     tx.exec(into
-            + copiedColumns({{QStringLiteral("CNT"), QStringLiteral("N.N")},
-                             {QStringLiteral("L_KUBUN"), QStringLiteral("N.N")}})
+            + lineColumns({{QStringLiteral("CNT"), QStringLiteral("N.N")},
+                           {QStringLiteral("L_KUBUN"), QStringLiteral("N.N")}})
             + QStringLiteral(" from (select RDB$DB_KEY as K,row_number() over (order by CNT,"
                              "L_KUBUN) as N from M_2W where L_KUBUN>0 and M_KUBUN=0 and "
                              "S_KUBUN=0) N")
@@ -905,19 +894,19 @@ void rebuild(db::Transaction &tx, const std::function<void(int, int)> &progress)
     // stands on two summary rows keeps its lines once, under the first of them.
     db::Statement breakdown = tx.prepare(
             into
-            + copiedColumns({{QStringLiteral("CNT"), QStringLiteral("N.N")},
-                             {QStringLiteral("L_KUBUN"), QStringLiteral("CAST(:NEW_L AS INTEGER)")},
-                             {QStringLiteral("M_KUBUN"), QStringLiteral("N.N")}})
+            + lineColumns({{QStringLiteral("CNT"), QStringLiteral("N.N")},
+                           {QStringLiteral("L_KUBUN"), QStringLiteral("CAST(:NEW_L AS INTEGER)")},
+                           {QStringLiteral("M_KUBUN"), QStringLiteral("N.N")}})
             + QStringLiteral(" from (select RDB$DB_KEY as K,row_number() over (order by CNT,"
                              "M_KUBUN) as N from M_2W where L_KUBUN=:OLD_L and M_KUBUN>0 and "
                              "S_KUBUN=0) N")
             + row);
     db::Statement details = tx.prepare(
             into
-            + copiedColumns({{QStringLiteral("CNT"), QStringLiteral("N.N")},
-                             {QStringLiteral("L_KUBUN"), QStringLiteral("CAST(:NEW_L AS INTEGER)")},
-                             {QStringLiteral("M_KUBUN"), QStringLiteral("B.NEW_M")},
-                             {QStringLiteral("S_KUBUN"), QStringLiteral("N.N")}})
+            + lineColumns({{QStringLiteral("CNT"), QStringLiteral("N.N")},
+                           {QStringLiteral("L_KUBUN"), QStringLiteral("CAST(:NEW_L AS INTEGER)")},
+                           {QStringLiteral("M_KUBUN"), QStringLiteral("B.NEW_M")},
+                           {QStringLiteral("S_KUBUN"), QStringLiteral("N.N")}})
             + QStringLiteral(" from (select RDB$DB_KEY as K,M_KUBUN as OLD_M,row_number() over "
                              "(partition by M_KUBUN order by CNT,S_KUBUN) as N from M_2W where "
                              "L_KUBUN=:OLD_L and M_KUBUN>0 and S_KUBUN>0) N join (select OLD_M,"

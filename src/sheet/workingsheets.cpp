@@ -218,6 +218,13 @@ bool WorkingSheets::goDown()
     return true;
 }
 
+bool WorkingSheets::leaveSheets()
+{
+    while (m_page != Page::Cover && goUp()) {
+    }
+    return m_page == Page::Cover;
+}
+
 bool WorkingSheets::goUp()
 {
     switch (m_page) {

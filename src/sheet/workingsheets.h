@@ -52,6 +52,9 @@ public:
     bool showSummary();
     bool goDown();
     bool goUp();
+    // Up to the cover page, each sheet confirmed into its parent on the way; false when a sheet
+    // refused to be left.
+    bool leaveSheets();
     bool jumpToWorkType(qint64 l);
     bool jumpToBreakdown(qint64 m);
 

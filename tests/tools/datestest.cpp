@@ -1,23 +1,15 @@
 #include "tools/dates.h"
 #include "tools/clock.h"
 
+#include "fixedclock.h"
+
 #include <QTest>
 
 using namespace vela::tools;
 
 namespace {
 
-class FixedClock final : public Clock
-{
-public:
-    explicit FixedClock(QDateTime now)
-        : m_now(std::move(now))
-    {}
-    QDateTime now() const override { return m_now; }
-
-private:
-    QDateTime m_now;
-};
+using vela::test::FixedClock;
 
 const QDateTime fixedNow(QDate(2025, 3, 5), QTime(14, 7, 9));
 

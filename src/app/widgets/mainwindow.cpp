@@ -544,9 +544,7 @@ void MainWindow::closeEvent(QCloseEvent *event)
     }
     // Leaving the sheets confirms each of them into its parent, and the cover page is kept in
     // the working header, so the next start shows both again, whatever closing asks.
-    while (m_sheets->page() != sheet::Page::Cover && m_sheets->goUp()) {
-    }
-    if (m_sheets->page() == sheet::Page::Cover)
+    if (m_sheets->leaveSheets())
         m_cover->confirm();
     const CloseOutcome outcome = closeWorkstation(m_session,
                                                   m_messages,

@@ -82,7 +82,8 @@ reg::RegisterOutcome RegisterActions::registerEstimate(bool withoutQuestion)
 
 void RegisterActions::loadFromList()
 {
-    m_sheets.showCover();
+    if (!m_sheets.leaveSheets())
+        return;
     reg::EstimateListWindow list(
             m_session.estimate(), m_session.local(), m_messages, m_sheets.clock(), &m_window);
     list.setGridFont(m_gridFont);
@@ -111,14 +112,14 @@ void RegisterActions::loadFromList()
     m_progress.hide();
     if (!loaded)
         return;
-    m_sheets.showCover();
     m_cover.showHeader(*loaded);
     m_cover.refreshTotals();
 }
 
 void RegisterActions::startNew()
 {
-    m_sheets.showCover();
+    if (!m_sheets.leaveSheets())
+        return;
     bool hasLines = false;
     m_sheets.perform([&hasLines](db::Transaction &tx) {
         hasLines = tx.queryOptional(QStringLiteral("SELECT first 1 CNT FROM M_2W")).has_value();

@@ -8,6 +8,7 @@
 #include "sheet/cover.h"
 #include "tools/dates.h"
 #include "tools/numberformat.h"
+#include "tools/widgets/rowstrip.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -164,13 +165,7 @@ EstimateListWindow::EstimateListWindow(db::Connection &estimate,
         return new QLabel(text, this);
     };
     const auto strip = [this](std::initializer_list<QWidget *> widgets) {
-        auto *box = new QWidget(this);
-        auto *l = new QHBoxLayout(box);
-        l->setContentsMargins(0, 0, 0, 0);
-        for (QWidget *w : widgets)
-            l->addWidget(w);
-        l->addStretch();
-        return box;
+        return tools::rowStrip(this, widgets);
     };
 
     // The search panel; Up and Down move through its fields in this order.

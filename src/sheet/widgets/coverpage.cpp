@@ -8,6 +8,7 @@
 
 #include "tools/dates.h"
 #include "tools/numberformat.h"
+#include "tools/widgets/rowstrip.h"
 
 #include <QComboBox>
 #include <QEvent>
@@ -67,14 +68,8 @@ CoverPage::CoverPage(WorkingSheets &sheets, db::Connection *estimate, QWidget *p
         info->addWidget(caption(text), row, 0);
         info->addWidget(w, row++, 1);
     };
-    const auto strip = [&](std::initializer_list<QWidget *> widgets) {
-        auto *box = new QWidget(this);
-        auto *l = new QHBoxLayout(box);
-        l->setContentsMargins(0, 0, 0, 0);
-        for (QWidget *w : widgets)
-            l->addWidget(w);
-        l->addStretch();
-        return box;
+    const auto strip = [this](std::initializer_list<QWidget *> widgets) {
+        return tools::rowStrip(this, widgets);
     };
     QLineEdit *number = addLine(QStringLiteral("E_MITU_NO"), 10);
     number->setReadOnly(true);

@@ -1,0 +1,19 @@
+#include "rowstrip.h"
+
+#include <QHBoxLayout>
+#include <QWidget>
+
+namespace vela::tools {
+
+QWidget *rowStrip(QWidget *parent, std::initializer_list<QWidget *> widgets)
+{
+    auto *box = new QWidget(parent);
+    auto *l = new QHBoxLayout(box);
+    l->setContentsMargins(0, 0, 0, 0);
+    for (QWidget *w : widgets)
+        l->addWidget(w);
+    l->addStretch();
+    return box;
+}
+
+} // namespace vela::tools
