@@ -120,7 +120,7 @@ sheet::LineKey exampleRow(const WorkingSet &w)
 }
 
 using RowEdit = std::function<bool(
-        db::Transaction &, const sheet::SheetPosition &, const sheet::LineKey &, app::Messages &)>;
+        db::Transaction &, const sheet::SheetPosition &, const sheet::LineKey &, base::Messages &)>;
 
 // A row edit at the example row as the window runs it: the operation, every question answered
 // yes, and the detail sheet read again for display, in one transaction. An edit that changes

@@ -10,7 +10,7 @@ namespace vela::bench {
 
 namespace {
 
-class Answers : public app::Messages
+class Answers : public base::Messages
 {
 public:
     void notice(const QString &text) override { shown.append(text); }

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "usererror.h"
+#include "startuperrors.h"
 
 #include "db/connectionparams.h"
 

@@ -8,6 +8,7 @@
 #include <QTcpSocket>
 #include <QThread>
 
+#include <algorithm>
 #include <csignal>
 #include <sys/types.h>
 
@@ -25,6 +26,20 @@ QString sqlQuoted(const QString &text)
 bool processAlive(qint64 pid)
 {
     return pid > 0 && ::kill(pid_t(pid), 0) == 0;
+}
+
+// Whether the process is the server of that folder: a pid file outlives its server, and the
+// number may since belong to another process (another checkout's server among them).
+bool serverOfRoot(qint64 pid, const QString &root)
+{
+    QFile environ(QStringLiteral("/proc/%1/environ").arg(pid));
+    if (!environ.open(QIODevice::ReadOnly))
+        return false;
+    const QByteArray expected = "FIREBIRD=" + QFile::encodeName(QDir::cleanPath(root));
+    const QList<QByteArray> variables = environ.readAll().split('\0');
+    return std::any_of(variables.begin(), variables.end(), [&](const QByteArray &v) {
+        return QDir::cleanPath(QFile::decodeName(v)) == QFile::decodeName(expected);
+    });
 }
 
 void copyFile(const QString &from, const QString &to)
@@ -187,7 +202,7 @@ bool LocalServer::stop(const QString &root, int port)
     if (!in.open(QIODevice::ReadOnly))
         return false;
     const qint64 pid = in.readAll().trimmed().toLongLong();
-    if (!processAlive(pid))
+    if (!processAlive(pid) || !serverOfRoot(pid, root))
         return false;
     ::kill(pid_t(pid), SIGTERM);
     QElapsedTimer timer;

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "usererror.h"
+#include "startuperrors.h"
 
 #include <QString>
 
@@ -22,7 +22,7 @@ public:
         QString password; // SYSDBA's password in a new security database
         QString serverBinary = QStringLiteral("/usr/sbin/firebird");
         QString isqlBinary = QStringLiteral("/usr/bin/isql-fb");
-        QString installRoot = QStringLiteral("/usr/lib/x86_64-linux-gnu/firebird/3.0");
+        QString installRoot = QStringLiteral(VELA_FIREBIRD_INSTALL_ROOT);
         QString securityScript = QStringLiteral("/usr/share/firebird/3.0/security.sql");
         std::chrono::milliseconds startTimeout{20000};
     };
@@ -36,7 +36,8 @@ public:
     // Makes sure a server answers; returns true when this call started one.
     bool ensureRunning();
 
-    // Stops the instance this folder's pid file names, if it runs; waits until the port is free.
+    // Stops the instance this folder's pid file names, if it runs and is that folder's server;
+    // waits until the port is free.
     static bool stop(const QString &root, int port);
 
     QString pidFile() const;

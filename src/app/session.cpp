@@ -1,8 +1,8 @@
 #include "session.h"
 
 #include "closebackup.h"
-#include "history.h"
 #include "localserver.h"
+#include "sheet/linehistory.h"
 
 #include "db/dberror.h"
 #include "db/transaction.h"
@@ -90,7 +90,7 @@ void Session::appendHistoryCopy(const QDateTime &now)
     const auto header = tx.queryOptional(QStringLiteral("select M_NO from M_1"));
     const std::optional<qint64> number
             = header ? header->int64(QStringLiteral("M_NO")) : std::nullopt;
-    appendLineHistory(tx, number, now, std::nullopt);
+    sheet::appendLineHistory(tx, number, now, std::nullopt);
     tx.commit();
 }
 

@@ -1,7 +1,7 @@
 #include "workstation.h"
 
 #include "appsettings.h"
-#include "messages.h"
+#include "base/messages.h"
 #include "session.h"
 
 #include "db/dberror.h"
@@ -59,7 +59,7 @@ void afterStart(Session &session, const QString &hostName)
 }
 
 CloseOutcome closeWorkstation(Session &session,
-                              Messages &messages,
+                              base::Messages &messages,
                               int sheetFontSize,
                               bool closingItself,
                               const QDateTime &now,

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "base/messages.h"
+
 #include <QDateTime>
 #include <QString>
 
@@ -8,7 +10,6 @@
 
 namespace vela::app {
 
-class Messages;
 class Session;
 
 // Line 1 of MITU_FONT.inf as the sheet font size (0 when it is not a number); nullopt when the
@@ -33,7 +34,7 @@ enum class CloseOutcome { Closed, Stayed };
 // are closed and the databases archived when they live here. On いいえ nothing is changed.
 // `beforeClosing` runs whenever the program does close, while the connections are still open.
 CloseOutcome closeWorkstation(Session &session,
-                              Messages &messages,
+                              base::Messages &messages,
                               int sheetFontSize,
                               bool closingItself,
                               const QDateTime &now,

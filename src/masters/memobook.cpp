@@ -1,10 +1,10 @@
 #include "memobook.h"
 
-#include "perform.h"
+#include "base/operation.h"
 
 namespace vela::masters {
 
-MemoBook::MemoBook(db::Connection &estimate, app::Messages &messages)
+MemoBook::MemoBook(db::Connection &estimate, base::Messages &messages)
     : m_estimate(estimate)
     , m_messages(messages)
 {}
@@ -12,7 +12,7 @@ MemoBook::MemoBook(db::Connection &estimate, app::Messages &messages)
 bool MemoBook::change(const std::function<void(db::Transaction &)> &operation)
 {
     std::vector<MemoRow> rows;
-    const bool done = perform(m_estimate, m_messages, [&](db::Transaction &tx) {
+    const bool done = base::perform(m_estimate, m_messages, [&](db::Transaction &tx) {
         operation(tx);
         rows = selectMemos(tx, m_group);
     });
@@ -96,7 +96,7 @@ bool MemoBook::writeRow(int row, const MemoRow &edited)
     if (edited == stored)
         return true;
     bool written = false;
-    if (!perform(m_estimate, m_messages, [&](db::Transaction &tx) {
+    if (!base::perform(m_estimate, m_messages, [&](db::Transaction &tx) {
             written = updateMemoRow(tx, m_group, stored, edited);
         }))
         return false;

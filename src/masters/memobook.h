@@ -2,7 +2,7 @@
 
 #include "memos.h"
 
-#include "app/messages.h"
+#include "base/messages.h"
 #include "db/connection.h"
 
 #include <functional>
@@ -18,7 +18,7 @@ namespace vela::masters {
 class MemoBook
 {
 public:
-    MemoBook(db::Connection &estimate, app::Messages &messages);
+    MemoBook(db::Connection &estimate, base::Messages &messages);
 
     // Opening for a group: phrases left empty are removed first, then the group is read.
     bool open(qint64 group);
@@ -45,7 +45,7 @@ private:
     std::optional<int> emptyRowNumbered(qint64 cnt) const;
 
     db::Connection &m_estimate;
-    app::Messages &m_messages;
+    base::Messages &m_messages;
     qint64 m_group = 0;
     std::vector<MemoRow> m_rows;
 };

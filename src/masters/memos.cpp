@@ -80,7 +80,7 @@ void insertEmptyMemoRow(db::Transaction &tx, qint64 group, qint64 cnt)
             rowParams(group, cnt));
 }
 
-bool deleteMemoRow(db::Transaction &tx, qint64 group, qint64 cnt, app::Messages &messages)
+bool deleteMemoRow(db::Transaction &tx, qint64 group, qint64 cnt, base::Messages &messages)
 {
     if (!messages.ask(deleteMemoQuestion()))
         return false;

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/messages.h"
+#include "base/messages.h"
 #include "db/transaction.h"
 
 #include <QString>
@@ -41,7 +41,7 @@ void insertEmptyMemoRow(db::Transaction &tx, qint64 group, qint64 cnt);
 
 // 行削除: the phrases numbered cnt, after a yes to deleteMemoQuestion(). Returns false when the
 // user said no.
-bool deleteMemoRow(db::Transaction &tx, qint64 group, qint64 cnt, app::Messages &messages);
+bool deleteMemoRow(db::Transaction &tx, qint64 group, qint64 cnt, base::Messages &messages);
 
 // 切り取り: the phrases numbered cnt move into group 0, which holds the phrases that were cut
 // and wait to be pasted; text and number stay as they were.

@@ -1,10 +1,10 @@
 #include "registration.h"
 
-#include "app/history.h"
 #include "db/dberror.h"
 #include "db/transaction.h"
 #include "masters/taxrates.h"
 #include "schema/tablelayouts.h"
+#include "sheet/linehistory.h"
 #include "sheet/workingsheets.h"
 #include "tools/numberformat.h"
 
@@ -145,7 +145,7 @@ private:
 
     RegisterContext &c;
     sheet::CoverHeader &h;
-    app::Messages &messages;
+    base::Messages &messages;
     const tools::Clock &clock;
     db::Connection &work;
     RegisterOutcome out;
@@ -388,7 +388,7 @@ void Registering::writeLocalCopies(qint64 number)
 {
     const QDateTime now = clock.now();
     c.sheets.perform([&](db::Transaction &tx) {
-        app::appendLineHistory(tx, number, now, c.workstation);
+        sheet::appendLineHistory(tx, number, now, c.workstation);
         db::Params header = headerParams(h, c.workstation, now.date());
         header.emplace_back(QStringLiteral("M_NO"), number);
         db::Params history = header;
@@ -488,7 +488,7 @@ bool estimateLocked(db::Transaction &estimateTx, qint64 number)
     return row && row->int64(QStringLiteral("KU_ROCK")) == 1;
 }
 
-bool unlockEstimate(db::Connection &estimate, app::Messages &messages, qint64 number)
+bool unlockEstimate(db::Connection &estimate, base::Messages &messages, qint64 number)
 {
     if (!messages.ask(QStringLiteral("ロックを解除してよろしいですか？")))
         return false;

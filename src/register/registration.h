@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/messages.h"
+#include "base/messages.h"
 #include "db/connection.h"
 #include "sheet/cover.h"
 #include "tools/clock.h"
@@ -66,7 +66,7 @@ void setEditingMark(db::Connection &estimate, qint64 staffCode, std::optional<qi
 
 // Choosing 編集中 in the lock box of a registered estimate: after "ロックを解除してよろしいです
 // か？" the shared header loses its lock. Returns whether it was unlocked.
-bool unlockEstimate(db::Connection &estimate, app::Messages &messages, qint64 number);
+bool unlockEstimate(db::Connection &estimate, base::Messages &messages, qint64 number);
 
 // Whether the shared header of that number carries the lock.
 bool estimateLocked(db::Transaction &estimateTx, qint64 number);

@@ -176,7 +176,7 @@ QString noEditUnderSubtotalMessage()
     return QStringLiteral("小計行の下には明細を作れません。");
 }
 
-bool cellEditsAllowed(db::Transaction &tx, const SheetPosition &position, app::Messages &messages)
+bool cellEditsAllowed(db::Transaction &tx, const SheetPosition &position, base::Messages &messages)
 {
     switch (parentState(tx, position)) {
     case ParentState::Subtotal:
@@ -191,7 +191,7 @@ bool cellEditsAllowed(db::Transaction &tx, const SheetPosition &position, app::M
     return true;
 }
 
-bool ensureFirstRow(db::Transaction &tx, const SheetPosition &position, app::Messages &messages)
+bool ensureFirstRow(db::Transaction &tx, const SheetPosition &position, base::Messages &messages)
 {
     const ParentState parent = parentState(tx, position);
     if (parent == ParentState::Subtotal) {
@@ -229,7 +229,7 @@ bool editCell(db::Transaction &tx,
               const LineKey &key,
               const QString &field,
               const QString &text,
-              app::Messages &messages)
+              base::Messages &messages)
 {
     if (!cellEditsAllowed(tx, position, messages))
         return false;
@@ -319,7 +319,7 @@ bool hasLowerLevels(db::Transaction &tx, const LineKey &key)
 bool setSupplier(db::Transaction &tx,
                  const LineKey &key,
                  std::optional<qint64> code,
-                 app::Messages &messages)
+                 base::Messages &messages)
 {
     const std::optional<Line> line = selectLine(tx, key);
     if (!line || line->isLocked())
@@ -347,7 +347,7 @@ bool setAccount(db::Transaction &tx,
                 const SheetPosition &position,
                 const LineKey &key,
                 std::optional<qint64> code,
-                app::Messages &messages)
+                base::Messages &messages)
 {
     if (!cellEditsAllowed(tx, position, messages))
         return false;
@@ -514,7 +514,7 @@ std::vector<JumpEntry> breakdownJumpList(db::Transaction &tx, qint64 l)
     return entries;
 }
 
-void recalculateWorkType(db::Transaction &tx, qint64 l, app::Messages &messages)
+void recalculateWorkType(db::Transaction &tx, qint64 l, base::Messages &messages)
 {
     std::vector<qint64> breakdowns;
     for (const db::Row &row : tx.query(QStringLiteral("select * from M_2W where L_KUBUN=:L_KUBUN "

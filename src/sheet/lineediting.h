@@ -2,7 +2,7 @@
 
 #include "sheetdata.h"
 
-#include "app/messages.h"
+#include "base/messages.h"
 #include "db/transaction.h"
 
 #include <QDate>
@@ -21,7 +21,7 @@ QString noEditUnderSubtotalMessage();
 
 // Whether a row of the sheet may be edited: not under a subtotal row (said) nor under a
 // composite row (silently).
-bool cellEditsAllowed(db::Transaction &tx, const SheetPosition &position, app::Messages &messages);
+bool cellEditsAllowed(db::Transaction &tx, const SheetPosition &position, base::Messages &messages);
 
 // The parent row of a breakdown or detail sheet refuses a lower sheet (subtotal row);
 // composite (777) parents keep theirs read-only.
@@ -38,7 +38,7 @@ MaxKeys maxKeys(db::Transaction &tx, const SheetPosition &position);
 
 // Entering a sheet that has no rows gives it a first, blank row with the next free key.
 // Returns false (after the message) when the parent is a subtotal row.
-bool ensureFirstRow(db::Transaction &tx, const SheetPosition &position, app::Messages &messages);
+bool ensureFirstRow(db::Transaction &tx, const SheetPosition &position, base::Messages &messages);
 
 // A new blank row below the last one of the sheet (the cursor moved past the end); other
 // blank rows of the sheet go first. Returns its key.
@@ -52,7 +52,7 @@ bool editCell(db::Transaction &tx,
               const LineKey &key,
               const QString &field,
               const QString &text,
-              app::Messages &messages);
+              base::Messages &messages);
 
 // Rows below the line (its breakdown and detail lines) exist.
 bool hasLowerLevels(db::Transaction &tx, const LineKey &key);
@@ -62,7 +62,7 @@ bool hasLowerLevels(db::Transaction &tx, const LineKey &key);
 bool setSupplier(db::Transaction &tx,
                  const LineKey &key,
                  std::optional<qint64> code,
-                 app::Messages &messages);
+                 base::Messages &messages);
 
 // Whether the line takes an account (科目) from the account list: locked rows, subtotal rows and
 // the rolled-up and composite parents keep theirs.
@@ -75,7 +75,7 @@ bool setAccount(db::Transaction &tx,
                 const SheetPosition &position,
                 const LineKey &key,
                 std::optional<qint64> code,
-                app::Messages &messages);
+                base::Messages &messages);
 
 // 確認日: today when empty, cleared when set.
 void toggleConfirmDate(db::Transaction &tx, const LineKey &key, const QDate &today);
@@ -119,7 +119,7 @@ std::vector<JumpEntry> breakdownJumpList(db::Transaction &tx, qint64 l);
 // One work type calculated again: the amounts of each of its lines from quantity × price,
 // each detail sheet rolled up into its breakdown line and the breakdown sheet into the work
 // type.
-void recalculateWorkType(db::Transaction &tx, qint64 l, app::Messages &messages);
+void recalculateWorkType(db::Transaction &tx, qint64 l, base::Messages &messages);
 
 // Renumbers CNT of a detail sheet from 1 in its present order, writes the group sums into
 // its subtotal rows and drops its blank rows.

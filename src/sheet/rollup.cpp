@@ -213,7 +213,7 @@ void confirmSummary(db::Transaction &tx)
     refreshSubtotals(tx, Level::Summary);
 }
 
-bool confirmBreakdown(db::Transaction &tx, qint64 l, app::Messages &messages)
+bool confirmBreakdown(db::Transaction &tx, qint64 l, base::Messages &messages)
 {
     const std::optional<Line> summaryRow = selectSummaryRow(tx, l);
     if (!summaryRow)
@@ -227,7 +227,7 @@ bool confirmBreakdown(db::Transaction &tx, qint64 l, app::Messages &messages)
     return true;
 }
 
-bool confirmDetail(db::Transaction &tx, qint64 l, qint64 m, app::Messages &messages)
+bool confirmDetail(db::Transaction &tx, qint64 l, qint64 m, base::Messages &messages)
 {
     const std::optional<Line> summaryRow = selectSummaryRow(tx, l);
     if (summaryRow && summaryRow->isSubtotal()) {

@@ -2,7 +2,7 @@
 
 #include "sheetdata.h"
 
-#include "app/messages.h"
+#include "base/messages.h"
 #include "db/transaction.h"
 
 #include <optional>
@@ -34,12 +34,12 @@ void confirmSummary(db::Transaction &tx);
 // Rolls the breakdown sheet of work type l up into its summary row (account 9999; a composite
 // summary row takes only the unit values), then confirms the summary sheet. Refused with a
 // message when the summary row is a subtotal row. Returns false when refused.
-bool confirmBreakdown(db::Transaction &tx, qint64 l, app::Messages &messages);
+bool confirmBreakdown(db::Transaction &tx, qint64 l, base::Messages &messages);
 
 // Rolls the detail sheet (l, m) up into its breakdown row (account 9998), then confirms the
 // breakdown sheet of l. A lower sheet left empty turns a rolled-up parent back into an
 // ordinary line with empty prices. Composite (777) parents keep their amounts.
-bool confirmDetail(db::Transaction &tx, qint64 l, qint64 m, app::Messages &messages);
+bool confirmDetail(db::Transaction &tx, qint64 l, qint64 m, base::Messages &messages);
 
 // 集計再計算 (full recalculation): blank rows removed, every breakdown row with details and
 // every summary row with breakdown lines rolled up; a parent keeps its own quantities and

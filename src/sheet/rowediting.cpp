@@ -46,7 +46,7 @@ db::Params withParams(db::Params params, const db::Params &more)
 
 // Whether the sheet takes structural edits: not under a subtotal row (said) nor under a
 // composite row (silently).
-bool sheetEditable(db::Transaction &tx, const SheetPosition &position, app::Messages &messages)
+bool sheetEditable(db::Transaction &tx, const SheetPosition &position, base::Messages &messages)
 {
     switch (parentState(tx, position)) {
     case ParentState::Open:
@@ -333,7 +333,7 @@ QString lineColumns(const std::map<QString, QString> &replaced)
     return schema::lineColumnsSelected(replaced, QStringLiteral("D."));
 }
 
-bool askAndClearDates(db::Transaction &tx, app::Messages &messages, const QString &column)
+bool askAndClearDates(db::Transaction &tx, base::Messages &messages, const QString &column)
 {
     if (!messages.ask(QStringLiteral("全ての確認日付を空にしてよろしいですか？")))
         return false;
@@ -351,7 +351,7 @@ QString lockedRowDeleteMessage()
 std::optional<LineKey> insertRow(db::Transaction &tx,
                                  const SheetPosition &position,
                                  const LineKey &at,
-                                 app::Messages &messages)
+                                 base::Messages &messages)
 {
     if (!sheetEditable(tx, position, messages))
         return std::nullopt;
@@ -384,7 +384,7 @@ std::optional<LineKey> insertRow(db::Transaction &tx,
 std::optional<LineKey> copyPreviousRow(db::Transaction &tx,
                                        const SheetPosition &position,
                                        const LineKey &at,
-                                       app::Messages &messages)
+                                       base::Messages &messages)
 {
     const QString previousRow = QStringLiteral("select first 1 * from M_2W where ")
                                 + sheetCondition(position.level)
@@ -438,7 +438,7 @@ bool deleteRows(db::Transaction &tx,
                 const SheetPosition &position,
                 const LineKey &current,
                 const std::vector<LineKey> &marked,
-                app::Messages &messages)
+                base::Messages &messages)
 {
     if (!sheetEditable(tx, position, messages))
         return false;
@@ -485,7 +485,7 @@ int copyRows(db::Transaction &tx, const SheetPosition &position, std::vector<Lin
 int cutRows(db::Transaction &tx,
             const SheetPosition &position,
             std::vector<LineKey> rows,
-            app::Messages &messages)
+            base::Messages &messages)
 {
     if (!sheetEditable(tx, position, messages))
         return 0;
@@ -497,7 +497,7 @@ int cutRows(db::Transaction &tx,
 int pasteRows(db::Transaction &tx,
               const SheetPosition &position,
               const std::optional<LineKey> &at,
-              app::Messages &messages,
+              base::Messages &messages,
               PasteFrom from)
 {
     if (!sheetEditable(tx, position, messages))
@@ -575,7 +575,7 @@ int pasteRows(db::Transaction &tx,
 std::optional<LineKey> insertSubtotal(db::Transaction &tx,
                                       const SheetPosition &position,
                                       const LineKey &at,
-                                      app::Messages &messages)
+                                      base::Messages &messages)
 {
     if (!sheetEditable(tx, position, messages) || !selectLine(tx, at))
         return std::nullopt;
@@ -641,7 +641,7 @@ bool insertComposite(db::Transaction &tx,
                      const SheetPosition &position,
                      const LineKey &at,
                      const Composite &composite,
-                     app::Messages &messages)
+                     base::Messages &messages)
 {
     if (position.level == Level::Detail || !sheetEditable(tx, position, messages))
         return false;
@@ -720,7 +720,7 @@ bool swapMaterial(db::Transaction &tx,
                   const SheetPosition &position,
                   const LineKey &at,
                   SwapMode mode,
-                  app::Messages &messages)
+                  base::Messages &messages)
 {
     if (!cellEditsAllowed(tx, position, messages))
         return false;
@@ -751,7 +751,7 @@ bool swapMaterial(db::Transaction &tx,
     return true;
 }
 
-bool deleteZeroQuantityRows(db::Transaction &tx, Level level, app::Messages &messages)
+bool deleteZeroQuantityRows(db::Transaction &tx, Level level, base::Messages &messages)
 {
     if (!messages.ask(QStringLiteral("数量０又は空白の行を削除しますか？")))
         return false;
@@ -784,7 +784,7 @@ QString mergeMaterialsQuestion(MergeRemarks remarks)
 bool mergeMaterials(db::Transaction &tx,
                     MergeRemarks remarks,
                     const std::optional<SheetPosition> &onlySheet,
-                    app::Messages &messages)
+                    base::Messages &messages)
 {
     if (onlySheet && !sheetEditable(tx, *onlySheet, messages))
         return false;
@@ -937,12 +937,12 @@ void rebuild(db::Transaction &tx, const std::function<void(int, int)> &progress)
     tx.exec(QStringLiteral("delete from M_2X"));
 }
 
-bool clearConfirmDates(db::Transaction &tx, app::Messages &messages)
+bool clearConfirmDates(db::Transaction &tx, base::Messages &messages)
 {
     return askAndClearDates(tx, messages, QStringLiteral("E_DATE02"));
 }
 
-bool clearChangeDates(db::Transaction &tx, app::Messages &messages)
+bool clearChangeDates(db::Transaction &tx, base::Messages &messages)
 {
     return askAndClearDates(tx, messages, QStringLiteral("E_DATE03"));
 }

@@ -2,7 +2,7 @@
 
 #include "sheetdata.h"
 
-#include "app/messages.h"
+#include "base/messages.h"
 #include "db/transaction.h"
 
 #include <functional>
@@ -25,7 +25,7 @@ QString lockedRowDeleteMessage();
 std::optional<LineKey> insertRow(db::Transaction &tx,
                                  const SheetPosition &position,
                                  const LineKey &at,
-                                 app::Messages &messages);
+                                 base::Messages &messages);
 
 // 前行ｺﾋﾟｰ: a copy of the row above the cursor row, with every column but its key, placed
 // directly below its source. Nothing is copied from a subtotal row or on the first row.
@@ -33,7 +33,7 @@ std::optional<LineKey> insertRow(db::Transaction &tx,
 std::optional<LineKey> copyPreviousRow(db::Transaction &tx,
                                        const SheetPosition &position,
                                        const LineKey &at,
-                                       app::Messages &messages);
+                                       base::Messages &messages);
 
 // 行削除: the cursor row, or the marked rows when there are any, each with everything below
 // it. Locked rows (確認日, 変更日) refuse the whole delete; the question answered いいえ
@@ -42,7 +42,7 @@ bool deleteRows(db::Transaction &tx,
                 const SheetPosition &position,
                 const LineKey &current,
                 const std::vector<LineKey> &marked,
-                app::Messages &messages);
+                base::Messages &messages);
 
 // コピー / 切り取り into the clipboard M_2X2: the rows themselves (never their lower sheets),
 // without dates and subtotal rows; rows taken from part of a subtotal group lose the group.
@@ -52,7 +52,7 @@ int copyRows(db::Transaction &tx, const SheetPosition &position, std::vector<Lin
 int cutRows(db::Transaction &tx,
             const SheetPosition &position,
             std::vector<LineKey> rows,
-            app::Messages &messages);
+            base::Messages &messages);
 
 // 貼り付け: the clipboard's rows in front of the cursor row (after the last row when there is
 // none), in their order, with new keys of the sheet and the cursor row's group; the clipboard
@@ -63,7 +63,7 @@ enum class PasteFrom { Clipboard, ChosenLines };
 int pasteRows(db::Transaction &tx,
               const SheetPosition &position,
               const std::optional<LineKey> &at,
-              app::Messages &messages,
+              base::Messages &messages,
               PasteFrom from = PasteFrom::Clipboard);
 
 // 小計: a subtotal row in front of the cursor row. Groups are assigned again over the sheet:
@@ -71,7 +71,7 @@ int pasteRows(db::Transaction &tx,
 std::optional<LineKey> insertSubtotal(db::Transaction &tx,
                                       const SheetPosition &position,
                                       const LineKey &at,
-                                      app::Messages &messages);
+                                      base::Messages &messages);
 
 // A composite material (複合単価) as the composite list holds it: its head and components.
 struct CompositeComponent
@@ -98,7 +98,7 @@ bool insertComposite(db::Transaction &tx,
                      const SheetPosition &position,
                      const LineKey &at,
                      const Composite &composite,
-                     app::Messages &messages);
+                     base::Messages &messages);
 
 // 部材入替: the first material the picker left in M_2X written into the row: its name, and
 // with WholeMaterial also description, remark, unit, price and cost; the master codes always.
@@ -108,11 +108,11 @@ bool swapMaterial(db::Transaction &tx,
                   const SheetPosition &position,
                   const LineKey &at,
                   SwapMode mode,
-                  app::Messages &messages);
+                  base::Messages &messages);
 
 // 数量０削除: after a yes, every row of the level with both quantities below 0.01 in size, a
 // unit, no amounts and no roll-up, across the whole estimate.
-bool deleteZeroQuantityRows(db::Transaction &tx, Level level, app::Messages &messages);
+bool deleteZeroQuantityRows(db::Transaction &tx, Level level, base::Messages &messages);
 
 // 部材合算: rows of one sheet with the same name, description, unit, price, cost, row kind,
 // supplier, group and tax flag (and remark, with RemarksAsKey) become one row at the place of
@@ -125,7 +125,7 @@ QString mergeMaterialsQuestion(MergeRemarks remarks);
 bool mergeMaterials(db::Transaction &tx,
                     MergeRemarks remarks,
                     const std::optional<SheetPosition> &onlySheet,
-                    app::Messages &messages);
+                    base::Messages &messages);
 
 // 最適化: summary or breakdown rows of the whole estimate that share a key collapse into one
 // row holding the column-wise minimum.
@@ -137,7 +137,7 @@ void mergeDuplicateKeys(db::Transaction &tx, Level level);
 void rebuild(db::Transaction &tx, const std::function<void(int, int)> &progress);
 
 // 確認解除 / 変更解除 over the whole estimate, after a yes.
-bool clearConfirmDates(db::Transaction &tx, app::Messages &messages);
-bool clearChangeDates(db::Transaction &tx, app::Messages &messages);
+bool clearConfirmDates(db::Transaction &tx, base::Messages &messages);
+bool clearChangeDates(db::Transaction &tx, base::Messages &messages);
 
 } // namespace vela::sheet

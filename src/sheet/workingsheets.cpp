@@ -4,13 +4,14 @@
 #include "lookups.h"
 #include "rollup.h"
 
+#include "base/operation.h"
 #include "db/dberror.h"
 #include "db/transaction.h"
 
 namespace vela::sheet {
 
 WorkingSheets::WorkingSheets(db::Connection &work,
-                             app::Messages &messages,
+                             base::Messages &messages,
                              const tools::Clock &clock,
                              QObject *parent)
     : QObject(parent)
@@ -21,15 +22,7 @@ WorkingSheets::WorkingSheets(db::Connection &work,
 
 bool WorkingSheets::perform(const std::function<bool(db::Transaction &)> &operation)
 {
-    try {
-        db::Transaction tx(m_work);
-        const bool done = operation(tx);
-        tx.commit();
-        return done;
-    } catch (const db::DbError &e) {
-        m_messages.notice(e.message());
-        return false;
-    }
+    return base::runTransaction(m_work, m_messages, operation);
 }
 
 QHash<qint64, QString> WorkingSheets::supplierNames()

@@ -3,7 +3,7 @@
 #include "rowediting.h"
 #include "sheetdata.h"
 
-#include "app/messages.h"
+#include "base/messages.h"
 #include "db/connection.h"
 #include "tools/clock.h"
 
@@ -27,7 +27,7 @@ class WorkingSheets : public QObject
     Q_OBJECT
 public:
     WorkingSheets(db::Connection &work,
-                  app::Messages &messages,
+                  base::Messages &messages,
                   const tools::Clock &clock = tools::Clock::system(),
                   QObject *parent = nullptr);
 
@@ -110,7 +110,7 @@ public:
     QHash<qint64, QString> supplierNames();
 
     db::Connection &workConnection() { return m_work; }
-    app::Messages &messages() { return m_messages; }
+    base::Messages &messages() { return m_messages; }
     const tools::Clock &clock() const { return m_clock; }
 
 signals:
@@ -146,7 +146,7 @@ private:
 
     db::Connection &m_work;
     db::Connection *m_lookups = nullptr;
-    app::Messages &m_messages;
+    base::Messages &m_messages;
     const tools::Clock &m_clock;
     Page m_page = Page::Cover;
     qint64 m_l = 0;

@@ -1,5 +1,5 @@
 #include "app/viewscale.h"
-#include "app/usererror.h"
+#include "app/startuperrors.h"
 
 #include <QDir>
 #include <QFile>

@@ -59,7 +59,7 @@ void insertDetailsWorth1500(db::Transaction &tx, qint64 l, qint64 m)
     insertLine(tx, pricedLine({l, m, 2, 2}, u"型枠"_qs, u"2"_qs, 250, 200));
 }
 
-bool run(db::Transaction &tx, Operation operation, qint64 l, qint64 m, app::Messages &messages)
+bool run(db::Transaction &tx, Operation operation, qint64 l, qint64 m, base::Messages &messages)
 {
     switch (operation) {
     case Operation::FullRecalculation:

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/messages.h"
+#include "base/messages.h"
 
 #include <QStringList>
 
@@ -9,7 +9,7 @@
 namespace vela::test {
 
 // Answers questions from a script and records every text shown, in order.
-class ScriptedMessages : public app::Messages
+class ScriptedMessages : public base::Messages
 {
 public:
     explicit ScriptedMessages(std::deque<bool> answers = {})

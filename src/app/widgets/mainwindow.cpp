@@ -1,9 +1,9 @@
 #include "mainwindow.h"
 
 #include "app/appsettings.h"
-#include "app/messages.h"
 #include "app/session.h"
 #include "app/workstation.h"
+#include "base/messages.h"
 #include "registeractions.h"
 
 #include "app/viewscale.h"
@@ -44,7 +44,7 @@ QString MainWindow::applicationTitle()
     return QStringLiteral("VELA 見積 ") + QStringLiteral(VELA_VERSION);
 }
 
-MainWindow::MainWindow(Session &session, Messages &messages, QWidget *parent)
+MainWindow::MainWindow(Session &session, base::Messages &messages, QWidget *parent)
     : QMainWindow(parent)
     , m_session(session)
     , m_messages(messages)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "base/messages.h"
 #include "sheet/sheetcommands.h"
 
 #include <QMainWindow>
@@ -25,7 +26,6 @@ class CalculatorWindow;
 
 namespace vela::app {
 
-class Messages;
 class RegisterActions;
 class Session;
 
@@ -37,7 +37,7 @@ class MainWindow : public QMainWindow
 {
     Q_OBJECT
 public:
-    MainWindow(Session &session, Messages &messages, QWidget *parent = nullptr);
+    MainWindow(Session &session, base::Messages &messages, QWidget *parent = nullptr);
 
     static QString applicationTitle();
 
@@ -84,7 +84,7 @@ private:
     void applySheetFont();
 
     Session &m_session;
-    Messages &m_messages;
+    base::Messages &m_messages;
     QTabWidget *m_pages;
     sheet::WorkingSheets *m_sheets;
     tools::CalculatorWindow *m_calculator;

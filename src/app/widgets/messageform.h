@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/messages.h"
+#include "base/messages.h"
 
 #include <QDialog>
 
@@ -12,7 +12,7 @@ namespace vela::app {
 // The shared message box: a small modal window captioned "確認", always on top, centred and
 // sized to its text. A notice has "ＯＫ"; a question has "はい &Y" and "いいえ &N" with いいえ
 // as the default button.
-class MessageForm : public QDialog, public Messages
+class MessageForm : public QDialog, public base::Messages
 {
     Q_OBJECT
 public:

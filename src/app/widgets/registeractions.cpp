@@ -1,7 +1,7 @@
 #include "registeractions.h"
 
-#include "app/messages.h"
 #include "app/session.h"
+#include "base/messages.h"
 #include "db/dberror.h"
 #include "register/loading.h"
 #include "register/widgets/estimatelistwindow.h"
@@ -16,7 +16,7 @@
 namespace vela::app {
 
 RegisterActions::RegisterActions(Session &session,
-                                 Messages &messages,
+                                 base::Messages &messages,
                                  sheet::WorkingSheets &sheets,
                                  sheet::CoverPage &cover,
                                  QProgressBar &progress,

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "base/messages.h"
 #include "register/registration.h"
 #include "sheet/sheetdata.h"
 
@@ -20,7 +21,6 @@ class RegisterChoiceDialog;
 
 namespace vela::app {
 
-class Messages;
 class Session;
 
 // The estimate register as the main window offers it: 登録, 見積呼出 (読込 and テンプレート読込),
@@ -32,7 +32,7 @@ class RegisterActions : public QObject
     Q_OBJECT
 public:
     RegisterActions(Session &session,
-                    Messages &messages,
+                    base::Messages &messages,
                     sheet::WorkingSheets &sheets,
                     sheet::CoverPage &cover,
                     QProgressBar &progress,
@@ -63,7 +63,7 @@ private:
     void showProgress(int done, int total);
 
     Session &m_session;
-    Messages &m_messages;
+    base::Messages &m_messages;
     sheet::WorkingSheets &m_sheets;
     sheet::CoverPage &m_cover;
     QProgressBar &m_progress;

@@ -1,12 +1,12 @@
 #include "accountlist.h"
 
-#include "masters/perform.h"
+#include "base/operation.h"
 
 #include <QTableWidget>
 
 namespace vela::masters {
 
-AccountList::AccountList(db::Connection &estimate, app::Messages &messages, QWidget *parent)
+AccountList::AccountList(db::Connection &estimate, base::Messages &messages, QWidget *parent)
     : PickTable(QStringLiteral("TForm_kamoku"),
                 QStringLiteral("科目"),
                 {QStringLiteral("CD"), QStringLiteral("科目名")},
@@ -20,7 +20,8 @@ AccountList::AccountList(db::Connection &estimate, app::Messages &messages, QWid
 std::optional<Account> AccountList::pick(const QPoint &at)
 {
     std::vector<Account> accounts;
-    if (!perform(m_estimate, m_messages, [&](db::Transaction &tx) { accounts = openAccounts(tx); }))
+    if (!base::perform(
+                m_estimate, m_messages, [&](db::Transaction &tx) { accounts = openAccounts(tx); }))
         return std::nullopt;
     std::vector<QStringList> rows;
     for (const Account &account : accounts)

@@ -4,7 +4,7 @@
 
 #include "masters/accounts.h"
 
-#include "app/messages.h"
+#include "base/messages.h"
 #include "db/connection.h"
 
 #include <optional>
@@ -18,7 +18,7 @@ class AccountList : public PickTable
 {
     Q_OBJECT
 public:
-    AccountList(db::Connection &estimate, app::Messages &messages, QWidget *parent = nullptr);
+    AccountList(db::Connection &estimate, base::Messages &messages, QWidget *parent = nullptr);
 
     // Reads the list afresh and shows it at the point given, or centred; none when the user
     // cancelled or the list could not be read.
@@ -26,7 +26,7 @@ public:
 
 private:
     db::Connection &m_estimate;
-    app::Messages &m_messages;
+    base::Messages &m_messages;
 };
 
 } // namespace vela::masters

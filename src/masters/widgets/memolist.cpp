@@ -80,7 +80,7 @@ protected:
     }
 };
 
-MemoList::MemoList(db::Connection &estimate, app::Messages &messages, QWidget *parent)
+MemoList::MemoList(db::Connection &estimate, base::Messages &messages, QWidget *parent)
     : QDialog(parent)
     , m_book(estimate, messages)
     , m_table(new MemoTable(0, 2, this))

@@ -2,7 +2,7 @@
 
 #include "masters/memobook.h"
 
-#include "app/messages.h"
+#include "base/messages.h"
 #include "db/connection.h"
 
 #include <QDialog>
@@ -25,7 +25,7 @@ class MemoList : public QDialog
 {
     Q_OBJECT
 public:
-    MemoList(db::Connection &estimate, app::Messages &messages, QWidget *parent = nullptr);
+    MemoList(db::Connection &estimate, base::Messages &messages, QWidget *parent = nullptr);
 
     // Opens the list of a group and returns the phrase taken with OK, Enter or a double-click;
     // none for Esc or キャンセル, or when the row taken is empty.

@@ -1,6 +1,6 @@
 #include "taxratetable.h"
 
-#include "masters/perform.h"
+#include "base/operation.h"
 #include "masters/taxrates.h"
 
 #include "tools/dates.h"
@@ -34,7 +34,7 @@ numberField(const QString &objectName, const QString &pattern, int width, QWidge
 } // namespace
 
 TaxRateTable::TaxRateTable(db::Connection &estimate,
-                           app::Messages &messages,
+                           base::Messages &messages,
                            const tools::Clock &clock,
                            QWidget *parent)
     : QDialog(parent)
@@ -104,7 +104,7 @@ void TaxRateTable::reload()
 void TaxRateTable::showRates(const QDate &current)
 {
     std::vector<TaxRate> rates;
-    perform(m_estimate, m_messages, [&](db::Transaction &tx) { rates = openTaxRates(tx); });
+    base::perform(m_estimate, m_messages, [&](db::Transaction &tx) { rates = openTaxRates(tx); });
     const QSignalBlocker quiet(m_table);
     m_table->clearContents();
     m_table->setRowCount(int(rates.size()));
@@ -152,7 +152,7 @@ void TaxRateTable::registerRate()
         (start.date.isValid() ? m_rate : m_year)->setFocus();
         return;
     }
-    if (perform(m_estimate, m_messages, [&](db::Transaction &tx) {
+    if (base::perform(m_estimate, m_messages, [&](db::Transaction &tx) {
             registerTaxRate(tx, start.date, rate);
         }))
         showRates(start.date);
@@ -166,7 +166,7 @@ int TaxRateTable::exec()
 
 void TaxRateTable::done(int result)
 {
-    perform(m_estimate, m_messages, [](db::Transaction &tx) { removeUndatedTaxRates(tx); });
+    base::perform(m_estimate, m_messages, [](db::Transaction &tx) { removeUndatedTaxRates(tx); });
     QDialog::done(result);
 }
 

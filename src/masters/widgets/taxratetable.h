@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/messages.h"
+#include "base/messages.h"
 #include "db/connection.h"
 #include "tools/clock.h"
 
@@ -20,7 +20,7 @@ class TaxRateTable : public QDialog
     Q_OBJECT
 public:
     TaxRateTable(db::Connection &estimate,
-                 app::Messages &messages,
+                 base::Messages &messages,
                  const tools::Clock &clock = tools::Clock::system(),
                  QWidget *parent = nullptr);
 
@@ -42,7 +42,7 @@ private:
     void fillFieldsFromRow(int row);
 
     db::Connection &m_estimate;
-    app::Messages &m_messages;
+    base::Messages &m_messages;
     const tools::Clock &m_clock;
     QTableWidget *m_table;
     QLineEdit *m_year;

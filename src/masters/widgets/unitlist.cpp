@@ -1,10 +1,10 @@
 #include "unitlist.h"
 
-#include "masters/perform.h"
+#include "base/operation.h"
 
 namespace vela::masters {
 
-UnitList::UnitList(db::Connection &estimate, app::Messages &messages, QWidget *parent)
+UnitList::UnitList(db::Connection &estimate, base::Messages &messages, QWidget *parent)
     : PickTable(QStringLiteral("TForm_tani_sel"),
                 QStringLiteral("単位選択"),
                 {QStringLiteral("単位")},
@@ -18,7 +18,8 @@ UnitList::UnitList(db::Connection &estimate, app::Messages &messages, QWidget *p
 std::optional<Unit> UnitList::pick(const QPoint &at)
 {
     std::vector<Unit> units;
-    if (!perform(m_estimate, m_messages, [&](db::Transaction &tx) { units = selectUnits(tx); }))
+    if (!base::perform(
+                m_estimate, m_messages, [&](db::Transaction &tx) { units = selectUnits(tx); }))
         return std::nullopt;
     std::vector<QStringList> rows;
     for (const Unit &unit : units)

@@ -4,7 +4,7 @@
 
 #include "masters/units.h"
 
-#include "app/messages.h"
+#include "base/messages.h"
 #include "db/connection.h"
 
 #include <optional>
@@ -18,7 +18,7 @@ class UnitList : public PickTable
 {
     Q_OBJECT
 public:
-    UnitList(db::Connection &estimate, app::Messages &messages, QWidget *parent = nullptr);
+    UnitList(db::Connection &estimate, base::Messages &messages, QWidget *parent = nullptr);
 
     // Reads the list afresh and shows it at the point given (under the calling cell), or
     // centred; none when the user cancelled or the list could not be read.
@@ -26,7 +26,7 @@ public:
 
 private:
     db::Connection &m_estimate;
-    app::Messages &m_messages;
+    base::Messages &m_messages;
 };
 
 } // namespace vela::masters

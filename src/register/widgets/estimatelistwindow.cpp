@@ -2,8 +2,8 @@
 
 #include "estimatestatusdialog.h"
 
+#include "base/operation.h"
 #include "db/dberror.h"
-#include "masters/perform.h"
 #include "masters/widgets/calendarpicker.h"
 #include "sheet/cover.h"
 #include "tools/dates.h"
@@ -148,7 +148,7 @@ void fillGrid(QTableWidget *grid,
 
 EstimateListWindow::EstimateListWindow(db::Connection &estimate,
                                        db::Connection &work,
-                                       app::Messages &messages,
+                                       base::Messages &messages,
                                        const tools::Clock &clock,
                                        QWidget *parent)
     : QDialog(parent)
@@ -452,7 +452,7 @@ bool EstimateListWindow::readList(const std::function<void(db::Transaction &)> &
         } catch (const db::DbError &) {
             // the old connection is gone either way
         }
-        return masters::perform(m_estimate, m_messages, read);
+        return base::perform(m_estimate, m_messages, read);
     }
 }
 
@@ -528,7 +528,7 @@ void EstimateListWindow::readLines(Tab tab)
                              : 0;
     std::vector<sheet::Line> lines;
     if (estimate && (tab == Summary || parent)) {
-        masters::perform(m_estimate, m_messages, [&](db::Transaction &tx) {
+        base::perform(m_estimate, m_messages, [&](db::Transaction &tx) {
             lines = registeredLines(tx,
                                     estimate->number,
                                     sheet::Level(tab),
@@ -622,7 +622,7 @@ void EstimateListWindow::takeLines(Tab tab)
             chosen.push_back(m_lines[i][size_t(row)]);
     if (chosen.empty())
         return;
-    if (!masters::perform(
+    if (!base::perform(
                 m_work, m_messages, [&](db::Transaction &tx) { copyLinesToScratch(tx, chosen); }))
         return;
     m_copiedLines = int(chosen.size());
@@ -664,7 +664,7 @@ void EstimateListWindow::deleteEstimate()
     const qint64 number = row->number;
     if (!m_messages.ask(QString::number(number) + QStringLiteral(" 指定の見積書を削除しますか？")))
         return;
-    if (!masters::perform(m_estimate, m_messages, [&](db::Transaction &tx) {
+    if (!base::perform(m_estimate, m_messages, [&](db::Transaction &tx) {
             markEstimateDeleted(tx, number, m_clock.today());
         }))
         return;
@@ -681,7 +681,7 @@ void EstimateListWindow::changeStatus()
     const auto status = m_statusDialog->choose(*row, pos());
     if (!status)
         return;
-    if (!masters::perform(m_estimate, m_messages, [&](db::Transaction &tx) {
+    if (!base::perform(m_estimate, m_messages, [&](db::Transaction &tx) {
             changeEstimateStatus(tx, number, *status);
         }))
         return;
@@ -702,7 +702,7 @@ void EstimateListWindow::showBranchName()
     m_branchName->clear();
     if (code <= 0)
         return;
-    masters::perform(m_estimate, m_messages, [&](db::Transaction &tx) {
+    base::perform(m_estimate, m_messages, [&](db::Transaction &tx) {
         m_branchName->setText(sheet::branchName(tx, code).value_or(QString()));
     });
 }

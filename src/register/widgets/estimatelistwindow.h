@@ -2,7 +2,7 @@
 
 #include "register/estimatelist.h"
 
-#include "app/messages.h"
+#include "base/messages.h"
 #include "db/connection.h"
 #include "tools/clock.h"
 
@@ -41,7 +41,7 @@ public:
 
     EstimateListWindow(db::Connection &estimate,
                        db::Connection &work,
-                       app::Messages &messages,
+                       base::Messages &messages,
                        const tools::Clock &clock,
                        QWidget *parent = nullptr);
 
@@ -100,7 +100,7 @@ private:
 
     db::Connection &m_estimate;
     db::Connection &m_work;
-    app::Messages &m_messages;
+    base::Messages &m_messages;
     const tools::Clock &m_clock;
 
     QHash<QString, QLineEdit *> m_fields;

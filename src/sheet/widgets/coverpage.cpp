@@ -2,7 +2,7 @@
 
 #include "sheet/workingsheets.h"
 
-#include "masters/perform.h"
+#include "base/operation.h"
 #include "masters/widgets/calendarpicker.h"
 #include "masters/widgets/memolist.h"
 
@@ -312,7 +312,7 @@ void CoverPage::load()
         h.estimateDate = m_sheets.clock().now().date();
         h.status = statusCaptions().first();
         if (m_estimate)
-            masters::perform(*m_estimate, m_sheets.messages(), [&](db::Transaction &tx) {
+            base::perform(*m_estimate, m_sheets.messages(), [&](db::Transaction &tx) {
                 h.rate = rateInForce(tx, h.estimateDate).value_or(0);
             });
     }
@@ -566,7 +566,7 @@ void CoverPage::showBranchName()
     m_branchName->clear();
     if (code <= 0 || !m_estimate)
         return;
-    masters::perform(*m_estimate, m_sheets.messages(), [&](db::Transaction &tx) {
+    base::perform(*m_estimate, m_sheets.messages(), [&](db::Transaction &tx) {
         m_branchName->setText(branchName(tx, code).value_or(QString()));
     });
 }

@@ -2,7 +2,7 @@
 
 #include <QString>
 
-namespace vela::app {
+namespace vela::base {
 
 // How logic tells the user something or asks a yes/no question. The program answers through
 // the message box window; tests answer from a script.
@@ -15,4 +15,4 @@ public:
     virtual bool ask(const QString &text) = 0;
 };
 
-} // namespace vela::app
+} // namespace vela::base

@@ -7,7 +7,7 @@
 
 #include <optional>
 
-namespace vela::app {
+namespace vela::sheet {
 
 // The working lines appended to the local history DAT_M_M of this workstation, stamped with the
 // moment in E_DATE04: on every registering and on every close. `number` is the estimate number
@@ -17,4 +17,4 @@ void appendLineHistory(db::Transaction &localTx,
                        const QDateTime &stamp,
                        const std::optional<QString> &workstation);
 
-} // namespace vela::app
+} // namespace vela::sheet

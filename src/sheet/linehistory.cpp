@@ -1,8 +1,8 @@
-#include "history.h"
+#include "linehistory.h"
 
 #include "schema/tablelayouts.h"
 
-namespace vela::app {
+namespace vela::sheet {
 
 void appendLineHistory(db::Transaction &localTx,
                        std::optional<qint64> number,
@@ -23,4 +23,4 @@ void appendLineHistory(db::Transaction &localTx,
                   {QStringLiteral("PC_NAME"), workstation}});
 }
 
-} // namespace vela::app
+} // namespace vela::sheet
