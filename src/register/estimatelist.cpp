@@ -1,5 +1,7 @@
 #include "estimatelist.h"
 
+#include "db/likepattern.h"
+
 #include "sheet/cover.h"
 
 namespace vela::reg {
@@ -60,10 +62,12 @@ SearchStatement searchStatement(const EstimateSearch &search, const std::optiona
         add(QStringLiteral("and E_DATE03>=:DATE_FROM"), QStringLiteral("DATE_FROM"), *from);
     if (const auto to = dateOf(search.toYear, search.toMonth, search.toDay))
         add(QStringLiteral("and E_DATE03<=:DATE_TO"), QStringLiteral("DATE_TO"), *to);
-    // Typed texts are found anywhere in their column.
+    // Typed texts are found anywhere in their column, a typed % or _ as itself.
     const auto like = [&](const QString &column, const QString &text) {
         if (!text.isEmpty())
-            add(QStringLiteral("and %1 LIKE '%' || :%1 || '%'").arg(column), column, text);
+            add(QStringLiteral("and %1 LIKE :%1 ").arg(column) + db::likeEscape,
+                column,
+                db::likeContains(text));
     };
     like(QStringLiteral("NAME02"), search.jobName);
     like(QStringLiteral("NAME01"), search.customer);

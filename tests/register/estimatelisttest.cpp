@@ -64,6 +64,18 @@ void EstimateListTest::searchesFindWhatTheirFieldsSay_data()
     EstimateSearch quote;
     quote.customer = u"O'B"_qs;
     QTest::newRow("a name with a single quote") << quote << QList<qint64>{3};
+    EstimateSearch percent;
+    percent.jobName = u"%"_qs;
+    QTest::newRow("a typed % is a percent sign, not any text") << percent << QList<qint64>{};
+    EstimateSearch underscore;
+    underscore.place = u"横浜市_"_qs;
+    QTest::newRow("a typed _ is an underscore, not any character") << underscore << QList<qint64>{};
+    EstimateSearch backslash;
+    backslash.place = u"\\市1"_qs;
+    QTest::newRow("a typed backslash escapes nothing") << backslash << QList<qint64>{};
+    EstimateSearch place;
+    place.place = u"市1"_qs;
+    QTest::newRow("a part of the place") << place << QList<qint64>{1};
     EstimateSearch job;
     job.jobName = u"改修"_qs;
     job.customer = u"建設"_qs;
