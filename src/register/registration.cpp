@@ -69,6 +69,9 @@ const char *const selectionSql[] = {
         "order by a.CNT,a.L_KUBUN,a.M_KUBUN,a.S_KUBUN",
 };
 
+const QString noLinesNotice = QStringLiteral(
+        "明細がありません。\n\r 表紙だけ登録する場合も1行明細を作成してください。");
+
 const QString selectedCondition
         = QStringLiteral("WHERE NAME01 IS NOT NULL OR NAME02 IS NOT NULL OR NAME03 IS NOT NULL");
 
@@ -136,12 +139,12 @@ private:
     bool confirmCover();
     bool chooseNumbering();
     bool overwriteAllowed(qint64 number);
-    void forgetNumber();
+    bool forgetNumber();
     void offerToday(bool newNumber);
     std::optional<masters::TaxRate> readRate(const QDate &date);
-    int buildSelection();
+    std::optional<int> buildSelection();
     bool writeSharedCopy(qint64 number, int count);
-    void writeLocalCopies(qint64 number);
+    bool writeLocalCopies(qint64 number);
 
     RegisterContext &c;
     sheet::CoverHeader &h;
@@ -207,10 +210,10 @@ std::optional<masters::TaxRate> Registering::readRate(const QDate &date)
     }
 }
 
-void Registering::forgetNumber()
+bool Registering::forgetNumber()
 {
     h.estimateNo.reset();
-    c.sheets.perform([](db::Transaction &tx) {
+    return c.sheets.perform([](db::Transaction &tx) {
         tx.exec(QStringLiteral("UPDATE M_1 set M_NO=null"));
         return true;
     });
@@ -307,7 +310,8 @@ bool Registering::chooseNumbering()
         return overwriteAllowed(number);
     case RegisterChoice::NewNumber:
         taxDate = readRate(QDate(9999, 12, 31));
-        forgetNumber();
+        if (!forgetNumber())
+            break;
         offerToday(true);
         return true;
     case RegisterChoice::Cancelled:
@@ -318,10 +322,12 @@ bool Registering::chooseNumbering()
     return false;
 }
 
-int Registering::buildSelection()
+// The lines to register, gathered in M_2X; nullopt when they could not be gathered (the error
+// has been shown).
+std::optional<int> Registering::buildSelection()
 {
     int count = 0;
-    c.sheets.perform([&count](db::Transaction &tx) {
+    const bool built = c.sheets.perform([&count](db::Transaction &tx) {
         for (const char *sql : selectionSql)
             tx.exec(QString::fromLatin1(sql));
         count = int(*tx.queryOne(QStringLiteral("SELECT COUNT(*) as CNT FROM M_2X ")
@@ -329,6 +335,8 @@ int Registering::buildSelection()
                              .int64(QStringLiteral("CNT")));
         return true;
     });
+    if (!built)
+        return std::nullopt;
     return count;
 }
 
@@ -384,10 +392,10 @@ bool Registering::writeSharedCopy(qint64 number, int count)
 // The workstation's own copies, written after the shared copy whether it succeeded or not: the
 // history of lines and header, the local copy that 復旧 restores, and the number in the working
 // header.
-void Registering::writeLocalCopies(qint64 number)
+bool Registering::writeLocalCopies(qint64 number)
 {
     const QDateTime now = clock.now();
-    c.sheets.perform([&](db::Transaction &tx) {
+    return c.sheets.perform([&](db::Transaction &tx) {
         sheet::appendLineHistory(tx, number, now, c.workstation);
         db::Params header = headerParams(h, c.workstation, now.date());
         header.emplace_back(QStringLiteral("M_NO"), number);
@@ -421,8 +429,7 @@ RegisterOutcome Registering::run()
         return out;
     }
     if (!hasLines()) {
-        messages.notice(QStringLiteral(
-                "明細がありません。\n\r 表紙だけ登録する場合も1行明細を作成してください。"));
+        messages.notice(noLinesNotice);
         return out;
     }
     if (!c.sheets.recalculate() || !confirmCover())
@@ -439,12 +446,25 @@ RegisterOutcome Registering::run()
     if ((h.estimateDate != datedBefore || h.rate != rateBefore) && !confirmCover())
         return out;
 
-    const int count = buildSelection();
+    // Nothing reaches the shared database unless the lines to write were gathered: an overwrite
+    // with no lines would replace the registered ones with none.
+    const std::optional<int> count = buildSelection();
+    if (!count)
+        return out;
+    if (*count == 0) {
+        messages.notice(noLinesNotice);
+        return out;
+    }
     const qint64 number = h.estimateNo.value_or(0);
-    out.failed = !writeSharedCopy(number, count);
-    writeLocalCopies(h.estimateNo.value_or(0));
+    out.failed = !writeSharedCopy(number, *count);
+    out.localCopyFailed = !writeLocalCopies(h.estimateNo.value_or(0));
     if (out.failed) {
         messages.notice(QStringLiteral("登録 エラー発生 \n\r 再度 登録実行をしてください。"));
+    } else if (out.localCopyFailed) {
+        messages.notice(QStringLiteral("登録しました。\n\r"
+                                       "ただし、この端末の履歴と控えは書き込めませんでした。"
+                                       "復旧ではこの登録を呼び出せません。"));
+        out.succeeded = true;
     } else {
         messages.notice(QStringLiteral("登録しました。"));
         out.succeeded = true;

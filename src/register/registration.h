@@ -50,6 +50,8 @@ struct RegisterOutcome
     bool succeeded = false;
     // The shared copy failed and was rolled back; the local history and copy were still written.
     bool failed = false;
+    // The local history and copy could not be written: 復旧 does not have this registering.
+    bool localCopyFailed = false;
 };
 
 // 登録: the cover page `header` (as its fields show it, with the lock box) and the working lines

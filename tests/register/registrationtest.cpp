@@ -58,6 +58,18 @@ void setStoredHeader(db::Connection &shared, qint64 number, const QString &assig
     tx.commit();
 }
 
+// Every later insert into that table fails, as a full disk or a damaged table would make it.
+void failInsertsInto(db::Connection &c, const QString &table)
+{
+    db::Transaction tx(c);
+    tx.exec(u"create exception INJECTED_FAULT 'injected fault'"_qs);
+    tx.commit();
+    db::Transaction trigger(c);
+    trigger.exec(u"create trigger INJECTED_FAULT_%1 for %1 before insert as "
+                 "begin exception INJECTED_FAULT; end"_qs.arg(table));
+    trigger.commit();
+}
+
 // The id of the attachment a connection holds, to cut it from outside.
 qint64 attachmentOf(db::Connection &connection)
 {
@@ -336,6 +348,46 @@ private slots:
         reg::setEditingMark(b.estimate(), 2, std::nullopt);
         QVERIFY(a.registerWith(header, {true, true}, {RegisterChoice::Overwrite}).succeeded);
         QVERIFY(!a.messages.shown.contains(warning));
+    }
+
+    void anOverwriteWhoseLinesCannotBeGatheredChangesNothing()
+    {
+        test::SharedDatabase shared;
+        test::Workstation ws(shared, u"PC-A"_qs, 1);
+        writeEstimate(ws.work());
+        sheet::CoverHeader header = coverWith(u"倉庫新築工事"_qs, today.addDays(1));
+        QVERIFY(ws.registerWith(header, {true}).succeeded);
+        const QStringList before = registeredLines(shared.connection(), 1);
+        failInsertsInto(ws.work(), u"M_2X"_qs);
+
+        const reg::RegisterOutcome outcome
+                = ws.registerWith(header, {true, true}, {RegisterChoice::Overwrite});
+        QVERIFY(!outcome.succeeded);
+        QVERIFY2(ws.messages.shown.last().contains(u"injected fault"_qs),
+                 qPrintable(ws.messages.shown.join(u'|')));
+        QVERIFY(!ws.messages.shown.contains(registered));
+        QCOMPARE(registeredLines(shared.connection(), 1), before);
+    }
+
+    void aLocalCopyThatFailsIsToldAfterTheSharedCopyIsRegistered()
+    {
+        test::SharedDatabase shared;
+        test::Workstation ws(shared, u"PC-A"_qs, 1);
+        writeEstimate(ws.work());
+        failInsertsInto(ws.work(), u"DAT_M_H"_qs);
+        sheet::CoverHeader header = coverWith(u"倉庫新築工事"_qs, today.addDays(1));
+
+        const reg::RegisterOutcome outcome = ws.registerWith(header, {true});
+        QVERIFY(outcome.succeeded);
+        QVERIFY(outcome.localCopyFailed);
+        QCOMPARE(registeredLines(shared.connection(), 1).size(), 6);
+        const QStringList &shown = ws.messages.shown;
+        QVERIFY2(shown.at(shown.size() - 2).contains(u"injected fault"_qs),
+                 qPrintable(shown.join(u'|')));
+        QVERIFY(shown.last().startsWith(registered));
+        QVERIFY(shown.last().contains(u"復旧ではこの登録を呼び出せません。"_qs));
+        db::Transaction local(ws.work());
+        QCOMPARE(local.queryOne(u"select count(*) as N from DAT_M_M"_qs).int64(u"N"_qs), 0);
     }
 
     void anOverwriteCutOffHalfWayLeavesTheOldEstimateIntact()
