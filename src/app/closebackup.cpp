@@ -35,6 +35,47 @@ void setBackupState(db::Connection &c, bool begin)
     tx.commit();
 }
 
+// While it lives, the database file stays frozen for copying and changes go to a delta file.
+// The file is thawed on every path out, or every later backup would fail; one left frozen by a
+// crash is thawed at the next start (endLeftoverBackupMode).
+class FrozenDatabase
+{
+public:
+    explicit FrozenDatabase(db::Connection &c)
+        : m_connection(c)
+    {
+        setBackupState(m_connection, true);
+    }
+    ~FrozenDatabase()
+    {
+        if (!m_frozen)
+            return;
+        try {
+            setBackupState(m_connection, false);
+        } catch (const db::DbError &) {
+            // left for the check at the next start
+        }
+    }
+    FrozenDatabase(const FrozenDatabase &) = delete;
+    FrozenDatabase &operator=(const FrozenDatabase &) = delete;
+
+    void thaw()
+    {
+        m_frozen = false;
+        setBackupState(m_connection, false);
+    }
+
+private:
+    db::Connection &m_connection;
+    bool m_frozen = true;
+};
+
+void copyFile(const QString &from, const QString &to)
+{
+    if (!QFile::copy(from, to))
+        throw BackupError("cannot copy " + from.toStdString());
+}
+
 // A file copied while the database was frozen still says so in its header; this clears it.
 void markCopyWhole(const QString &copy, const QString &lockDir)
 {
@@ -82,6 +123,22 @@ void writeZip(const QString &file, const QString &zipPath, const QString &entryN
 
 } // namespace
 
+bool endLeftoverBackupMode(db::Connection &c)
+{
+    {
+        db::Transaction tx(c);
+        // 0: normal; 1: frozen for a copy; 2: merging the delta back
+        const auto state = tx.queryOne(QStringLiteral("select MON$BACKUP_STATE as STATE "
+                                                      "from MON$DATABASE"))
+                                   .int64(QStringLiteral("STATE"));
+        tx.commit();
+        if (state.value_or(0) == 0)
+            return false;
+    }
+    setBackupState(c, false);
+    return true;
+}
+
 void archiveDatabase(const db::ConnectionParams &params,
                      const QString &databaseFile,
                      const QString &zipPath,
@@ -94,11 +151,9 @@ void archiveDatabase(const db::ConnectionParams &params,
     try {
         db::Connection c(params);
         c.connect();
-        setBackupState(c, true);
-        const bool copied = QFile::copy(databaseFile, copy);
-        setBackupState(c, false);
-        if (!copied)
-            throw BackupError("cannot copy " + databaseFile.toStdString());
+        FrozenDatabase frozen(c);
+        copyFile(databaseFile, copy);
+        frozen.thaw();
     } catch (const db::DbError &e) {
         throw BackupError(e.what());
     }

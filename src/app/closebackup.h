@@ -1,6 +1,6 @@
 #pragma once
 
-#include "db/connectionparams.h"
+#include "db/connection.h"
 
 #include <QDate>
 #include <QString>
@@ -21,6 +21,10 @@ void archiveDatabase(const db::ConnectionParams &params,
                      const QString &databaseFile,
                      const QString &zipPath,
                      const QString &entryName);
+
+// A database left frozen for copying by a backup that never ended (a crash, a power cut) is
+// thawed again. Returns whether it was frozen.
+bool endLeftoverBackupMode(db::Connection &connection);
 
 class BackupError : public std::runtime_error
 {

@@ -61,6 +61,9 @@ void Session::open()
     }
     try {
         connectAll();
+        endLeftoverBackupMode(m_local);
+        if (m_settings.estimateDatabaseIsLocal() && m_settings.remote == 0)
+            endLeftoverBackupMode(m_estimate);
         schema::prepareLocalDatabase(m_local);
         if (m_settings.remote == 0)
             schema::upgradeSharedDatabase(m_estimate, m_local);

@@ -42,6 +42,12 @@ struct Workstation
     QString path(const QString &name) const { return root.filePath(name); }
 };
 
+qint64 backupState(db::Connection &c)
+{
+    db::Transaction tx(c);
+    return *tx.queryOne(u"select MON$BACKUP_STATE as S from MON$DATABASE"_qs).int64(u"S"_qs);
+}
+
 int tableCount(db::Connection &c)
 {
     db::Transaction tx(c);
@@ -84,6 +90,8 @@ private slots:
     void answeringNoToTheCloseQuestionChangesNothing();
     void closingKeepsAHistoryCopyAndArchivesBothDatabases();
     void closingWithHp05AsksNothingAndKeepsNothing();
+    void aBackupThatCannotCopyLeavesTheDatabaseUnfrozen();
+    void aDatabaseLeftFrozenByABackupIsThawedAtTheNextStart();
 };
 
 void SessionTest::aNewWorkstationGetsBothDatabasesAndASecondStartCreatesNothing()
@@ -275,6 +283,42 @@ void SessionTest::closingWithHp05AsksNothingAndKeepsNothing()
     afterStart(session, u"a-very-long-workstation-name"_qs);
     QVERIFY(!QFileInfo::exists(QDir(ws.program).filePath(u"HP_05.inf"_qs)));
     QCOMPARE(session.workstationName(), u"a-very-long-wor"_qs);
+}
+
+void SessionTest::aBackupThatCannotCopyLeavesTheDatabaseUnfrozen()
+{
+    Workstation ws;
+    Session session(loadSettings(ws.program));
+    session.open();
+    // a folder where the database file should be: the copy fails half way through the backup
+    const QString notAFile = ws.path(u"BACK_UP"_qs);
+    QVERIFY_THROWS_EXCEPTION(BackupError,
+                             archiveDatabase(session.settings().localParams(),
+                                             notAFile,
+                                             ws.path(u"BACK_UP/VELA-1.ZIP"_qs),
+                                             u"VELA_MITU64.FDB"_qs));
+    QCOMPARE(backupState(session.local()), 0);
+    QVERIFY(!QFileInfo::exists(ws.path(u"BACK_UP/VELA-1.ZIP"_qs)));
+}
+
+void SessionTest::aDatabaseLeftFrozenByABackupIsThawedAtTheNextStart()
+{
+    Workstation ws;
+    {
+        Session session(loadSettings(ws.program));
+        session.open();
+        for (db::Connection *c : {&session.local(), &session.estimate()}) {
+            db::Transaction tx(*c);
+            tx.exec(u"ALTER DATABASE BEGIN BACKUP"_qs);
+            tx.commit();
+            QCOMPARE(backupState(*c), 1);
+        }
+        session.disconnect(); // as a crash between freezing and thawing leaves it
+    }
+    Session again(loadSettings(ws.program));
+    again.open();
+    QCOMPARE(backupState(again.local()), 0);
+    QCOMPARE(backupState(again.estimate()), 0);
 }
 
 QTEST_GUILESS_MAIN(SessionTest)
