@@ -1,12 +1,12 @@
 #include "workingsheets.h"
 
 #include "lineediting.h"
-#include "lookups.h"
 #include "rollup.h"
 
 #include "base/operation.h"
 #include "db/dberror.h"
 #include "db/transaction.h"
+#include "masters/lookups.h"
 
 namespace vela::sheet {
 
@@ -25,19 +25,43 @@ bool WorkingSheets::perform(const std::function<bool(db::Transaction &)> &operat
     return base::runTransaction(m_work, m_messages, operation);
 }
 
-QHash<qint64, QString> WorkingSheets::supplierNames()
+void WorkingSheets::setLookups(masters::Lookups *lookups)
+{
+    m_lookups = lookups;
+    m_supplierNames.clear();
+    m_accountNames.clear();
+    m_unknownSuppliers.clear();
+    m_unknownAccounts.clear();
+}
+
+void WorkingSheets::refreshNames(const SheetData &data)
 {
     if (!m_lookups)
-        return {};
-    QHash<qint64, QString> names;
-    try {
-        db::Transaction tx(*m_lookups);
-        names = selectSupplierNames(tx);
-        tx.commit();
-    } catch (const db::DbError &e) {
-        m_messages.notice(e.message());
+        return;
+    QSet<qint64> suppliers;
+    QSet<qint64> accounts;
+    for (const Line &line : data.lines) {
+        if (line.sCd && !m_supplierNames.contains(*line.sCd)
+            && !m_unknownSuppliers.contains(*line.sCd))
+            suppliers.insert(*line.sCd);
+        if (line.kamoku && *line.kamoku > 0 && !m_accountNames.contains(*line.kamoku)
+            && !m_unknownAccounts.contains(*line.kamoku))
+            accounts.insert(*line.kamoku);
     }
-    return names;
+    const auto reread = [](QHash<qint64, QString> &names,
+                           QSet<qint64> &unknown,
+                           const QSet<qint64> &wanted,
+                           const QHash<qint64, QString> &read) {
+        names = read;
+        for (const qint64 code : wanted) {
+            if (!names.contains(code))
+                unknown.insert(code);
+        }
+    };
+    if (!suppliers.isEmpty())
+        reread(m_supplierNames, m_unknownSuppliers, suppliers, m_lookups->supplierNames());
+    if (!accounts.isEmpty())
+        reread(m_accountNames, m_unknownAccounts, accounts, m_lookups->accountNames());
 }
 
 void WorkingSheets::setCurrentRow(Level level, int row)
@@ -110,6 +134,7 @@ void WorkingSheets::reload(Level level)
     });
     const int count = int(sheet(level).lines.size());
     m_current[index(level)] = count == 0 ? -1 : std::clamp(row, 0, count - 1);
+    refreshNames(sheet(level));
     emit sheetReloaded(level);
 }
 
@@ -550,14 +575,10 @@ bool WorkingSheets::insertComposite(Level level, int row, qint64 bui, qint64 ban
         return false;
     const LineKey key = at->key;
     std::optional<Composite> composite;
-    try {
-        db::Transaction masters(*m_lookups);
-        composite = selectComposite(masters, bui, bangou);
-        masters.commit();
-    } catch (const db::DbError &e) {
-        m_messages.notice(e.message());
+    if (!base::perform(m_lookups->connection(), m_messages, [&](db::Transaction &masters) {
+            composite = selectComposite(masters, bui, bangou);
+        }))
         return false;
-    }
     if (!composite)
         return false;
     return editSheet(level, [&](db::Transaction &tx) -> std::optional<LineKey> {

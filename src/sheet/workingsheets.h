@@ -8,11 +8,16 @@
 #include "tools/clock.h"
 
 #include <QHash>
+#include <QSet>
 #include <QObject>
 #include <QStringList>
 
 #include <array>
 #include <functional>
+
+namespace vela::masters {
+class Lookups;
+}
 
 namespace vela::sheet {
 
@@ -104,10 +109,14 @@ public:
     bool perform(const std::function<bool(db::Transaction &)> &operation);
 
     // The shared database holds the lookups (units, accounts) and the suppliers; without it the
-    // lookups are not offered.
-    void setLookupConnection(db::Connection *lookups) { m_lookups = lookups; }
-    db::Connection *lookupConnection() const { return m_lookups; }
-    QHash<qint64, QString> supplierNames();
+    // lookups are not offered and the sheets show codes without names.
+    void setLookups(masters::Lookups *lookups);
+    masters::Lookups *lookups() const { return m_lookups; }
+    // The names the sheets show for a supplier code (仕入業者名) and an account code (科目);
+    // empty when the master has none. They follow the master: a code the names do not know
+    // yet, as after a supplier was picked or a line pasted, reads them again.
+    QString supplierName(qint64 code) const { return m_supplierNames.value(code); }
+    QString accountName(qint64 code) const { return m_accountNames.value(code); }
 
     db::Connection &workConnection() { return m_work; }
     base::Messages &messages() { return m_messages; }
@@ -145,7 +154,16 @@ private:
                              &operation);
 
     db::Connection &m_work;
-    db::Connection *m_lookups = nullptr;
+    // Reads the names again when the sheet shows a code they do not know.
+    void refreshNames(const SheetData &data);
+
+    masters::Lookups *m_lookups = nullptr;
+    QHash<qint64, QString> m_supplierNames;
+    QHash<qint64, QString> m_accountNames;
+    // Codes the masters did not know when the names were last read, so that a missing code
+    // does not read them on every reload.
+    QSet<qint64> m_unknownSuppliers;
+    QSet<qint64> m_unknownAccounts;
     base::Messages &m_messages;
     const tools::Clock &m_clock;
     Page m_page = Page::Cover;

@@ -203,7 +203,8 @@ void DialogsTest::theUnitListTakesTheRowChosenWithTheKeyboard()
     exec(c, u"INSERT INTO LOOK_TANI (CD,NAME) VALUES (1,'式')"_qs);
     exec(c, u"INSERT INTO LOOK_TANI (CD,NAME,KETA) VALUES (2,'㎡',2)"_qs);
     ScriptedMessages messages;
-    UnitList list(c, messages);
+    masters::Lookups source(c, messages);
+    UnitList list(source);
     QCOMPARE(list.objectName(), u"TForm_tani_sel"_qs);
     QCOMPARE(list.windowTitle(), u"単位選択"_qs);
 
@@ -226,7 +227,8 @@ void DialogsTest::theTaxRateTableRegistersFromItsFieldsAndDropsUndatedRowsOnClos
     LookupDatabase lookups;
     db::Connection &c = lookups.connection();
     ScriptedMessages messages;
-    TaxRateTable rates(c, messages);
+    masters::Lookups source(c, messages);
+    TaxRateTable rates(source);
     rates.reload();
     showActive(&rates);
     QCOMPARE(rates.table()->rowCount(), 1);

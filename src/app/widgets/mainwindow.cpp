@@ -49,6 +49,7 @@ MainWindow::MainWindow(Session &session, base::Messages &messages, QWidget *pare
     , m_session(session)
     , m_messages(messages)
     , m_pages(new QTabWidget(this))
+    , m_lookups(std::make_unique<masters::Lookups>(session.estimate(), messages))
     , m_sheets(new sheet::WorkingSheets(session.local(), messages, tools::Clock::system(), this))
     , m_calculator(new tools::CalculatorWindow(this))
 {
@@ -68,7 +69,7 @@ MainWindow::MainWindow(Session &session, base::Messages &messages, QWidget *pare
     setCentralWidget(m_pages);
     m_pages->tabBar()->hide();
     m_pages->setCurrentIndex(0);
-    m_sheets->setLookupConnection(&session.estimate());
+    m_sheets->setLookups(m_lookups.get());
     buildSheetPages();
     buildToolBar();
     buildEditBar();
@@ -246,7 +247,7 @@ void MainWindow::buildMasterMenu()
     taxRates->setToolTip(hint);
     taxRates->setStatusTip(hint);
     connect(taxRates, &QAction::triggered, this, [this] {
-        masters::TaxRateTable table(m_session.estimate(), m_messages, tools::Clock::system(), this);
+        masters::TaxRateTable table(*m_lookups, tools::Clock::system(), this);
         table.exec();
     });
 }

@@ -1,11 +1,13 @@
 #pragma once
 
 #include "base/messages.h"
+#include "masters/lookups.h"
 #include "sheet/sheetcommands.h"
 
 #include <QMainWindow>
 
 #include <array>
+#include <memory>
 #include <utility>
 #include <vector>
 
@@ -86,6 +88,7 @@ private:
     Session &m_session;
     base::Messages &m_messages;
     QTabWidget *m_pages;
+    std::unique_ptr<masters::Lookups> m_lookups;
     sheet::WorkingSheets *m_sheets;
     tools::CalculatorWindow *m_calculator;
     sheet::CoverPage *m_cover = nullptr;

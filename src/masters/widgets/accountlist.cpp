@@ -1,28 +1,25 @@
 #include "accountlist.h"
 
-#include "base/operation.h"
-
 #include <QTableWidget>
 
 namespace vela::masters {
 
-AccountList::AccountList(db::Connection &estimate, base::Messages &messages, QWidget *parent)
+AccountList::AccountList(Lookups &lookups, QWidget *parent)
     : PickTable(QStringLiteral("TForm_kamoku"),
                 QStringLiteral("科目"),
                 {QStringLiteral("CD"), QStringLiteral("科目名")},
                 parent)
-    , m_estimate(estimate)
-    , m_messages(messages)
+    , m_lookups(lookups)
 {
     table()->setColumnWidth(0, 60);
 }
 
 std::optional<Account> AccountList::pick(const QPoint &at)
 {
-    std::vector<Account> accounts;
-    if (!base::perform(
-                m_estimate, m_messages, [&](db::Transaction &tx) { accounts = openAccounts(tx); }))
+    const std::optional<std::vector<Account>> read = m_lookups.accounts();
+    if (!read)
         return std::nullopt;
+    const std::vector<Account> &accounts = *read;
     std::vector<QStringList> rows;
     for (const Account &account : accounts)
         rows.push_back({account.code ? QString::number(*account.code) : QString(), account.name});

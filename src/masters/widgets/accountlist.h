@@ -2,10 +2,7 @@
 
 #include "picktable.h"
 
-#include "masters/accounts.h"
-
-#include "base/messages.h"
-#include "db/connection.h"
+#include "masters/lookups.h"
 
 #include <optional>
 
@@ -18,15 +15,14 @@ class AccountList : public PickTable
 {
     Q_OBJECT
 public:
-    AccountList(db::Connection &estimate, base::Messages &messages, QWidget *parent = nullptr);
+    explicit AccountList(Lookups &lookups, QWidget *parent = nullptr);
 
     // Reads the list afresh and shows it at the point given, or centred; none when the user
     // cancelled or the list could not be read.
     std::optional<Account> pick(const QPoint &at = {});
 
 private:
-    db::Connection &m_estimate;
-    base::Messages &m_messages;
+    Lookups &m_lookups;
 };
 
 } // namespace vela::masters

@@ -1,7 +1,5 @@
 #include "taxratetable.h"
 
-#include "base/operation.h"
-#include "masters/taxrates.h"
 
 #include "tools/dates.h"
 #include "tools/numberformat.h"
@@ -33,13 +31,9 @@ numberField(const QString &objectName, const QString &pattern, int width, QWidge
 
 } // namespace
 
-TaxRateTable::TaxRateTable(db::Connection &estimate,
-                           base::Messages &messages,
-                           const tools::Clock &clock,
-                           QWidget *parent)
+TaxRateTable::TaxRateTable(Lookups &lookups, const tools::Clock &clock, QWidget *parent)
     : QDialog(parent)
-    , m_estimate(estimate)
-    , m_messages(messages)
+    , m_lookups(lookups)
     , m_clock(clock)
     , m_table(new QTableWidget(0, 2, this))
     , m_year(numberField(QStringLiteral("yearField"), QStringLiteral("[0-9]{0,4}"), 56, this))
@@ -103,8 +97,7 @@ void TaxRateTable::reload()
 
 void TaxRateTable::showRates(const QDate &current)
 {
-    std::vector<TaxRate> rates;
-    base::perform(m_estimate, m_messages, [&](db::Transaction &tx) { rates = openTaxRates(tx); });
+    const std::vector<TaxRate> rates = m_lookups.taxRates().value_or(std::vector<TaxRate>{});
     const QSignalBlocker quiet(m_table);
     m_table->clearContents();
     m_table->setRowCount(int(rates.size()));
@@ -143,7 +136,7 @@ void TaxRateTable::registerRate()
     m_month->setText(fields.month);
     m_day->setText(fields.day);
     if (start.invalid) {
-        m_messages.notice(tools::invalidDateMessage());
+        m_lookups.messages().notice(tools::invalidDateMessage());
         return;
     }
     bool isNumber = false;
@@ -152,9 +145,7 @@ void TaxRateTable::registerRate()
         (start.date.isValid() ? m_rate : m_year)->setFocus();
         return;
     }
-    if (base::perform(m_estimate, m_messages, [&](db::Transaction &tx) {
-            registerTaxRate(tx, start.date, rate);
-        }))
+    if (m_lookups.registerTaxRate(start.date, rate))
         showRates(start.date);
 }
 
@@ -166,7 +157,7 @@ int TaxRateTable::exec()
 
 void TaxRateTable::done(int result)
 {
-    base::perform(m_estimate, m_messages, [](db::Transaction &tx) { removeUndatedTaxRates(tx); });
+    m_lookups.removeUndatedTaxRates();
     QDialog::done(result);
 }
 

@@ -1,7 +1,6 @@
 #pragma once
 
-#include "base/messages.h"
-#include "db/connection.h"
+#include "masters/lookups.h"
 #include "tools/clock.h"
 
 #include <QDialog>
@@ -19,10 +18,9 @@ class TaxRateTable : public QDialog
 {
     Q_OBJECT
 public:
-    TaxRateTable(db::Connection &estimate,
-                 base::Messages &messages,
-                 const tools::Clock &clock = tools::Clock::system(),
-                 QWidget *parent = nullptr);
+    explicit TaxRateTable(Lookups &lookups,
+                          const tools::Clock &clock = tools::Clock::system(),
+                          QWidget *parent = nullptr);
 
     // Reads the table afresh (an empty one is seeded first); the fields show today's date.
     void reload();
@@ -41,8 +39,7 @@ private:
     void showRates(const QDate &current);
     void fillFieldsFromRow(int row);
 
-    db::Connection &m_estimate;
-    base::Messages &m_messages;
+    Lookups &m_lookups;
     const tools::Clock &m_clock;
     QTableWidget *m_table;
     QLineEdit *m_year;

@@ -1,26 +1,23 @@
 #include "unitlist.h"
 
-#include "base/operation.h"
-
 namespace vela::masters {
 
-UnitList::UnitList(db::Connection &estimate, base::Messages &messages, QWidget *parent)
+UnitList::UnitList(Lookups &lookups, QWidget *parent)
     : PickTable(QStringLiteral("TForm_tani_sel"),
                 QStringLiteral("単位選択"),
                 {QStringLiteral("単位")},
                 parent)
-    , m_estimate(estimate)
-    , m_messages(messages)
+    , m_lookups(lookups)
 {
     resize(200, 320);
 }
 
 std::optional<Unit> UnitList::pick(const QPoint &at)
 {
-    std::vector<Unit> units;
-    if (!base::perform(
-                m_estimate, m_messages, [&](db::Transaction &tx) { units = selectUnits(tx); }))
+    const std::optional<std::vector<Unit>> read = m_lookups.units();
+    if (!read)
         return std::nullopt;
+    const std::vector<Unit> &units = *read;
     std::vector<QStringList> rows;
     for (const Unit &unit : units)
         rows.push_back({unit.name});

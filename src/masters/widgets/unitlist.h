@@ -2,10 +2,7 @@
 
 #include "picktable.h"
 
-#include "masters/units.h"
-
-#include "base/messages.h"
-#include "db/connection.h"
+#include "masters/lookups.h"
 
 #include <optional>
 
@@ -18,15 +15,14 @@ class UnitList : public PickTable
 {
     Q_OBJECT
 public:
-    UnitList(db::Connection &estimate, base::Messages &messages, QWidget *parent = nullptr);
+    explicit UnitList(Lookups &lookups, QWidget *parent = nullptr);
 
     // Reads the list afresh and shows it at the point given (under the calling cell), or
     // centred; none when the user cancelled or the list could not be read.
     std::optional<Unit> pick(const QPoint &at = {});
 
 private:
-    db::Connection &m_estimate;
-    base::Messages &m_messages;
+    Lookups &m_lookups;
 };
 
 } // namespace vela::masters

@@ -109,13 +109,6 @@ SheetModel::SheetModel(WorkingSheets &sheets, Level level, QObject *parent)
     connect(&sheets, &WorkingSheets::sheetReloaded, this, &SheetModel::refresh);
 }
 
-void SheetModel::setSupplierNames(QHash<qint64, QString> names)
-{
-    m_supplierNames = std::move(names);
-    if (m_rows > 0)
-        emit dataChanged(index(0, 0), index(m_rows - 1, columnCount() - 1));
-}
-
 void SheetModel::refresh(Level level)
 {
     if (level != m_level)
@@ -176,12 +169,17 @@ QVariant SheetModel::display(const Line &line, const QString &field) const
         return tools::formatNumber(double(calc.profit), u"#,###.##");
     if (field == QLatin1String("KIN_RIEKIRITU"))
         return calc.profitRate ? tools::formatNumber(*calc.profitRate, u"0.00") : QString();
-    if (field == QLatin1String("KAMOKU_NAME"))
-        return calc.accountName;
+    if (field == QLatin1String("KAMOKU_NAME")) {
+        // An account of the account list shows its name, the roll-up and composite marks their
+        // captions.
+        const bool plainCode = line.kamoku && calc.accountName == QString::number(*line.kamoku);
+        const QString name = plainCode ? m_sheets.accountName(*line.kamoku) : QString();
+        return name.isEmpty() ? calc.accountName : name;
+    }
     if (field == QLatin1String("S_CD"))
         return line.sCd ? QString::number(*line.sCd) : QString();
     if (field == QLatin1String("TRAD_NAME"))
-        return line.sCd ? m_supplierNames.value(*line.sCd) : QString();
+        return line.sCd ? m_sheets.supplierName(*line.sCd) : QString();
     if (field == QLatin1String("E_DATE02"))
         return line.eDate02 ? line.eDate02->toString(QStringLiteral("MM/dd")) : QString();
     if (field == QLatin1String("E_DATE03"))

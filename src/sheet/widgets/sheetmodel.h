@@ -3,7 +3,6 @@
 #include "sheet/workingsheets.h"
 
 #include <QAbstractTableModel>
-#include <QHash>
 
 namespace vela::sheet {
 
@@ -30,8 +29,6 @@ public:
     SheetModel(WorkingSheets &sheets, Level level, QObject *parent = nullptr);
 
     Level level() const { return m_level; }
-    // Supplier names (TRAD_NAME) by code.
-    void setSupplierNames(QHash<qint64, QString> names);
 
     int rowCount(const QModelIndex &parent = {}) const override;
     int columnCount(const QModelIndex &parent = {}) const override;
@@ -52,7 +49,6 @@ private:
     WorkingSheets &m_sheets;
     Level m_level;
     int m_rows = 0;
-    QHash<qint64, QString> m_supplierNames;
 };
 
 } // namespace vela::sheet

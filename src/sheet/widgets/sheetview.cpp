@@ -361,21 +361,21 @@ QPoint SheetView::underCurrentCell() const
 
 void SheetView::pickUnit(int row)
 {
-    db::Connection *lookups = m_sheets.lookupConnection();
+    masters::Lookups *lookups = m_sheets.lookups();
     if (!lookups)
         return;
-    masters::UnitList list(*lookups, m_sheets.messages(), this);
+    masters::UnitList list(*lookups, this);
     if (const auto unit = list.pick(underCurrentCell()))
         m_sheets.setUnit(m_level, row, unit->name);
 }
 
 void SheetView::pickAccount(int row)
 {
-    db::Connection *lookups = m_sheets.lookupConnection();
+    masters::Lookups *lookups = m_sheets.lookups();
     const Line *line = m_sheets.line(m_level, row);
     if (!lookups || !line || !accountEditable(m_level, *line))
         return;
-    masters::AccountList list(*lookups, m_sheets.messages(), this);
+    masters::AccountList list(*lookups, this);
     if (const auto account = list.pick(underCurrentCell()))
         m_sheets.setAccount(m_level, row, account->code);
 }
