@@ -85,6 +85,7 @@ db::ConnectionParams AppSettings::estimateParams() const
     p.server = server.isEmpty() ? QStringLiteral("127.0.0.1") : server;
     p.port = port;
     p.password = password;
+    p.lockTimeoutSeconds = lockTimeoutSeconds;
     return p;
 }
 
@@ -173,6 +174,12 @@ AppSettings loadSettings(const QString &programFolder)
             throw ConfigError(
                     QStringLiteral("VELA.ini の server/port がポート番号ではありません。"));
         s.serverBinary = settings.value(QStringLiteral("server/binary"), s.serverBinary).toString();
+        s.lockTimeoutSeconds
+                = settings.value(QStringLiteral("server/lockTimeout"), s.lockTimeoutSeconds)
+                          .toInt(&ok);
+        if (!ok || s.lockTimeoutSeconds < 0)
+            throw ConfigError(
+                    QStringLiteral("VELA.ini の server/lockTimeout が秒数ではありません。"));
         s.staffCode = settings.value(QStringLiteral("user/staffCode"), 0).toInt();
     }
 

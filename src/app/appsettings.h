@@ -24,8 +24,9 @@ struct AppSettings
     int remote = 0;
     QString programPath;
 
-    // From VELA.ini: [server] port, binary; [user] staffCode.
+    // From VELA.ini: [server] port, binary, lockTimeout (seconds); [user] staffCode.
     int port = 3060;
+    int lockTimeoutSeconds = 10;
     QString serverBinary = QStringLiteral("/usr/sbin/firebird");
     int staffCode = 0;
 

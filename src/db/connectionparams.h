@@ -16,6 +16,9 @@ struct ConnectionParams
     QString charset = QStringLiteral("UTF8");
     // Create the database (UTF8) when it does not exist yet.
     bool createDatabase = false;
+    // How long a statement waits for a row that another transaction holds before it gives up
+    // with a lock conflict; 0 gives up at once.
+    int lockTimeoutSeconds = 10;
 
     // "host/port:database", the form the client library takes.
     QString connectionString() const;

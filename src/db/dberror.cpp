@@ -28,4 +28,17 @@ bool DbError::connectionLost() const
     }
 }
 
+bool DbError::lockConflict() const
+{
+    switch (m_code) {
+    case isc_lock_conflict:
+    case isc_lock_timeout:
+    case isc_deadlock:
+    case isc_update_conflict:
+        return true;
+    default:
+        return false;
+    }
+}
+
 } // namespace vela::db

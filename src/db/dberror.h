@@ -20,6 +20,9 @@ public:
     // The server ended the attachment or the network dropped it: nothing more can be sent on
     // that connection, not even a rollback.
     bool connectionLost() const;
+    // Another transaction holds the row (or the table) and did not let go within the lock
+    // timeout; nothing of the statement was done.
+    bool lockConflict() const;
 
 private:
     QString m_message;

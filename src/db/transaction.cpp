@@ -6,6 +6,9 @@
 
 #include <ibase.h>
 
+#include <algorithm>
+#include <vector>
+
 namespace vela::db {
 
 using namespace Firebird;
@@ -13,14 +16,27 @@ using namespace Firebird;
 Transaction::Transaction(Connection &connection)
     : m_connection(connection)
 {
-    static const unsigned char tpb[] = {isc_tpb_version3,
-                                        isc_tpb_write,
-                                        isc_tpb_read_committed,
-                                        isc_tpb_rec_version,
-                                        isc_tpb_wait};
+    // A row held by another workstation must not freeze this one for as long as it is held.
+    const int timeout = std::max(0, connection.params().lockTimeoutSeconds);
+    std::vector<unsigned char> tpb
+            = {isc_tpb_version3, isc_tpb_write, isc_tpb_read_committed, isc_tpb_rec_version};
+    if (timeout == 0) {
+        tpb.push_back(isc_tpb_nowait);
+    } else {
+        tpb.insert(tpb.end(),
+                   {isc_tpb_wait,
+                    isc_tpb_lock_timeout,
+                    4,
+                    static_cast<unsigned char>(timeout & 0xff),
+                    static_cast<unsigned char>((timeout >> 8) & 0xff),
+                    static_cast<unsigned char>((timeout >> 16) & 0xff),
+                    static_cast<unsigned char>((timeout >> 24) & 0xff)});
+    }
     IAttachment *attachment = connection.attachment();
     fb::Status st;
-    m_handle = fb::guarded({}, [&] { return attachment->startTransaction(&st, sizeof tpb, tpb); });
+    m_handle = fb::guarded({}, [&] {
+        return attachment->startTransaction(&st, unsigned(tpb.size()), tpb.data());
+    });
 }
 
 Transaction::~Transaction()

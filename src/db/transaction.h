@@ -14,8 +14,9 @@ namespace vela::db {
 
 class Connection;
 
-// A read-committed transaction that waits on record locks. It rolls back on destruction
-// unless commit() was called, so an operation that fails half way changes nothing.
+// A read-committed transaction that waits on record locks for the connection's lock timeout
+// at most. It rolls back on destruction unless commit() was called, so an operation that fails
+// half way changes nothing.
 class Transaction
 {
 public:

@@ -1,5 +1,6 @@
 #include "registration.h"
 
+#include "base/operation.h"
 #include "db/dberror.h"
 #include "db/transaction.h"
 #include "masters/taxrates.h"
@@ -168,7 +169,7 @@ bool Registering::reconnect()
         c.estimate.connect();
         return true;
     } catch (const db::DbError &e) {
-        messages.notice(QStringLiteral("エラー: ") + e.message()
+        messages.notice(QStringLiteral("エラー: ") + base::userMessage(e)
                         + QStringLiteral("\n\r 再度 登録実行をしてください。"));
         return false;
     }
@@ -287,7 +288,7 @@ bool Registering::overwriteAllowed(qint64 number)
                              + QStringLiteral(" が編集中です。\n\r登録を続行しますか？")))
             return false;
     } catch (const db::DbError &e) {
-        messages.notice(QStringLiteral("エラー: ") + e.message()
+        messages.notice(QStringLiteral("エラー: ") + base::userMessage(e)
                         + QStringLiteral("\n\r 再度 登録実行をしてください。"));
         return false;
     }
@@ -383,7 +384,7 @@ bool Registering::writeSharedCopy(qint64 number, int count)
         h.estimateNo = number;
         return true;
     } catch (const db::DbError &e) {
-        messages.notice(QStringLiteral("エラー: ") + e.message()
+        messages.notice(QStringLiteral("エラー: ") + base::userMessage(e)
                         + QStringLiteral("\n\r 再度 登録実行をしてください。"));
         return false;
     }
@@ -520,7 +521,7 @@ bool unlockEstimate(db::Connection &estimate, base::Messages &messages, qint64 n
         tx.commit();
         return true;
     } catch (const db::DbError &e) {
-        messages.notice(QStringLiteral("エラー: ") + e.message());
+        messages.notice(QStringLiteral("エラー: ") + base::userMessage(e));
         return false;
     }
 }

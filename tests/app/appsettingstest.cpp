@@ -88,6 +88,7 @@ void AppSettingsTest::connectionFollowsTheConfigurationFiles()
     QCOMPARE(params.database, QString(database).replace(u'@', s.dataRoot));
     QCOMPARE(params.server, server);
     QCOMPARE(params.port, 3060);
+    QCOMPARE(params.lockTimeoutSeconds, 10);
     QCOMPARE(params.user, u"SYSDBA"_qs);
     QCOMPARE(params.password, password);
     QCOMPARE(s.remote, remote);
@@ -104,6 +105,8 @@ void AppSettingsTest::unusableFilesAreRefusedWithAMessage_data()
     QTest::newRow("empty PASS.inf") << Files{{u"PASS.inf"_qs, u""_qs}} << u"PASS.inf"_qs;
     QTest::newRow("port that is no number")
             << Files{{u"VELA.ini"_qs, u"[server]\nport=abc\n"_qs}} << u"port"_qs;
+    QTest::newRow("lock timeout below zero")
+            << Files{{u"VELA.ini"_qs, u"[server]\nlockTimeout=-1\n"_qs}} << u"lockTimeout"_qs;
 }
 
 void AppSettingsTest::unusableFilesAreRefusedWithAMessage()

@@ -3,6 +3,7 @@
 #include "db/transaction.h"
 #include "testdatabase.h"
 
+#include <QElapsedTimer>
 #include <QTest>
 
 #include <limits>
@@ -30,6 +31,7 @@ private slots:
     void errorsCarryCodeMessageAndStatement();
     void reportsWhetherATableExists();
     void wrongPasswordIsRefused();
+    void aRowHeldElsewhereIsAwaitedForTheLockTimeoutOnly();
 
 private:
     TestDatabase *m_db = nullptr;
@@ -230,6 +232,36 @@ void DataAccessTest::wrongPasswordIsRefused()
     } catch (const DbError &e) {
         QVERIFY(!e.message().contains(u"wrong"_qs));
     }
+}
+
+void DataAccessTest::aRowHeldElsewhereIsAwaitedForTheLockTimeoutOnly()
+{
+    {
+        Transaction tx(m_db->connection());
+        tx.exec(u"INSERT INTO T (ID, NAME) VALUES (1, 'before')"_qs);
+        tx.commit();
+    }
+    Transaction holder(m_db->connection());
+    holder.exec(u"UPDATE T SET NAME='held' WHERE ID=1"_qs);
+
+    ConnectionParams p = m_db->params();
+    p.lockTimeoutSeconds = 2; // whole seconds: the server gives up between 1 and 2 s
+    Connection other(p);
+    other.connect();
+    QElapsedTimer waited;
+    waited.start();
+    try {
+        Transaction tx(other);
+        tx.exec(u"UPDATE T SET NAME='other' WHERE ID=1"_qs);
+        QFAIL("the held row was updated");
+    } catch (const DbError &e) {
+        QVERIFY2(e.lockConflict(), qPrintable(u"%1 %2"_qs.arg(e.code()).arg(e.message())));
+    }
+    QVERIFY2(waited.elapsed() >= 900, qPrintable(QString::number(waited.elapsed())));
+    QVERIFY(waited.elapsed() < 5000);
+    holder.rollback();
+    Transaction tx(other);
+    QCOMPARE(tx.queryOne(u"SELECT NAME FROM T WHERE ID=1"_qs).text(u"NAME"_qs), u"before"_qs);
 }
 
 QTEST_GUILESS_MAIN(DataAccessTest)
