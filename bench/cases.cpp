@@ -61,7 +61,7 @@ void openExampleDetail(db::Connection &c, const WorkingSet &w)
 // the detail sheet read again for display.
 void calculateExampleRow(db::Connection &c, const WorkingSet &w)
 {
-    test::ScriptedMessages messages;
+    test::AnsweringMessages messages(false);
     const auto position = sheet::SheetPosition::detail(w.exampleL, w.exampleM);
     db::Transaction tx(c);
     const auto line
@@ -83,7 +83,7 @@ void recalculateEstimate(db::Connection &c, const WorkingSet &)
 
 void confirmExampleDetail(db::Connection &c, const WorkingSet &w)
 {
-    test::ScriptedMessages messages;
+    test::AnsweringMessages messages(false);
     db::Transaction tx(c);
     sheet::confirmDetail(tx, w.exampleL, w.exampleM, messages);
     sheet::loadSheet(tx, sheet::SheetPosition::breakdown(w.exampleL));
@@ -127,7 +127,7 @@ using RowEdit = std::function<bool(
 // nothing would time nothing worth a figure, so it stops the benchmark.
 void editAtExampleRow(db::Connection &c, const WorkingSet &w, const char *what, const RowEdit &edit)
 {
-    test::ScriptedMessages messages({true});
+    test::AnsweringMessages messages(true);
     const auto position = exampleDetail(w);
     db::Transaction tx(c);
     if (!edit(tx, position, exampleRow(w), messages))

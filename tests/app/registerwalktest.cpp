@@ -150,7 +150,7 @@ private slots:
         QCOMPARE(total, u"37,400"_qs); // (35,000 − 1,000) and 10 % tax
 
         // 登録: "登録しますか？" はい, "本日日付をセットしますか？" いいえ.
-        messages = test::ScriptedMessages({true, false});
+        messages.script({true, false});
         window.findChild<QToolButton *>(u"SB_TOUROKU"_qs)->click();
         QCOMPARE(messages.shown.last(), u"登録しました。"_qs);
         QCOMPARE(cover->field(u"E_MITU_NO"_qs)->text(), u"1"_qs);
@@ -159,7 +159,7 @@ private slots:
         QCOMPARE(editingMark(session), u"1"_qs);
 
         // 新規作成 without registering again.
-        messages = test::ScriptedMessages({false});
+        messages.script({false});
         window.findChild<QAction *>(u"MN_SINKI"_qs)->trigger();
         QCOMPARE(messages.shown, QStringList{u"見積を登録しますか？"_qs});
         QVERIFY(cover->field(u"E_MITU_NO"_qs)->text().isEmpty());
@@ -186,11 +186,11 @@ private slots:
         window.sheetPage(1)->upButton()->click();
         auto *lock = window.findChild<QComboBox *>(u"ComboBox2"_qs);
         lock->setCurrentText(u"ロック"_qs);
-        messages = test::ScriptedMessages({true});
+        messages.script({true});
         pressInNextDialog(u"上書登録 &U"_qs);
         window.findChild<QToolButton *>(u"SB_TOUROKU"_qs)->click();
         QCOMPARE(messages.shown.last(), u"上書きするには、ロックを解除して下さい!"_qs);
-        messages = test::ScriptedMessages({true, false});
+        messages.script({true, false});
         pressInNextDialog(u"新規登録 &S"_qs);
         window.findChild<QToolButton *>(u"SB_TOUROKU"_qs)->click();
         QCOMPARE(messages.shown.last(), u"登録しました。"_qs);
@@ -200,13 +200,13 @@ private slots:
         QCOMPARE(lockOf(session, 1), std::nullopt);
 
         // Choosing 編集中 unlocks after the question; いいえ keeps the lock and the box.
-        messages = test::ScriptedMessages({false});
+        messages.script({false});
         lock->setCurrentIndex(0);
         emit lock->activated(0);
         QCOMPARE(messages.shown, QStringList{u"ロックを解除してよろしいですか？"_qs});
         QCOMPARE(lock->currentText(), u"ロック"_qs);
         QCOMPARE(lockOf(session, 2), 1);
-        messages = test::ScriptedMessages({true});
+        messages.script({true});
         lock->setCurrentIndex(0);
         emit lock->activated(0);
         QCOMPARE(lockOf(session, 2), std::nullopt);

@@ -255,7 +255,7 @@ void ListWindowTest::deletingWithShiftHeldAsksAndOnYesTheEstimateLeavesEveryFilt
 {
     QFETCH(bool, yes);
     OpenList list;
-    list.messages = test::ScriptedMessages({yes});
+    list.messages.script({yes});
     QTableWidget *grid = list.window.estimateTable();
     clickRow(grid, 1);
     QPushButton *load = list.button(u"読　込"_qs);

@@ -33,7 +33,7 @@ reg::RegisterOutcome Workstation::registerWith(sheet::CoverHeader &header,
                                                std::deque<bool> answers,
                                                std::deque<reg::RegisterChoice> choices)
 {
-    messages = ScriptedMessages(std::move(answers));
+    messages.script(std::move(answers));
     chooser.answers = std::move(choices);
     reg::RegisterContext context{*sheets, m_estimate, chooser, name, staffCode};
     context.progress = progress;

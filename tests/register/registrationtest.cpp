@@ -168,7 +168,7 @@ private slots:
             tx.commit();
         }
         sheet::CoverHeader header = coverWith(jobName, today);
-        const reg::RegisterOutcome outcome = ws.registerWith(header, {true, true, true});
+        const reg::RegisterOutcome outcome = ws.registerWith(header, {});
         QVERIFY(!outcome.succeeded);
         QCOMPARE(ws.messages.shown, QStringList{notice});
         QCOMPARE(headerCount(shared.connection()), 0);
@@ -242,8 +242,11 @@ private slots:
             tx.commit();
         }
 
+        // The lock box refuses before the overwrite question; the stored states after it.
         const reg::RegisterOutcome refused
-                = ws.registerWith(header, {true, true}, {RegisterChoice::Overwrite});
+                = ws.registerWith(header,
+                                  lockBox ? std::deque<bool>{true} : std::deque<bool>{true, true},
+                                  {RegisterChoice::Overwrite});
         QVERIFY(!refused.succeeded);
         QVERIFY2(ws.messages.shown.contains(notice), qPrintable(ws.messages.shown.join(u'|')));
         QCOMPARE(registeredLines(shared.connection(), 1), before);

@@ -397,7 +397,7 @@ void LineEditingTest::supplierChangesReachLowerLevelsOnlyAfterAYes()
             target = key;
     }
 
-    ScriptedMessages messages({answer});
+    ScriptedMessages messages(question.isEmpty() ? std::deque<bool>{} : std::deque<bool>{answer});
     const std::optional<qint64> newCode = code ? std::optional<qint64>(code) : std::nullopt;
     QCOMPARE(setSupplier(tx, target, newCode, messages), question.isEmpty() || answer);
     QCOMPARE(messages.shown, question.isEmpty() ? QStringList() : QStringList{question});

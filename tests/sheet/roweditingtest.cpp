@@ -351,14 +351,17 @@ void RowEditingTest::deletingRemovesRowsWithEverythingBelowThem()
     const SheetPosition position = sheetAt(level);
     fill(tx, level, rows);
     const QStringList before = tableDump(tx);
-    ScriptedMessages messages({answer});
+    QFETCH(QStringList, shown);
+    // the answer goes to the question, when the deletion asks one
+    ScriptedMessages messages(shown.first().contains(u'？') ? std::deque<bool>{answer}
+                                                            : std::deque<bool>{});
 
     const bool deleted = deleteRows(
             tx, position, rowKey(tx, position, cursor), rowKeys(tx, position, marked), messages);
 
     QTEST(sheetText(tx, position), "text");
     QTEST(keysText(tx, position), "keys");
-    QTEST(messages.shown, "shown");
+    QCOMPARE(messages.shown, shown);
     if (!deleted)
         QCOMPARE(tableDump(tx), before);
     if (text == u"B@1 =1"_qs)
@@ -404,7 +407,7 @@ void RowEditingTest::theClipboardKeepsNoDatesSubtotalRowsOrPartialGroups()
     db::Transaction tx(work.connection());
     const SheetPosition detail = sheetAt(level);
     fill(tx, level, rows);
-    ScriptedMessages messages({true});
+    ScriptedMessages messages(cut ? std::deque<bool>{true} : std::deque<bool>{});
 
     if (cut)
         cutRows(tx, detail, rowKeys(tx, detail, marked), messages);
