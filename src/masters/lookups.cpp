@@ -29,7 +29,8 @@ Lookups::Lookups(db::Connection &estimate, base::Messages &messages)
 std::optional<std::vector<Unit>> Lookups::units()
 {
     std::vector<Unit> units;
-    if (!base::perform(m_estimate, m_messages, [&](db::Transaction &tx) { units = selectUnits(tx); }))
+    if (!base::perform(
+                m_estimate, m_messages, [&](db::Transaction &tx) { units = selectUnits(tx); }))
         return std::nullopt;
     return units;
 }
@@ -46,7 +47,8 @@ std::optional<std::vector<Account>> Lookups::accounts()
 std::optional<std::vector<TaxRate>> Lookups::taxRates()
 {
     std::vector<TaxRate> rates;
-    if (!base::perform(m_estimate, m_messages, [&](db::Transaction &tx) { rates = openTaxRates(tx); }))
+    if (!base::perform(
+                m_estimate, m_messages, [&](db::Transaction &tx) { rates = openTaxRates(tx); }))
         return std::nullopt;
     return rates;
 }
@@ -63,6 +65,19 @@ void Lookups::removeUndatedTaxRates()
     base::perform(m_estimate, m_messages, [](db::Transaction &tx) {
         masters::removeUndatedTaxRates(tx);
     });
+}
+
+QString Lookups::branchName(qint64 code)
+{
+    QString name;
+    base::perform(m_estimate, m_messages, [&](db::Transaction &tx) {
+        // Every row of the code is allowed; the first one names it.
+        const auto rows = tx.query(QStringLiteral("select NAME from LOOK_SITEN where CD=:CD"),
+                                   {{QStringLiteral("CD"), code}});
+        if (!rows.empty())
+            name = rows.front().text(QStringLiteral("NAME")).value_or(QString());
+    });
+    return name;
 }
 
 QHash<qint64, QString> Lookups::supplierNames()

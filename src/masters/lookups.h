@@ -30,6 +30,8 @@ public:
     std::optional<std::vector<TaxRate>> taxRates();
     bool registerTaxRate(const QDate &start, double rate);
     void removeUndatedTaxRates();
+    // The branch name shown beside a branch code; empty when no branch has the code.
+    QString branchName(qint64 code);
 
     // Supplier names (T_NAME03) by code (T_CD), for the sheets' 仕入業者名 column.
     QHash<qint64, QString> supplierNames();

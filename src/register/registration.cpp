@@ -5,6 +5,7 @@
 #include "db/transaction.h"
 #include "masters/taxrates.h"
 #include "schema/tablelayouts.h"
+#include "sheet/coverbook.h"
 #include "sheet/linehistory.h"
 #include "sheet/workingsheets.h"
 #include "tools/numberformat.h"
@@ -192,12 +193,13 @@ bool Registering::hasLines()
 
 bool Registering::confirmCover()
 {
-    return c.sheets.perform([this](db::Transaction &tx) {
-        const bool locked = h.locked;
-        h = sheet::confirmCover(tx, h);
-        h.locked = locked;
-        return true;
-    });
+    const std::optional<sheet::CoverHeader> stored = sheet::CoverBook(c.sheets).confirm(h);
+    if (!stored)
+        return false;
+    const bool locked = h.locked;
+    h = *stored;
+    h.locked = locked;
+    return true;
 }
 
 std::optional<masters::TaxRate> Registering::readRate(const QDate &date)

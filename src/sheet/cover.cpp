@@ -238,15 +238,6 @@ std::optional<qint64> rateInForce(db::Transaction &estimateTx, const QDate &date
     return parseRate(tools::decimalText(found->rate));
 }
 
-std::optional<QString> branchName(db::Transaction &estimateTx, qint64 code)
-{
-    const auto rows = estimateTx.query(QStringLiteral("select * from LOOK_SITEN where CD=:CD"),
-                                       {{QStringLiteral("CD"), code}});
-    if (rows.empty())
-        return std::nullopt;
-    return textOf(rows.front(), QStringLiteral("NAME"));
-}
-
 QString jobNameWithHonorific(const QString &customer, const QString &phrase, const QString &current)
 {
     if (phrase.isEmpty())

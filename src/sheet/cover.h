@@ -88,9 +88,6 @@ void storeCover(db::Transaction &tx, const CoverHeader &header);
 // first start date.
 std::optional<qint64> rateInForce(db::Transaction &estimateTx, const QDate &date);
 
-// The branch name shown beside 支店ＣＤ; none when no branch has the code.
-std::optional<QString> branchName(db::Transaction &estimateTx, qint64 code);
-
 // The job name (工事名称) after a phrase was taken from the memo list: a private client is
 // addressed by name ("<customer> 様 <phrase>"); a customer name with a company word gives the
 // phrase alone. An empty customer name gives the phrase alone; with nothing taken the job name

@@ -301,6 +301,28 @@ bool WorkingSheets::jumpToWorkType(qint64 l)
     return jumpToBreakdown(firstM);
 }
 
+std::optional<std::vector<JumpEntry>> WorkingSheets::workTypeJumps()
+{
+    std::vector<JumpEntry> entries;
+    if (!perform([&](db::Transaction &tx) {
+            entries = workTypeJumpList(tx);
+            return true;
+        }))
+        return std::nullopt;
+    return entries;
+}
+
+std::optional<std::vector<JumpEntry>> WorkingSheets::breakdownJumps()
+{
+    std::vector<JumpEntry> entries;
+    if (!perform([&](db::Transaction &tx) {
+            entries = breakdownJumpList(tx, m_l);
+            return true;
+        }))
+        return std::nullopt;
+    return entries;
+}
+
 bool WorkingSheets::jumpToBreakdown(qint64 m)
 {
     if (m_page != Page::Detail)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "lineediting.h"
 #include "rowediting.h"
 #include "sheetdata.h"
 
@@ -8,8 +9,8 @@
 #include "tools/clock.h"
 
 #include <QHash>
-#include <QSet>
 #include <QObject>
+#include <QSet>
 #include <QStringList>
 
 #include <array>
@@ -62,6 +63,10 @@ public:
     bool leaveSheets();
     bool jumpToWorkType(qint64 l);
     bool jumpToBreakdown(qint64 m);
+    // What the jump lists above the lower sheets offer: the work types, or the breakdown lines
+    // of the work type shown; none when they could not be read.
+    std::optional<std::vector<JumpEntry>> workTypeJumps();
+    std::optional<std::vector<JumpEntry>> breakdownJumps();
 
     bool editCell(Level level, int row, const QString &field, const QString &text);
     // A new row after the last one; returns its row number.

@@ -96,7 +96,7 @@ void MainWindow::buildSheetPages()
     auto *cover = m_pages->widget(0);
     auto *coverLayout = new QVBoxLayout(cover);
     coverLayout->setContentsMargins(0, 0, 0, 0);
-    m_cover = new sheet::CoverPage(*m_sheets, &m_session.estimate(), cover);
+    m_cover = new sheet::CoverPage(*m_sheets, cover);
     coverLayout->addWidget(m_cover);
 
     for (int level = 1; level <= 3; ++level) {

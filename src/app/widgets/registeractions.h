@@ -1,11 +1,13 @@
 #pragma once
 
 #include "base/messages.h"
-#include "register/registration.h"
+#include "register/estimatedesk.h"
 #include "sheet/sheetdata.h"
 
 #include <QFont>
 #include <QObject>
+
+#include <memory>
 
 class QProgressBar;
 class QWidget;
@@ -59,7 +61,6 @@ public:
     void setGridFont(const QFont &font) { m_gridFont = font; }
 
 private:
-    QString workstationName() const;
     void showProgress(int done, int total);
 
     Session &m_session;
@@ -69,6 +70,7 @@ private:
     QProgressBar &m_progress;
     QWidget &m_window;
     reg::RegisterChoiceDialog *m_choice;
+    reg::EstimateDesk m_desk;
     QFont m_gridFont;
 };
 

@@ -1,33 +1,27 @@
 #pragma once
 
 #include "register/estimatelist.h"
+#include "register/estimateregister.h"
 
 #include "base/messages.h"
 #include "db/connection.h"
 #include "tools/clock.h"
 
 #include <QDialog>
-#include <QHash>
-#include <QList>
 
-#include <functional>
+#include <array>
 #include <optional>
 #include <vector>
 
-class QComboBox;
-class QLabel;
-class QLineEdit;
 class QPushButton;
 class QTabWidget;
 class QTableWidget;
 
-namespace vela::masters {
-class CalendarPicker;
-}
-
 namespace vela::reg {
 
+class EstimateSearchPanel;
 class EstimateStatusDialog;
+class RegisteredLinesTab;
 
 // TFORM_MITU_SEL (見積検索): searches the registered estimates and hands one back to the cover
 // page's 読込, or, in reference mode (見積参照), copies chosen lines of one into the scratch
@@ -71,19 +65,14 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
-    QLineEdit *addField(const QString &objectName, int maxLength, int widthChars);
-    QLineEdit *field(const QString &objectName) const { return m_fields.value(objectName); }
-    EstimateSearch panelSearch() const;
     // Reads the list with the panel and sorting last used; the row at `row` is made current.
     bool reread(int row = 0);
-    bool readList(const std::function<void(db::Transaction &)> &read);
-    void showRows();
     void sortBy(int column);
     const EstimateListRow *currentRow() const;
+    RegisteredLinesTab *linesTab(Tab tab) const { return m_lineTabs[size_t(tab - 1)]; }
 
     void tabShown(int index);
     void readLines(Tab tab);
-    const sheet::Line *currentLine(Tab tab) const;
     void showLineCaption(Tab tab);
 
     void take(LoadMode mode);
@@ -93,30 +82,21 @@ private:
     void deleteEstimate();
     void changeStatus();
     void reset();
-    void showBranchName();
-    void pickDate(QLineEdit *f);
     void setDeleteShown(bool shown);
     void fitColumns();
 
-    db::Connection &m_estimate;
-    db::Connection &m_work;
+    EstimateRegister m_register;
     base::Messages &m_messages;
     const tools::Clock &m_clock;
 
-    QHash<QString, QLineEdit *> m_fields;
-    QList<QLineEdit *> m_panelOrder;
-    QList<QLineEdit *> m_dateFields;
-    QLabel *m_branchName;
-    QComboBox *m_status;
+    EstimateSearchPanel *m_panel;
     QTabWidget *m_tabs;
     QTableWidget *m_estimates;
-    QTableWidget *m_lineTables[3];
-    QLabel *m_lineCaptions[3];
+    std::array<RegisteredLinesTab *, 3> m_lineTabs;
     QPushButton *m_load;
     QPushButton *m_delete;
     QPushButton *m_template;
     QPushButton *m_takeAll;
-    masters::CalendarPicker *m_calendar;
     EstimateStatusDialog *m_statusDialog;
 
     EstimateSearch m_search;
@@ -124,7 +104,6 @@ private:
     bool m_descending = false;
     bool m_reference = false;
     std::vector<EstimateListRow> m_rows;
-    std::vector<sheet::Line> m_lines[3];
     EstimateChoice m_choice;
     int m_copiedLines = 0;
 };

@@ -2,7 +2,7 @@
 
 #include "sheet/workingsheets.h"
 
-#include "base/operation.h"
+#include "masters/lookups.h"
 #include "masters/widgets/calendarpicker.h"
 #include "masters/widgets/memolist.h"
 
@@ -42,10 +42,10 @@ const QList<int> otherMemos = {9, 10, 11, 12, 13, 14, 15, 16, 23, 24, 25, 26};
 
 } // namespace
 
-CoverPage::CoverPage(WorkingSheets &sheets, db::Connection *estimate, QWidget *parent)
+CoverPage::CoverPage(WorkingSheets &sheets, QWidget *parent)
     : QWidget(parent)
     , m_sheets(sheets)
-    , m_estimate(estimate)
+    , m_book(sheets)
 {
     setObjectName(QStringLiteral("CoverPage"));
     auto *columns = new QHBoxLayout(this);
@@ -268,8 +268,8 @@ CoverPage::CoverPage(WorkingSheets &sheets, db::Connection *estimate, QWidget *p
     connect(m_confirm, &QPushButton::clicked, this, &CoverPage::confirm);
     connect(m_down, &QPushButton::clicked, &sheets, [this] { m_sheets.showSummary(); });
 
-    if (m_estimate)
-        m_memoList = new masters::MemoList(*m_estimate, sheets.messages(), this);
+    if (masters::Lookups *lookups = sheets.lookups())
+        m_memoList = new masters::MemoList(lookups->connection(), sheets.messages(), this);
     m_calendar = new masters::CalendarPicker(this);
 }
 
@@ -302,23 +302,10 @@ QLineEdit *CoverPage::field(const QString &objectName) const
 
 void CoverPage::load()
 {
-    CoverHeader h;
-    if (!m_sheets.perform([&](db::Transaction &tx) {
-            h = readCover(tx);
-            return true;
-        }))
+    const std::optional<CoverHeader> h = m_book.open();
+    if (!h)
         return;
-    if (!h.stored) {
-        h.estimateDate = m_sheets.clock().now().date();
-        h.status = statusCaptions().first();
-        if (m_estimate)
-            base::perform(*m_estimate, m_sheets.messages(), [&](db::Transaction &tx) {
-                h.rate = rateInForce(tx, h.estimateDate).value_or(0);
-            });
-    }
-    if (h.estimateDate.isNull())
-        h.estimateDate = m_sheets.clock().now().date();
-    showHeader(h);
+    showHeader(*h);
     refreshTotals();
 }
 
@@ -367,18 +354,16 @@ bool CoverPage::calculating() const
 
 void CoverPage::refreshTotals()
 {
-    SummaryTotals totals;
-    if (!m_sheets.perform([&](db::Transaction &tx) {
-            totals = summaryTotals(tx);
-            return true;
-        }))
+    const std::optional<CoverLines> lines = m_book.readLines();
+    if (!lines)
         return;
+    m_nonTaxable = lines->nonTaxable;
     m_bulk = true;
-    field(QStringLiteral("E_KIN_01"))->setText(amountText(totals.estimate));
-    field(QStringLiteral("E_KIN_05"))->setText(amountText(totals.budget));
+    field(QStringLiteral("E_KIN_01"))->setText(amountText(lines->estimate));
+    field(QStringLiteral("E_KIN_05"))->setText(amountText(lines->budget));
     m_bulk = false;
     forward();
-    emit estimateTotalsChanged(totals.estimate, totals.budget);
+    emit estimateTotalsChanged(lines->estimate, lines->budget);
 }
 
 void CoverPage::setFigures(const CoverFigures &f, bool includingTotal)
@@ -410,10 +395,7 @@ void CoverPage::forward()
     in.rounding = TaxRounding(std::max(m_rounding->currentIndex(), 0));
     if (in.discount < 0)
         m_sheets.messages().notice(negativeDiscountMessage());
-    m_sheets.perform([&](db::Transaction &tx) {
-        in.nonTaxable = nonTaxableAmount(tx);
-        return true;
-    });
+    in.nonTaxable = m_nonTaxable;
     setFigures(forwardFigures(in), !field(QStringLiteral("E_KIN_04"))->hasFocus());
     m_bulk = false;
     emit estimateTotalsChanged(in.estimate, in.budget);
@@ -438,10 +420,7 @@ void CoverPage::backward()
     in.budget = amountFromText(field(QStringLiteral("E_KIN_05"))->text());
     in.rate = parseRate(field(QStringLiteral("E_ZEI_RITU"))->text());
     in.rounding = TaxRounding(std::max(m_rounding->currentIndex(), 0));
-    m_sheets.perform([&](db::Transaction &tx) {
-        in.nonTaxable = nonTaxableAmount(tx);
-        return true;
-    });
+    in.nonTaxable = m_nonTaxable;
     const CoverFigures f = figuresFromTotal(in, total);
     field(QStringLiteral("E_KIN_02"))->setText(amountText(f.discount));
     setFigures(f, true);
@@ -513,17 +492,9 @@ bool CoverPage::confirm()
     const auto shown = header();
     if (!shown)
         return false;
-    CoverHeader stored;
-    if (!m_sheets.perform([&](db::Transaction &tx) {
-            stored = confirmCover(tx, *shown);
-            return true;
-        }))
+    if (!m_book.confirm(*shown))
         return false;
-    m_bulk = true;
-    field(QStringLiteral("E_KIN_01"))->setText(amountText(stored.estimate));
-    field(QStringLiteral("E_KIN_05"))->setText(amountText(stored.budget));
-    m_bulk = false;
-    forward();
+    refreshTotals();
     return true;
 }
 
@@ -563,12 +534,7 @@ void CoverPage::pickDate(QLineEdit *f)
 void CoverPage::showBranchName()
 {
     const qint64 code = amountFromText(field(QStringLiteral("E_CD_SITEN"))->text());
-    m_branchName->clear();
-    if (code <= 0 || !m_estimate)
-        return;
-    base::perform(*m_estimate, m_sheets.messages(), [&](db::Transaction &tx) {
-        m_branchName->setText(branchName(tx, code).value_or(QString()));
-    });
+    m_branchName->setText(m_book.branchName(code));
 }
 
 bool CoverPage::eventFilter(QObject *watched, QEvent *event)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "sheet/cover.h"
+#include "sheet/coverbook.h"
 
 #include <QHash>
 #include <QWidget>
@@ -11,10 +12,6 @@ class QComboBox;
 class QLabel;
 class QLineEdit;
 class QPushButton;
-
-namespace vela::db {
-class Connection;
-}
 
 namespace vela::masters {
 class CalendarPicker;
@@ -33,13 +30,13 @@ class CoverPage : public QWidget
 {
     Q_OBJECT
 public:
-    // estimate is the shared database of the lookups (memo phrases, branches, tax rates); none
-    // leaves them out.
-    CoverPage(WorkingSheets &sheets, db::Connection *estimate, QWidget *parent = nullptr);
+    // The memo phrases, branches and tax rates come from the sheets' lookups; without them
+    // the page leaves them out.
+    explicit CoverPage(WorkingSheets &sheets, QWidget *parent = nullptr);
 
     // The fields from the working header, or a new estimate: today's date and the rate in force.
     void load();
-    // A and B from the summary sheet, then the money block.
+    // A, B and N from the lines, then the money block.
     void refreshTotals();
     // 表紙確定: the fields into M_1 with A and B from the summary sheet; false when a date is
     // not a date or the database refused.
@@ -81,7 +78,9 @@ private:
     std::optional<QDate> dateOf(int which, bool emptyIsNoDate);
 
     WorkingSheets &m_sheets;
-    db::Connection *m_estimate;
+    CoverBook m_book;
+    // N of the lines as last read; the money block works from it on every keystroke.
+    qint64 m_nonTaxable = 0;
     QHash<QString, QLineEdit *> m_fields;
     QHash<QLineEdit *, int> m_memoGroups;
     QHash<QLineEdit *, int> m_dateFields; // 1 estimate date, 2 issue date

@@ -148,15 +148,12 @@ bool SheetPage::eventFilter(QObject *watched, QEvent *event)
 
 void SheetPage::jump(bool workType)
 {
-    std::vector<JumpEntry> entries;
-    const qint64 l = m_sheets.position(Level::Breakdown).l;
-    if (!m_sheets.perform([&](db::Transaction &tx) {
-            entries = workType ? workTypeJumpList(tx) : breakdownJumpList(tx, l);
-            return true;
-        }))
+    const std::optional<std::vector<JumpEntry>> entries
+            = workType ? m_sheets.workTypeJumps() : m_sheets.breakdownJumps();
+    if (!entries)
         return;
     std::vector<ListPicker::Entry> list;
-    for (const JumpEntry &e : entries)
+    for (const JumpEntry &e : *entries)
         list.emplace_back(e.code, e.name);
     ListPicker picker(QStringLiteral("TF_JUMP"),
                       workType ? QStringLiteral("工種") : QStringLiteral("内訳"),
