@@ -44,14 +44,6 @@ bool faceToFaceMode(const QString &programFolder)
     return QFileInfo::exists(QDir(programFolder).filePath(QStringLiteral("対面モード.txt")));
 }
 
-bool explanationWindowDisabled(Session &session)
-{
-    db::Transaction tx(session.local());
-    const auto row = tx.queryOptional(QStringLiteral("select HELP_CHK from LOOK_KIHON where CD=0"));
-    tx.commit();
-    return row && row->int64(QStringLiteral("HELP_CHK")).value_or(0) >= 1;
-}
-
 void afterStart(Session &session, const QString &hostName)
 {
     QFile::remove(hp05File(session.settings().programFolder));

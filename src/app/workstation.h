@@ -20,9 +20,6 @@ void writeFontSize(const QString &programFolder, int size);
 // The face-to-face view is on while 対面モード.txt exists beside the program.
 bool faceToFaceMode(const QString &programFolder);
 
-// The option "do not show the explanation window" of the local settings row 0.
-bool explanationWindowDisabled(Session &session);
-
 // What happens once the main window is up: HP_05.inf is removed, the computer name becomes the
 // workstation name.
 void afterStart(Session &session, const QString &hostName);

@@ -38,15 +38,6 @@ QString invalidDateMessage()
     return QStringLiteral("日付が不正です");
 }
 
-QString sqlDateLiteral(QDate date, bool quoted)
-{
-    if (!date.isValid())
-        return {};
-    const QString text
-            = QStringLiteral("%1/%2/%3").arg(date.month()).arg(date.day()).arg(date.year());
-    return quoted ? u'\'' + text + u'\'' : text;
-}
-
 FieldsDate dateFromFields(DateFields &fields, const Clock &clock)
 {
     const QDate today = clock.today();

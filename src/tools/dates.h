@@ -31,10 +31,6 @@ struct FieldsDate
 // The notice for fields that name no calendar day.
 QString invalidDateMessage();
 
-// month/day/year without leading zeros ("3/5/2025"), in single quotes when quoted, as SQL text
-// compares dates; the empty text for a null date.
-QString sqlDateLiteral(QDate date, bool quoted);
-
 // Fills each empty field with today's year, month or day, writes the month's last day into a
 // day field that is too large for its month, and returns the date the fields then name. A zero
 // in any field means no date.

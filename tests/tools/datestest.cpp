@@ -20,8 +20,6 @@ class DatesTest : public QObject
     Q_OBJECT
 
 private slots:
-    void writesSqlLiteralsMonthFirst_data();
-    void writesSqlLiteralsMonthFirst();
     void readsDateFields_data();
     void readsDateFields();
     void writesDateFieldsWithoutLeadingZeros();
@@ -34,27 +32,6 @@ private slots:
     void formatsDatesAndTimes_data();
     void formatsDatesAndTimes();
 };
-
-void DatesTest::writesSqlLiteralsMonthFirst_data()
-{
-    QTest::addColumn<QDate>("date");
-    QTest::addColumn<bool>("quoted");
-    QTest::addColumn<QString>("expected");
-    QTest::newRow("quoted") << QDate(2025, 3, 5) << true << QStringLiteral("'3/5/2025'");
-    QTest::newRow("bare") << QDate(2025, 3, 5) << false << QStringLiteral("3/5/2025");
-    QTest::newRow("two-digit parts")
-            << QDate(2024, 12, 31) << true << QStringLiteral("'12/31/2024'");
-    QTest::newRow("no date, quoted") << QDate() << true << QString();
-    QTest::newRow("no date, bare") << QDate() << false << QString();
-}
-
-void DatesTest::writesSqlLiteralsMonthFirst()
-{
-    QFETCH(QDate, date);
-    QFETCH(bool, quoted);
-    QFETCH(QString, expected);
-    QCOMPARE(sqlDateLiteral(date, quoted), expected);
-}
 
 void DatesTest::readsDateFields_data()
 {

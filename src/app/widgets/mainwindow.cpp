@@ -518,11 +518,6 @@ void MainWindow::applyStartSettings()
         }
     }
     m_faceToFace = faceToFaceMode(folder);
-    try {
-        m_explanationDisabled = explanationWindowDisabled(m_session);
-    } catch (const db::DbError &e) {
-        m_messages.notice(e.message());
-    }
 }
 
 void MainWindow::bringToFront()

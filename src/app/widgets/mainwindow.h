@@ -109,7 +109,6 @@ private:
     double m_scale = 100;
     int m_sheetFontSize = 0;
     bool m_faceToFace = false;
-    bool m_explanationDisabled = false;
     bool m_closingItself = false;
 };
 
