@@ -12,7 +12,7 @@ using namespace vela;
 using namespace vela::sheet;
 using vela::test::pricedLine;
 using vela::test::TestDatabase;
-using vela::test::WorkDatabase;
+using WorkDatabase = vela::test::ReusedWorkDatabase;
 
 namespace {
 

@@ -23,7 +23,7 @@ using vela::test::ScriptedMessages;
 using vela::test::subtotalLine;
 using vela::test::tableDump;
 using vela::test::TestDatabase;
-using vela::test::WorkDatabase;
+using WorkDatabase = vela::test::ReusedWorkDatabase;
 
 namespace {
 

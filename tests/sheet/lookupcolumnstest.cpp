@@ -30,7 +30,8 @@ namespace {
 void createLookups(db::Connection &c)
 {
     for (const QString &ddl : schema::estimateDatabaseDdl())
-        if (ddl.startsWith(u"CREATE TABLE LOOK_"_qs) || ddl.startsWith(u"CREATE TABLE MAS_SIIRE"_qs))
+        if (ddl.startsWith(u"CREATE TABLE LOOK_"_qs)
+            || ddl.startsWith(u"CREATE TABLE MAS_SIIRE"_qs))
             schema::runDdl(c, ddl);
     db::Transaction tx(c);
     tx.exec(u"INSERT INTO LOOK_TANI (CD,NAME) VALUES (1,'式')"_qs);

@@ -19,7 +19,7 @@ using vela::test::pricedLine;
 using vela::test::ScriptedMessages;
 using vela::test::subtotalLine;
 using vela::test::TestDatabase;
-using vela::test::WorkDatabase;
+using WorkDatabase = vela::test::ReusedWorkDatabase;
 
 namespace {
 

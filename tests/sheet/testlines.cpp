@@ -2,6 +2,10 @@
 
 #include "sheet/calculation.h"
 
+#include <QCoreApplication>
+
+#include <memory>
+
 #include "schema/schemaupgrade.h"
 
 namespace vela::test {
@@ -10,6 +14,51 @@ WorkDatabase::WorkDatabase(const QString &label)
     : m_place(label)
 {
     schema::prepareLocalDatabase(m_place.connection());
+}
+
+namespace {
+struct ReusedPlace
+{
+    std::unique_ptr<TestDatabase> database;
+    bool taken = false;
+};
+ReusedPlace &reusedPlace()
+{
+    static ReusedPlace place;
+    return place;
+}
+} // namespace
+
+ReusedWorkDatabase::ReusedWorkDatabase()
+{
+    ReusedPlace &place = reusedPlace();
+    if (place.taken)
+        qFatal("the reused work database is taken already");
+    if (!place.database) {
+        place.database = std::make_unique<TestDatabase>(QStringLiteral("reusedwork"));
+        schema::prepareLocalDatabase(place.database->connection());
+        // dropped while the application still runs, not at static destruction
+        qAddPostRoutine([] { reusedPlace().database.reset(); });
+    }
+    place.taken = true;
+    db::Connection &c = place.database->connection();
+    db::Transaction tx(c);
+    const auto tables = tx.query(QStringLiteral("select trim(RDB$RELATION_NAME) as NAME "
+                                                "from RDB$RELATIONS where RDB$SYSTEM_FLAG=0 "
+                                                "and RDB$VIEW_BLR is null"));
+    for (const db::Row &table : tables)
+        tx.exec(QStringLiteral("delete from ") + *table.text(QStringLiteral("NAME")));
+    tx.commit();
+}
+
+ReusedWorkDatabase::~ReusedWorkDatabase()
+{
+    reusedPlace().taken = false;
+}
+
+db::Connection &ReusedWorkDatabase::connection()
+{
+    return reusedPlace().database->connection();
 }
 
 std::optional<qint64> quantity(const QString &typed)

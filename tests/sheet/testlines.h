@@ -21,6 +21,19 @@ private:
     TestDatabase m_place;
 };
 
+// The work database of the test program, emptied for each test that takes it: creating a
+// database costs far more than emptying one. For tests that leave the tables' layout as it is;
+// one may be taken at a time.
+class ReusedWorkDatabase
+{
+public:
+    ReusedWorkDatabase();
+    ~ReusedWorkDatabase();
+    ReusedWorkDatabase(const ReusedWorkDatabase &) = delete;
+    ReusedWorkDatabase &operator=(const ReusedWorkDatabase &) = delete;
+    db::Connection &connection();
+};
+
 // A quantity as typed ("2.5"), at sheet::quantityScale; nullopt for an empty text.
 std::optional<qint64> quantity(const QString &typed);
 

@@ -1,6 +1,5 @@
 #include "taxratetable.h"
 
-
 #include "tools/dates.h"
 #include "tools/numberformat.h"
 
