@@ -1,7 +1,9 @@
 #include "workingsheets.h"
 
 #include "lineediting.h"
+#include "rebuild.h"
 #include "rollup.h"
+#include "rowediting.h"
 
 #include "base/operation.h"
 #include "db/dberror.h"

@@ -1,7 +1,9 @@
 #pragma once
 
+#include "cleanups.h"
+#include "clipboard.h"
+#include "composites.h"
 #include "lineediting.h"
-#include "rowediting.h"
 #include "sheetdata.h"
 
 #include "base/messages.h"

@@ -3,7 +3,7 @@
 
 #include "db/dberror.h"
 #include "registertestsupport.h"
-#include "sheet/rowediting.h"
+#include "sheet/rebuild.h"
 #include "sheet/sheetdata.h"
 
 #include <QTest>

@@ -1,5 +1,9 @@
 #include "sheet/rowediting.h"
+#include "sheet/cleanups.h"
+#include "sheet/clipboard.h"
+#include "sheet/composites.h"
 #include "sheet/lineediting.h"
+#include "sheet/rebuild.h"
 #include "sheet/rollup.h"
 #include "sheet/workingsheets.h"
 
