@@ -20,7 +20,15 @@ WorkingSheets::WorkingSheets(db::Connection &work,
     , m_work(work)
     , m_messages(messages)
     , m_clock(clock)
-{}
+    , m_navigation(work, messages)
+{
+    connect(&m_navigation, &SheetNavigation::pageChanged, this, &WorkingSheets::pageChanged);
+    // The names the sheet shows are read before the views hear of it.
+    connect(&m_navigation, &SheetNavigation::sheetReloaded, this, [this](Level level) {
+        refreshNames(sheet(level));
+        emit sheetReloaded(level);
+    });
+}
 
 bool WorkingSheets::perform(const std::function<bool(db::Transaction &)> &operation)
 {
@@ -66,281 +74,6 @@ void WorkingSheets::refreshNames(const SheetData &data)
         reread(m_accountNames, m_unknownAccounts, accounts, m_lookups->accountNames());
 }
 
-void WorkingSheets::setCurrentRow(Level level, int row)
-{
-    const SheetData &data = sheet(level);
-    if (row < 0 || row >= int(data.lines.size()))
-        return;
-    m_current[index(level)] = row;
-    if (level == Level::Summary)
-        m_l = data.lines[size_t(row)].key.l;
-    else if (level == Level::Breakdown)
-        m_m = data.lines[size_t(row)].key.m;
-}
-
-const Line *WorkingSheets::line(Level level, int row) const
-{
-    const SheetData &data = sheet(level);
-    if (row < 0 || row >= int(data.lines.size()))
-        return nullptr;
-    return &data.lines[size_t(row)];
-}
-
-const Line *WorkingSheets::current(Level level) const
-{
-    return line(level, currentRow(level));
-}
-
-SheetPosition WorkingSheets::position(Level level) const
-{
-    switch (level) {
-    case Level::Summary:
-        return SheetPosition::summary();
-    case Level::Breakdown:
-        return SheetPosition::breakdown(m_l);
-    case Level::Detail:
-        break;
-    }
-    return SheetPosition::detail(m_l, m_m);
-}
-
-QString WorkingSheets::workTypeCaption() const
-{
-    const QString name = m_summaryParent ? m_summaryParent->name01.value_or(QString()) : QString();
-    return name.isEmpty() ? QStringLiteral("集計未記入") : name;
-}
-
-QString WorkingSheets::breakdownCaption() const
-{
-    const QString name
-            = m_breakdownParent ? m_breakdownParent->name01.value_or(QString()) : QString();
-    return name.isEmpty() ? QStringLiteral("内訳未記入") : name;
-}
-
-bool WorkingSheets::sheetReadOnly(Level level) const
-{
-    const std::optional<Line> &parent = level == Level::Breakdown ? m_summaryParent
-                                        : level == Level::Detail  ? m_breakdownParent
-                                                                  : std::optional<Line>();
-    return parent && (parent->isSubtotal() || parent->isComposite());
-}
-
-void WorkingSheets::reload(Level level)
-{
-    const int row = currentRow(level);
-    // The sheet and the parent rows its strip shows are read in one transaction.
-    perform([&](db::Transaction &tx) {
-        m_sheets[index(level)] = loadSheet(tx, position(level));
-        readParents(tx);
-        return true;
-    });
-    const int count = int(sheet(level).lines.size());
-    m_current[index(level)] = count == 0 ? -1 : std::clamp(row, 0, count - 1);
-    refreshNames(sheet(level));
-    emit sheetReloaded(level);
-}
-
-void WorkingSheets::reloadShownSheet()
-{
-    if (m_page != Page::Cover)
-        reload(Level(int(m_page)));
-}
-
-void WorkingSheets::readParents(db::Transaction &tx)
-{
-    m_summaryParent = m_l > 0 ? selectSummaryRow(tx, m_l) : std::nullopt;
-    m_breakdownParent = m_l > 0 && m_m > 0 ? selectBreakdownRow(tx, m_l, m_m) : std::nullopt;
-}
-
-void WorkingSheets::reloadParents()
-{
-    perform([&](db::Transaction &tx) {
-        readParents(tx);
-        return true;
-    });
-}
-
-bool WorkingSheets::open(Level level, Page page)
-{
-    const bool opened = perform(
-            [&](db::Transaction &tx) { return ensureFirstRow(tx, position(level), m_messages); });
-    if (!opened)
-        return false;
-    m_current[index(level)] = 0;
-    reload(level);
-    m_page = page;
-    emit pageChanged(page);
-    return true;
-}
-
-bool WorkingSheets::showCover()
-{
-    if (!recalculate())
-        return false;
-    m_page = Page::Cover;
-    emit pageChanged(m_page);
-    return true;
-}
-
-bool WorkingSheets::recalculate()
-{
-    return perform([](db::Transaction &tx) {
-        recalculateAll(tx);
-        return true;
-    });
-}
-
-bool WorkingSheets::showSummary()
-{
-    if (m_page == Page::Detail)
-        perform([&](db::Transaction &tx) { return confirmDetail(tx, m_l, m_m, m_messages); });
-    if (m_page == Page::Breakdown || m_page == Page::Detail)
-        perform([&](db::Transaction &tx) { return confirmBreakdown(tx, m_l, m_messages); });
-    const int keep = currentRow(Level::Summary);
-    if (!open(Level::Summary, Page::Summary))
-        return false;
-    // Coming back up leaves the cursor on the work type that was open.
-    const auto &lines = sheet(Level::Summary).lines;
-    for (size_t i = 0; i < lines.size(); ++i) {
-        if (lines[i].key.l == m_l) {
-            m_current[0] = int(i);
-            return true;
-        }
-    }
-    setCurrentRow(Level::Summary, std::max(keep, 0));
-    return true;
-}
-
-bool WorkingSheets::goDown()
-{
-    if (m_page != Page::Summary && m_page != Page::Breakdown)
-        return false;
-    const Level from = m_page == Page::Summary ? Level::Summary : Level::Breakdown;
-    const Line *row = current(from);
-    if (!row || row->name02.value_or(QString()).contains(subtotalCaption()))
-        return false;
-    const qint64 oldL = m_l;
-    const qint64 oldM = m_m;
-    if (from == Level::Summary) {
-        m_l = row->key.l;
-        m_m = 0;
-    } else {
-        m_m = row->key.m;
-    }
-    reloadParents();
-    const Level to = from == Level::Summary ? Level::Breakdown : Level::Detail;
-    if (!open(to, from == Level::Summary ? Page::Breakdown : Page::Detail)) {
-        m_l = oldL;
-        m_m = oldM;
-        reloadParents();
-        return false;
-    }
-    return true;
-}
-
-bool WorkingSheets::leaveSheets()
-{
-    while (m_page != Page::Cover && goUp()) {
-    }
-    return m_page == Page::Cover;
-}
-
-bool WorkingSheets::goUp()
-{
-    switch (m_page) {
-    case Page::Cover:
-        return false;
-    case Page::Summary:
-        return showCover();
-    case Page::Breakdown:
-        return showSummary();
-    case Page::Detail:
-        break;
-    }
-    perform([&](db::Transaction &tx) { return confirmDetail(tx, m_l, m_m, m_messages); });
-    reload(Level::Breakdown);
-    m_page = Page::Breakdown;
-    emit pageChanged(m_page);
-    return true;
-}
-
-bool WorkingSheets::jumpToWorkType(qint64 l)
-{
-    if (m_page == Page::Breakdown) {
-        perform([&](db::Transaction &tx) { return confirmBreakdown(tx, m_l, m_messages); });
-        const qint64 oldL = m_l;
-        m_l = l;
-        reloadParents();
-        if (open(Level::Breakdown, Page::Breakdown))
-            return true;
-        m_l = oldL;
-        reloadParents();
-        return false;
-    }
-    if (m_page != Page::Detail)
-        return false;
-    perform([&](db::Transaction &tx) { return confirmDetail(tx, m_l, m_m, m_messages); });
-    qint64 firstM = 0;
-    perform([&](db::Transaction &tx) {
-        const auto entries = breakdownJumpList(tx, l);
-        firstM = entries.empty() ? 0 : entries.front().code;
-        return true;
-    });
-    const qint64 oldL = m_l;
-    const qint64 oldM = m_m;
-    m_l = l;
-    m_m = firstM;
-    reloadParents();
-    if (firstM == 0) {
-        // A work type without breakdown lines opens on its breakdown sheet.
-        if (open(Level::Breakdown, Page::Breakdown))
-            return true;
-        m_l = oldL;
-        m_m = oldM;
-        reloadParents();
-        return false;
-    }
-    return jumpToBreakdown(firstM);
-}
-
-std::optional<std::vector<JumpEntry>> WorkingSheets::workTypeJumps()
-{
-    std::vector<JumpEntry> entries;
-    if (!perform([&](db::Transaction &tx) {
-            entries = workTypeJumpList(tx);
-            return true;
-        }))
-        return std::nullopt;
-    return entries;
-}
-
-std::optional<std::vector<JumpEntry>> WorkingSheets::breakdownJumps()
-{
-    std::vector<JumpEntry> entries;
-    if (!perform([&](db::Transaction &tx) {
-            entries = breakdownJumpList(tx, m_l);
-            return true;
-        }))
-        return std::nullopt;
-    return entries;
-}
-
-bool WorkingSheets::jumpToBreakdown(qint64 m)
-{
-    if (m_page != Page::Detail)
-        return false;
-    if (m != m_m)
-        perform([&](db::Transaction &tx) { return confirmDetail(tx, m_l, m_m, m_messages); });
-    m_m = m;
-    reloadParents();
-    perform([&](db::Transaction &tx) {
-        renumberDetailSheet(tx, m_l, m_m);
-        return true;
-    });
-    reload(Level::Breakdown);
-    return open(Level::Detail, Page::Detail);
-}
-
 bool WorkingSheets::onRow(Level level,
                           int row,
                           RowGuard guard,
@@ -351,7 +84,7 @@ bool WorkingSheets::onRow(Level level,
         return false;
     const LineKey key = l->key;
     const bool done = perform([&](db::Transaction &tx) { return operation(tx, key); });
-    reload(level);
+    m_navigation.reload(level);
     return done;
 }
 
@@ -374,15 +107,8 @@ int WorkingSheets::appendRow(Level level)
             return true;
         }))
         return -1;
-    reload(level);
-    const auto &lines = sheet(level).lines;
-    for (size_t i = 0; i < lines.size(); ++i) {
-        if (lines[i].key == key) {
-            m_current[index(level)] = int(i);
-            return int(i);
-        }
-    }
-    return -1;
+    m_navigation.reload(level);
+    return m_navigation.setCurrentKey(level, key);
 }
 
 bool WorkingSheets::toggleConfirmDate(Level level, int row)
@@ -472,21 +198,8 @@ bool WorkingSheets::recalculateAllWorkTypes(const std::function<void(const QStri
         confirmSummary(tx);
         return true;
     });
-    reloadShownSheet();
+    m_navigation.reloadShownSheet();
     return done;
-}
-
-std::vector<LineKey>
-WorkingSheets::keysOf(Level level, int row, const std::vector<int> &marked) const
-{
-    std::vector<LineKey> keys;
-    for (const int r : marked)
-        if (const Line *l = line(level, r))
-            keys.push_back(l->key);
-    if (marked.empty())
-        if (const Line *l = line(level, row))
-            keys.push_back(l->key);
-    return keys;
 }
 
 bool WorkingSheets::editSheet(
@@ -497,13 +210,9 @@ bool WorkingSheets::editSheet(
         made = operation(tx);
         return made.has_value();
     });
-    reload(level);
-    if (made) {
-        const auto &lines = sheet(level).lines;
-        for (size_t i = 0; i < lines.size(); ++i)
-            if (lines[i].key == *made)
-                m_current[index(level)] = int(i);
-    }
+    m_navigation.reload(level);
+    if (made)
+        m_navigation.setCurrentKey(level, *made);
     return done;
 }
 
@@ -540,18 +249,18 @@ bool WorkingSheets::deleteRows(Level level, int row, const std::vector<int> &mar
         return false;
     const LineKey key = at->key;
     const std::vector<LineKey> keys
-            = marked.empty() ? std::vector<LineKey>() : keysOf(level, row, marked);
+            = marked.empty() ? std::vector<LineKey>() : m_navigation.keysOf(level, row, marked);
     const bool done = perform([&](db::Transaction &tx) {
         return sheet::deleteRows(tx, position(level), key, keys, m_messages);
     });
-    reload(level);
+    m_navigation.reload(level);
     return done;
 }
 
 int WorkingSheets::copyRows(Level level, int row, const std::vector<int> &marked)
 {
     int taken = 0;
-    const std::vector<LineKey> keys = keysOf(level, row, marked);
+    const std::vector<LineKey> keys = m_navigation.keysOf(level, row, marked);
     perform([&](db::Transaction &tx) {
         taken = sheet::copyRows(tx, position(level), keys);
         return true;
@@ -562,12 +271,12 @@ int WorkingSheets::copyRows(Level level, int row, const std::vector<int> &marked
 int WorkingSheets::cutRows(Level level, int row, const std::vector<int> &marked)
 {
     int taken = 0;
-    const std::vector<LineKey> keys = keysOf(level, row, marked);
+    const std::vector<LineKey> keys = m_navigation.keysOf(level, row, marked);
     perform([&](db::Transaction &tx) {
         taken = sheet::cutRows(tx, position(level), keys, m_messages);
         return true;
     });
-    reload(level);
+    m_navigation.reload(level);
     return taken;
 }
 
@@ -581,7 +290,7 @@ int WorkingSheets::pasteRows(Level level, int row, PasteFrom from)
         pasted = sheet::pasteRows(tx, position(level), at, m_messages, from);
         return true;
     });
-    reload(level);
+    m_navigation.reload(level);
     return pasted;
 }
 
@@ -625,7 +334,7 @@ bool WorkingSheets::deleteZeroQuantityRows(Level level)
     const bool done = perform([&](db::Transaction &tx) {
         return sheet::deleteZeroQuantityRows(tx, level, m_messages);
     });
-    reload(level);
+    m_navigation.reload(level);
     return done;
 }
 
@@ -637,7 +346,7 @@ bool WorkingSheets::mergeMaterials(MergeRemarks remarks, std::optional<Level> on
                                      onlySheet ? std::optional(position(*onlySheet)) : std::nullopt,
                                      m_messages);
     });
-    reloadShownSheet();
+    m_navigation.reloadShownSheet();
     return done;
 }
 
@@ -647,7 +356,7 @@ bool WorkingSheets::mergeDuplicateKeys(Level level)
         sheet::mergeDuplicateKeys(tx, level);
         return true;
     });
-    reload(level);
+    m_navigation.reload(level);
     return done;
 }
 
@@ -658,10 +367,7 @@ bool WorkingSheets::rebuild(const std::function<void(int, int)> &progress)
         return true;
     });
     // Every number changed: the lower sheets start again from the first work type.
-    m_l = 0;
-    m_m = 0;
-    m_current = {-1, -1, -1};
-    reloadParents();
+    m_navigation.restart();
     return done;
 }
 
@@ -669,7 +375,7 @@ bool WorkingSheets::clearConfirmDates()
 {
     const bool done = perform(
             [&](db::Transaction &tx) { return sheet::clearConfirmDates(tx, m_messages); });
-    reloadShownSheet();
+    m_navigation.reloadShownSheet();
     return done;
 }
 
@@ -677,7 +383,7 @@ bool WorkingSheets::clearChangeDates()
 {
     const bool done
             = perform([&](db::Transaction &tx) { return sheet::clearChangeDates(tx, m_messages); });
-    reloadShownSheet();
+    m_navigation.reloadShownSheet();
     return done;
 }
 

@@ -5,6 +5,7 @@
 #include "composites.h"
 #include "lineediting.h"
 #include "sheetdata.h"
+#include "sheetnavigation.h"
 
 #include "base/messages.h"
 #include "db/connection.h"
@@ -15,7 +16,6 @@
 #include <QSet>
 #include <QStringList>
 
-#include <array>
 #include <functional>
 
 namespace vela::masters {
@@ -24,12 +24,11 @@ class Lookups;
 
 namespace vela::sheet {
 
-enum class Page { Cover = 0, Summary = 1, Breakdown = 2, Detail = 3 };
-
-// The estimate being edited, as the three sheets show it: which page is up, which summary and
-// breakdown rows the lower sheets belong to, and the rows loaded for each shown sheet. Every
-// operation runs in one transaction on the working connection and commits once; a database
-// error rolls it back, is shown, and leaves the sheets as they were.
+// The estimate being edited, as the three sheets show it. Where the user is (page, parents,
+// cursor rows) is its navigation; the edits are forwarded here to the sheet operations at the
+// navigation's position, and the edited sheet is read again. Every operation runs in one
+// transaction on the working connection and commits once; a database error rolls it back, is
+// shown, and leaves the sheets as they were.
 class WorkingSheets : public QObject
 {
     Q_OBJECT
@@ -39,36 +38,30 @@ public:
                   const tools::Clock &clock = tools::Clock::system(),
                   QObject *parent = nullptr);
 
-    Page page() const { return m_page; }
-    const SheetData &sheet(Level level) const { return m_sheets[index(level)]; }
-    // The cursor row of a sheet, -1 when it has none.
-    int currentRow(Level level) const { return m_current[index(level)]; }
-    void setCurrentRow(Level level, int row);
-    const Line *line(Level level, int row) const;
-    SheetPosition position(Level level) const;
+    SheetNavigation &navigation() { return m_navigation; }
+    const SheetNavigation &navigation() const { return m_navigation; }
+    Page page() const { return m_navigation.page(); }
+    const SheetData &sheet(Level level) const { return m_navigation.sheet(level); }
+    int currentRow(Level level) const { return m_navigation.currentRow(level); }
+    void setCurrentRow(Level level, int row) { m_navigation.setCurrentRow(level, row); }
+    const Line *line(Level level, int row) const { return m_navigation.line(level, row); }
+    SheetPosition position(Level level) const { return m_navigation.position(level); }
+    const std::optional<Line> &summaryParent() const { return m_navigation.summaryParent(); }
+    const std::optional<Line> &breakdownParent() const { return m_navigation.breakdownParent(); }
+    QString workTypeCaption() const { return m_navigation.workTypeCaption(); }
+    QString breakdownCaption() const { return m_navigation.breakdownCaption(); }
+    bool sheetReadOnly(Level level) const { return m_navigation.sheetReadOnly(level); }
 
-    // The parent rows above the breakdown and detail sheets; their names label the page strips
-    // ("集計未記入" / "内訳未記入" when blank).
-    const std::optional<Line> &summaryParent() const { return m_summaryParent; }
-    const std::optional<Line> &breakdownParent() const { return m_breakdownParent; }
-    QString workTypeCaption() const;
-    QString breakdownCaption() const;
-
-    // Page changes. Going up confirms the sheet being left into its parent; the cover page
-    // runs the full recalculation. Returns false when the move was refused.
-    bool showCover();
-    bool showSummary();
-    bool goDown();
-    bool goUp();
-    // Up to the cover page, each sheet confirmed into its parent on the way; false when a sheet
-    // refused to be left.
-    bool leaveSheets();
-    bool jumpToWorkType(qint64 l);
-    bool jumpToBreakdown(qint64 m);
-    // What the jump lists above the lower sheets offer: the work types, or the breakdown lines
-    // of the work type shown; none when they could not be read.
-    std::optional<std::vector<JumpEntry>> workTypeJumps();
-    std::optional<std::vector<JumpEntry>> breakdownJumps();
+    bool showCover() { return m_navigation.showCover(); }
+    bool showSummary() { return m_navigation.showSummary(); }
+    bool goDown() { return m_navigation.goDown(); }
+    bool goUp() { return m_navigation.goUp(); }
+    bool leaveSheets() { return m_navigation.leaveSheets(); }
+    bool jumpToWorkType(qint64 l) { return m_navigation.jumpToWorkType(l); }
+    bool jumpToBreakdown(qint64 m) { return m_navigation.jumpToBreakdown(m); }
+    std::optional<std::vector<JumpEntry>> workTypeJumps() { return m_navigation.workTypeJumps(); }
+    std::optional<std::vector<JumpEntry>> breakdownJumps() { return m_navigation.breakdownJumps(); }
+    bool recalculate() { return m_navigation.recalculate(); }
 
     bool editCell(Level level, int row, const QString &field, const QString &text);
     // A new row after the last one; returns its row number.
@@ -82,8 +75,6 @@ public:
     bool setAccount(Level level, int row, std::optional<qint64> code);
     bool applyCalculator(
             Level level, int row, const QString &field, double value, const QString &formula);
-    // Parent row refuses edits of its lower sheet (subtotal or composite parent).
-    bool sheetReadOnly(Level level) const;
 
     // Structural edits at the cursor row `row` of a sheet; `marked` are the rows marked in the
     // grid (none: the cursor row alone). Each reads the sheet again and puts the cursor on the
@@ -106,8 +97,6 @@ public:
     bool clearConfirmDates();
     bool clearChangeDates();
 
-    // 集計再計算 on demand, as the cover page does.
-    bool recalculate();
     // Every work type in sheet order: each line calculated again and each sheet rolled up.
     // progress receives "<work type>を再計算します。" before each one.
     bool recalculateAllWorkTypes(const std::function<void(const QString &)> &progress);
@@ -134,13 +123,6 @@ signals:
     void sheetReloaded(vela::sheet::Level level);
 
 private:
-    static size_t index(Level level) { return size_t(level) - 1; }
-    // Reads the shown sheet again, keeping the cursor on the same row number.
-    void reload(Level level);
-    void reloadParents();
-    void reloadShownSheet();
-    void readParents(db::Transaction &tx);
-    bool open(Level level, Page page);
     // Whether a row operation is refused up front on a sheet under a subtotal or composite
     // parent, or left to the operation, which checks the parent itself.
     enum class RowGuard { RefuseReadOnlySheet, LeaveToOperation };
@@ -149,8 +131,6 @@ private:
                int row,
                RowGuard guard,
                const std::function<bool(db::Transaction &, const LineKey &)> &operation);
-    const Line *current(Level level) const;
-    std::vector<LineKey> keysOf(Level level, int row, const std::vector<int> &marked) const;
     // Runs an edit that may make a row, reads the sheet again and puts the cursor on that row.
     bool editSheet(Level level,
                    const std::function<std::optional<LineKey>(db::Transaction &)> &operation);
@@ -173,13 +153,7 @@ private:
     QSet<qint64> m_unknownAccounts;
     base::Messages &m_messages;
     const tools::Clock &m_clock;
-    Page m_page = Page::Cover;
-    qint64 m_l = 0;
-    qint64 m_m = 0;
-    std::array<SheetData, 3> m_sheets;
-    std::array<int, 3> m_current = {-1, -1, -1};
-    std::optional<Line> m_summaryParent;
-    std::optional<Line> m_breakdownParent;
+    SheetNavigation m_navigation;
 };
 
 } // namespace vela::sheet
