@@ -255,6 +255,13 @@ QString negativeDiscountMessage()
     return QStringLiteral("値引き金額はマイナスの符号をつけないで入力します。");
 }
 
+QString unreachableTotalMessage(qint64 typed, qint64 shown)
+{
+    return QStringLiteral(
+                   "税計算の端数処理では合計金額%1円になりません。\n合計金額を%2円にしました。")
+            .arg(amountText(typed), amountText(shown));
+}
+
 qint64 amountFromText(const QString &text)
 {
     QString t = text.trimmed();

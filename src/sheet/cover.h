@@ -97,6 +97,8 @@ jobNameWithHonorific(const QString &customer, const QString &phrase, const QStri
 
 // "値引き金額はマイナスの符号をつけないで入力します。"
 QString negativeDiscountMessage();
+// Said when the tax rounding cannot give the typed total: the nearest total below is shown.
+QString unreachableTotalMessage(qint64 typed, qint64 shown);
 
 // An amount field's number: thousands separators removed; empty or not a number counts as 0.
 qint64 amountFromText(const QString &text);

@@ -145,22 +145,31 @@ CoverFigures forwardFigures(const CoverInputs &inputs)
 
 CoverFigures figuresFromTotal(const CoverInputs &inputs, qint64 total)
 {
-    qint64 discount = inputs.estimate - total;
-    if (inputs.rate > 0 && inputs.rounding != TaxRounding::IncludedInPrices) {
-        // In tenths of a yen: D = (A − N) − X ÷ (1 + r/100) + adjustment, X = G − N.
-        const Wide denominator = wholeRate + inputs.rate;
-        const Wide taxed = Wide(total) - inputs.nonTaxable;
-        const int adjustmentTenths = inputs.rounding == TaxRounding::HalfUp ? 5
-                                     : inputs.rounding == TaxRounding::Up   ? 9
-                                                                            : 0;
-        const Wide tenths = Wide(10) * (Wide(inputs.estimate) - inputs.nonTaxable) * denominator
-                            - Wide(10) * taxed * wholeRate + Wide(adjustmentTenths) * denominator;
-        discount = roundedHalfAway(tenths, Wide(10) * denominator);
-    }
-    CoverFigures f = withDiscount(inputs, discount);
-    f.total = total;
-    f.tax = total - f.revised;
-    return f;
+    CoverInputs trial = inputs;
+    const auto figuresAt = [&](qint64 revised) {
+        trial.discount = inputs.estimate - revised;
+        return forwardFigures(trial);
+    };
+    const qint64 rate = inputs.rounding == TaxRounding::IncludedInPrices ? 0 : inputs.rate;
+    const Wide denominator = wholeRate + rate;
+    if (denominator <= 0)
+        return figuresAt(total);
+    // The total grows with R by about 1 + r/100 yen per yen, so the taxable part of G freed of
+    // its tax, X ÷ (1 + r/100) with X = G − N, lies within a yen or two of the answer: the
+    // largest R whose total does not pass G.
+    const auto totalAt = [&](qint64 revised) {
+        return revised + taxOn(revised - inputs.nonTaxable, rate, inputs.rounding);
+    };
+    const Wide taxed = (Wide(total) - inputs.nonTaxable) * wholeRate;
+    Wide base = taxed / denominator;
+    if (taxed % denominator != 0 && taxed < 0)
+        --base;
+    qint64 revised = inputs.nonTaxable + qint64(base);
+    while (totalAt(revised) > total)
+        --revised;
+    while (totalAt(revised + 1) <= total)
+        ++revised;
+    return figuresAt(revised);
 }
 
 } // namespace vela::sheet

@@ -55,10 +55,11 @@ qint64 taxOn(qint64 taxable, qint64 rate, TaxRounding rounding);
 // From A, B, D, N and the rate to every figure.
 CoverFigures forwardFigures(const CoverInputs &inputs);
 
-// From a typed total G back to the discount: the taxable part of G freed of its tax (less
-// 0.5 yen when rounding half up, 0.9 yen when rounding up, so that the tax comes back to the
-// same yen), D = (A − N) − that base, shown rounded to whole yen; then R = A − D and T = G − R.
-// Without a rate, or when prices include the tax, D = A − G.
+// From a typed total G back to the discount: the whole-yen D whose forward figures, with the
+// chosen rounding, give exactly G, so that the tax shown is always the tax of the base shown.
+// Where the rounding cannot reach G (rounding up may step over it), the nearest total below;
+// the figures' total then differs from G. Without a rate, or when prices include the tax,
+// D = A − G.
 CoverFigures figuresFromTotal(const CoverInputs &inputs, qint64 total);
 
 } // namespace vela::sheet

@@ -93,7 +93,7 @@ private slots:
     void branchCodeShowsTheBranchName();
     void moneyBlockFollowsWhatIsTypedAndIsConfirmedIntoTheHeader_data();
     void moneyBlockFollowsWhatIsTypedAndIsConfirmedIntoTheHeader();
-    void negativeDiscountIsReportedAndStillCounted();
+    void negativeDiscountIsReportedOnceAndStillCounted();
     void lossIsShownInRedAndInTheSheetStrips();
     void jobNamePhraseAddressesPrivateClientsByName_data();
     void jobNamePhraseAddressesPrivateClientsByName();
@@ -174,6 +174,9 @@ void CoverPageTest::moneyBlockFollowsWhatIsTypedAndIsConfirmedIntoTheHeader_data
                                                 u"909,091"_qs,
                                                 u"90,909"_qs,
                                                 u"1,000,000"_qs};
+    QTest::newRow("total typed, rounded half up")
+            << qint64(524400) << qint64(0) << u"四捨五入"_qs << QString() << u"550000"_qs
+            << QStringList{u"24,400"_qs, u"500,000"_qs, u"500,000"_qs, u"50,000"_qs, u"550,000"_qs};
 }
 
 void CoverPageTest::moneyBlockFollowsWhatIsTypedAndIsConfirmedIntoTheHeader()
@@ -217,14 +220,22 @@ void CoverPageTest::moneyBlockFollowsWhatIsTypedAndIsConfirmedIntoTheHeader()
     QCOMPARE(stored.date(u"E_DATE03"_qs), QDate::currentDate());
 }
 
-void CoverPageTest::negativeDiscountIsReportedAndStillCounted()
+void CoverPageTest::negativeDiscountIsReportedOnceAndStillCounted()
 {
     CoverWindow w(1000000, 600000);
     QVERIFY(QTest::qWaitForWindowActive(w.window.get()));
     w.type(u"E_KIN_02"_qs, u"-5000"_qs);
-    QVERIFY(w.messages.shown.contains(sheet::negativeDiscountMessage()));
+    QCOMPARE(w.messages.shown, QStringList{sheet::negativeDiscountMessage()});
     QCOMPARE(w.shown(u"E_KIN_02"_qs), u"-5,000"_qs);
     QCOMPARE(w.shown(u"E_KIN_00"_qs), u"1,005,000"_qs);
+
+    // Recalculations and passing through the field leave it said.
+    w.type(u"E_ZEI_RITU"_qs, u"8"_qs);
+    w.window->findChild<QComboBox *>(u"ComboBox3"_qs)->setCurrentText(u"四捨五入"_qs);
+    w.field(u"E_KIN_02"_qs)->setFocus();
+    w.field(u"E_NAME02"_qs)->setFocus();
+    QCOMPARE(w.messages.shown.size(), 1);
+    QCOMPARE(w.shown(u"E_KIN_03"_qs), u"80,400"_qs);
 }
 
 void CoverPageTest::lossIsShownInRedAndInTheSheetStrips()

@@ -73,35 +73,62 @@ void CoverFiguresTest::theMoneyBlockFollowsTheDiscountAndTheTaxRounding()
     QCOMPARE(f.profitRate.has_value(), f.revised > 0);
 }
 
+// Columns: A, N, rounding, rate as typed, G typed; then D, R, T and the total reached.
 void CoverFiguresTest::aTypedTotalGivesTheDiscountBack_data()
 {
+    QTest::addColumn<qint64>("estimate");
+    QTest::addColumn<qint64>("nonTaxable");
     QTest::addColumn<TaxRounding>("rounding");
     QTest::addColumn<QString>("rate");
+    QTest::addColumn<qint64>("total");
     QTest::addColumn<QList<qint64>>("figures");
 
-    // A = 1,100,000, no non-taxable lines, G = 1,000,000 typed; then D, R, T.
-    QTest::newRow("truncated") << TaxRounding::Truncate << u"10"_qs
-                               << QList<qint64>{190909, 909091, 90909};
-    QTest::newRow("half up: the base less half a yen")
-            << TaxRounding::HalfUp << u"10"_qs << QList<qint64>{190910, 909090, 90910};
-    QTest::newRow("up: the base less 0.9 yen")
-            << TaxRounding::Up << u"10"_qs << QList<qint64>{190910, 909090, 90910};
-    QTest::newRow("no rate") << TaxRounding::Truncate << u""_qs
-                             << QList<qint64>{100000, 1000000, 0};
+    QTest::newRow("truncated") << qint64(1100000) << qint64(0) << TaxRounding::Truncate << u"10"_qs
+                               << qint64(1000000) << QList<qint64>{190909, 909091, 90909, 1000000};
+    QTest::newRow("half up") << qint64(1100000) << qint64(0) << TaxRounding::HalfUp << u"10"_qs
+                             << qint64(1000000) << QList<qint64>{190909, 909091, 90909, 1000000};
+    QTest::newRow("half up, a round total")
+            << qint64(524400) << qint64(0) << TaxRounding::HalfUp << u"10"_qs << qint64(550000)
+            << QList<qint64>{24400, 500000, 50000, 550000};
+    QTest::newRow("rounded up, a round total")
+            << qint64(524400) << qint64(0) << TaxRounding::Up << u"10"_qs << qint64(550000)
+            << QList<qint64>{24400, 500000, 50000, 550000};
+    QTest::newRow("rounded up steps over the total: the nearest below")
+            << qint64(1100000) << qint64(0) << TaxRounding::Up << u"10"_qs << qint64(1000000)
+            << QList<qint64>{190910, 909090, 90909, 999999};
+    QTest::newRow("a non-taxable line, a fractional rate")
+            << qint64(1000000) << qint64(50000) << TaxRounding::Truncate << u"6.5"_qs
+            << qint64(900000) << QList<qint64>{151877, 848123, 51877, 900000};
+    QTest::newRow("a total above the estimate: a negative discount")
+            << qint64(100000) << qint64(0) << TaxRounding::Truncate << u"10"_qs << qint64(121000)
+            << QList<qint64>{-10000, 110000, 11000, 121000};
+    QTest::newRow("a negative total") << qint64(0) << qint64(0) << TaxRounding::Truncate << u"10"_qs
+                                      << qint64(-1105) << QList<qint64>{1005, -1005, -100, -1105};
+    QTest::newRow("no rate") << qint64(1100000) << qint64(0) << TaxRounding::Truncate << u""_qs
+                             << qint64(1000000) << QList<qint64>{100000, 1000000, 0, 1000000};
     QTest::newRow("prices include the tax")
-            << TaxRounding::IncludedInPrices << u"10"_qs << QList<qint64>{100000, 1000000, 0};
+            << qint64(1100000) << qint64(0) << TaxRounding::IncludedInPrices << u"10"_qs
+            << qint64(1000000) << QList<qint64>{100000, 1000000, 0, 1000000};
 }
 
 void CoverFiguresTest::aTypedTotalGivesTheDiscountBack()
 {
+    QFETCH(qint64, estimate);
+    QFETCH(qint64, nonTaxable);
     QFETCH(TaxRounding, rounding);
     QFETCH(QString, rate);
+    QFETCH(qint64, total);
 
-    const CoverFigures f = figuresFromTotal({1100000, 0, 0, 0, parseRate(rate), rounding}, 1000000);
+    const CoverInputs in{estimate, 0, 0, nonTaxable, parseRate(rate), rounding};
+    const CoverFigures f = figuresFromTotal(in, total);
 
-    QTEST((QList<qint64>{f.discount, f.revised, f.tax}), "figures");
-    QCOMPARE(f.total, qint64(1000000));
-    QCOMPARE(f.taxable, f.revised);
+    QTEST((QList<qint64>{f.discount, f.revised, f.tax, f.total}), "figures");
+    // What is shown is what the forward calculation of that discount gives.
+    CoverInputs forward = in;
+    forward.discount = f.discount;
+    const CoverFigures again = forwardFigures(forward);
+    QCOMPARE((QList<qint64>{again.revised, again.tax, again.total}),
+             (QList<qint64>{f.revised, f.tax, f.total}));
 }
 
 void CoverFiguresTest::storedTaxCodesReadBackAsTheirRounding_data()

@@ -393,8 +393,6 @@ void CoverPage::forward()
     in.discount = amountFromText(field(QStringLiteral("E_KIN_02"))->text());
     in.rate = parseRate(field(QStringLiteral("E_ZEI_RITU"))->text());
     in.rounding = TaxRounding(std::max(m_rounding->currentIndex(), 0));
-    if (in.discount < 0)
-        m_sheets.messages().notice(negativeDiscountMessage());
     in.nonTaxable = m_nonTaxable;
     setFigures(forwardFigures(in), !field(QStringLiteral("E_KIN_04"))->hasFocus());
     m_bulk = false;
@@ -425,6 +423,8 @@ void CoverPage::backward()
     field(QStringLiteral("E_KIN_02"))->setText(amountText(f.discount));
     setFigures(f, true);
     m_bulk = false;
+    if (f.total != total)
+        m_sheets.messages().notice(unreachableTotalMessage(total, f.total));
     if (f.discount < 0)
         m_sheets.messages().notice(negativeDiscountMessage());
 }
@@ -582,15 +582,20 @@ bool CoverPage::eventFilter(QObject *watched, QEvent *event)
             m_bulk = true; // the same number, only shown as digits
             f->setText(value == 0 ? QString() : QString::number(value));
             m_bulk = wasBulk;
+            m_amountOnEntry = value;
             QTimer::singleShot(0, f, &QLineEdit::selectAll);
         }
         break;
     case QEvent::FocusOut:
         if (name == QLatin1String("E_KIN_02")) {
+            const qint64 discount = amountFromText(f->text());
             const bool wasBulk = m_bulk;
             m_bulk = true;
-            f->setText(amountText(amountFromText(f->text())));
+            f->setText(amountText(discount));
             m_bulk = wasBulk;
+            // Said once, when the value is entered, not on every recalculation after it.
+            if (discount < 0 && discount != m_amountOnEntry && !calculating())
+                m_sheets.messages().notice(negativeDiscountMessage());
         } else if (name == QLatin1String("E_KIN_04")) {
             backward();
         }

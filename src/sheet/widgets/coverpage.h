@@ -81,6 +81,8 @@ private:
     CoverBook m_book;
     // N of the lines as last read; the money block works from it on every keystroke.
     qint64 m_nonTaxable = 0;
+    // The amount a money field held when it took the focus.
+    qint64 m_amountOnEntry = 0;
     QHash<QString, QLineEdit *> m_fields;
     QHash<QLineEdit *, int> m_memoGroups;
     QHash<QLineEdit *, int> m_dateFields; // 1 estimate date, 2 issue date
