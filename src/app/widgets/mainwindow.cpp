@@ -153,11 +153,11 @@ void MainWindow::buildToolBar()
     };
     registerButton(QStringLiteral("SB_YOBIDASI"),
                    QStringLiteral("見積呼出"),
-                   QStringLiteral("見積一覧表から見積を呼び出します。"),
+                   QStringLiteral("見積一覧表から見積を呼び出します。（Ctrl+O）"),
                    &MainWindow::loadEstimate);
     registerButton(QStringLiteral("SB_TOUROKU"),
                    QStringLiteral("登 録"),
-                   QStringLiteral("編集中の見積を登録します。"),
+                   QStringLiteral("編集中の見積を登録します。（Ctrl+S）"),
                    &MainWindow::registerEstimate);
     registerButton(QStringLiteral("SB_SINKI"),
                    QStringLiteral("新規作成"),
@@ -221,15 +221,18 @@ void MainWindow::buildEstimateMenu()
         action->setToolTip(hint);
         action->setStatusTip(hint);
         connect(action, &QAction::triggered, this, run);
+        return action;
     };
     entry(QStringLiteral("MN_YOBIDASI"),
           QStringLiteral("見積呼出"),
-          QStringLiteral("見積一覧表から見積を呼び出します。"),
-          &MainWindow::loadEstimate);
+          QStringLiteral("見積一覧表から見積を呼び出します。（Ctrl+O）"),
+          &MainWindow::loadEstimate)
+            ->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_O));
     entry(QStringLiteral("MN_TOUROKU"),
           QStringLiteral("見積登録"),
-          QStringLiteral("編集中の見積を登録します。"),
-          &MainWindow::registerEstimate);
+          QStringLiteral("編集中の見積を登録します。（Ctrl+S）"),
+          &MainWindow::registerEstimate)
+            ->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_S));
     entry(QStringLiteral("MN_SINKI"),
           QStringLiteral("新規作成"),
           QStringLiteral("編集中の見積を消して新規入力状態にします。"),

@@ -1,4 +1,5 @@
 #include "coverpage.h"
+#include "sheetpage.h"
 
 #include "sheet/workingsheets.h"
 
@@ -233,7 +234,8 @@ CoverPage::CoverPage(WorkingSheets &sheets, QWidget *parent)
     m_confirm->setToolTip(QStringLiteral("表題の内容と金額を確定します。"));
     m_down = new QPushButton(QStringLiteral("集計表↓"), this);
     m_down->setObjectName(QStringLiteral("SB_DOWN0"));
-    m_down->setToolTip(QStringLiteral("見積集計表へページを切り替えます。"));
+    m_down->setShortcut(pageDownKey());
+    m_down->setToolTip(QStringLiteral("見積集計表へページを切り替えます。（Ctrl+↓）"));
     auto *buttons = new QHBoxLayout;
     buttons->addWidget(m_confirm);
     buttons->addWidget(m_down);

@@ -16,6 +16,16 @@
 
 namespace vela::sheet {
 
+QKeySequence pageDownKey()
+{
+    return QKeySequence(Qt::CTRL | Qt::Key_Down);
+}
+
+QKeySequence pageUpKey()
+{
+    return QKeySequence(Qt::CTRL | Qt::Key_Up);
+}
+
 namespace {
 QString yen(qint64 value)
 {
@@ -72,6 +82,13 @@ SheetPage::SheetPage(WorkingSheets &sheets,
         m_workType = addField(QStringLiteral("E_KOUSYU3"), QStringLiteral("工種"), strip);
         m_breakdown = addField(QStringLiteral("E_UCHIWAKE3"), QStringLiteral("内訳"), strip);
         break;
+    }
+    m_up->setShortcut(pageUpKey());
+    m_up->setToolTip(level == Level::Summary ? QStringLiteral("表題へ戻ります。（Ctrl+↑）")
+                                             : QStringLiteral("上の表へ戻ります。（Ctrl+↑）"));
+    if (m_down) {
+        m_down->setShortcut(pageDownKey());
+        m_down->setToolTip(QStringLiteral("選択行の下の表へ移ります。（Ctrl+↓）"));
     }
     QPushButton *all = button(QStringLiteral("SB_ALL%1").arg(int(level)), QStringLiteral("全選択"));
     m_parentAmounts = new QLabel(strip);

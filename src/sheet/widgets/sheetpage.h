@@ -2,6 +2,7 @@
 
 #include "sheetview.h"
 
+#include <QKeySequence>
 #include <QWidget>
 
 class QLabel;
@@ -9,6 +10,10 @@ class QLineEdit;
 class QPushButton;
 
 namespace vela::sheet {
+
+// The keys of the page buttons: Ctrl+↓ down to the sheet under the cursor row, Ctrl+↑ back up.
+QKeySequence pageDownKey();
+QKeySequence pageUpKey();
 
 // One sheet page: the strip with the parent rows (work type, breakdown line) and their
 // amounts, the page totals, the page buttons and the grid.

@@ -12,6 +12,7 @@
 #include "tools/japanesetext.h"
 #include "tools/widgets/calculatorwindow.h"
 
+#include <QApplication>
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QLineEdit>
@@ -78,6 +79,10 @@ public:
         } else if (field == QLatin1String("M_KAZU") || field == QLatin1String("J_KAZU")) {
             editor->setValidator(new QRegularExpressionValidator(
                     QRegularExpression(QStringLiteral("-?[0-9]{0,9}(\\.[0-9]{0,4})?")), editor));
+        } else if (field == QLatin1String("KIN_01") || field == QLatin1String("KIN_02")) {
+            // A price with decimals is taken and cut to whole yen, as the calculator's is.
+            editor->setValidator(new QRegularExpressionValidator(
+                    QRegularExpression(QStringLiteral("-?[0-9]{0,12}(\\.[0-9]{0,4})?")), editor));
         } else {
             editor->setValidator(new QRegularExpressionValidator(
                     QRegularExpression(QStringLiteral("-?[0-9]{0,12}")), editor));
@@ -170,7 +175,11 @@ void SheetView::focusCell(int row, const QString &field)
     const QModelIndex index = m_model->index(row, columnOf(field));
     if (!index.isValid())
         return;
-    setCurrentIndex(index);
+    // Moving the cursor leaves marked rows marked.
+    if (selectionMode() == QAbstractItemView::MultiSelection)
+        selectionModel()->setCurrentIndex(index, QItemSelectionModel::NoUpdate);
+    else
+        setCurrentIndex(index);
     scrollTo(index);
 }
 
@@ -249,9 +258,33 @@ bool SheetView::edit(const QModelIndex &index, EditTrigger trigger, QEvent *even
 void SheetView::closeEditor(QWidget *editor, QAbstractItemDelegate::EndEditHint hint)
 {
     QTableView::closeEditor(editor, hint);
-    // Enter in a cell editor posts the cell and then walks on as Enter does outside one.
-    if (hint == QAbstractItemDelegate::SubmitModelCache)
-        moveToNextColumn();
+    // Enter in a cell editor posts the cell, then walks on one cell as Enter does outside one.
+    if (m_walkAfterEdit) {
+        m_walkAfterEdit = false;
+        if (hint == QAbstractItemDelegate::SubmitModelCache)
+            moveToNextColumn();
+    }
+}
+
+void SheetView::postOpenEditor()
+{
+    if (state() != EditingState)
+        return;
+    if (QWidget *editor = indexWidget(currentIndex())) {
+        commitData(editor);
+        QTableView::closeEditor(editor, QAbstractItemDelegate::NoHint);
+    }
+}
+
+void SheetView::reset()
+{
+    // A sheet read again drops the open editor; the focus stays in the grid instead of passing
+    // to the next widget of the window.
+    const QWidget *focus = QApplication::focusWidget();
+    const bool focusInside = focus && (focus == this || isAncestorOf(focus));
+    QTableView::reset();
+    if (focusInside && !hasFocus())
+        setFocus();
 }
 
 void SheetView::keyPressEvent(QKeyEvent *event)
@@ -261,6 +294,12 @@ void SheetView::keyPressEvent(QKeyEvent *event)
     switch (event->key()) {
     case Qt::Key_Return:
     case Qt::Key_Enter:
+        if (state() == EditingState) {
+            // The editor passes its Enter on after it asked to be posted and closed: the walk
+            // follows the close, with the typed text in place.
+            m_walkAfterEdit = true;
+            return;
+        }
         enterKey();
         return;
     case Qt::Key_Space:
@@ -280,6 +319,7 @@ void SheetView::keyPressEvent(QKeyEvent *event)
         break;
     case Qt::Key_Down:
         if (row == m_model->rowCount() - 1 && !(event->modifiers() & Qt::ShiftModifier)) {
+            postOpenEditor();
             const int added = m_sheets.appendRow(m_level);
             if (added >= 0)
                 focusCell(added, field.isEmpty() ? QStringLiteral("NAME01") : field);
@@ -333,6 +373,7 @@ void SheetView::moveToNextColumn()
         focusCell(row + 1, QStringLiteral("NAME01"));
         return;
     }
+    postOpenEditor();
     const int added = m_sheets.appendRow(m_level);
     if (added >= 0)
         focusCell(added, QStringLiteral("NAME01"));

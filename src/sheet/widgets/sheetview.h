@@ -43,6 +43,7 @@ public:
     std::vector<int> markedRows() const;
     // Leaves the marking mode: the grid selects single cells again.
     void clearMarks();
+    void reset() override;
 
 signals:
     void hintChanged(const QString &hint);
@@ -69,11 +70,15 @@ private:
     bool refusedUnderParent();
     void pickChangeDate(int row);
     void moveToNextColumn();
+    // Posts the text of an open cell editor and closes it, before the sheet is read again.
+    void postOpenEditor();
 
     WorkingSheets &m_sheets;
     Level m_level;
     tools::CalculatorWindow &m_calculator;
     SheetModel *m_model;
+    // Enter was pressed in a cell editor: the walk follows its close.
+    bool m_walkAfterEdit = false;
 };
 
 } // namespace vela::sheet
