@@ -89,6 +89,8 @@ void markCopyWhole(const QString &copy, const QString &lockDir)
         throw BackupError("nbackup -F failed: " + nbackup.readAllStandardError().toStdString());
 }
 
+} // namespace
+
 void writeZip(const QString &file, const QString &zipPath, const QString &entryName)
 {
     const QString partial = zipPath + QStringLiteral(".part");
@@ -120,8 +122,6 @@ void writeZip(const QString &file, const QString &zipPath, const QString &entryN
     if (!QFile::rename(partial, zipPath))
         throw BackupError("cannot replace " + zipPath.toStdString());
 }
-
-} // namespace
 
 bool endLeftoverBackupMode(db::Connection &c)
 {

@@ -26,6 +26,11 @@ void archiveDatabase(const db::ConnectionParams &params,
 // thawed again. Returns whether it was frozen.
 bool endLeftoverBackupMode(db::Connection &connection);
 
+// Writes a ZIP archive holding `file` as its one entry entryName, deflate-compressed. It is
+// written under a temporary name and replaces an existing archive only once complete. Throws
+// BackupError.
+void writeZip(const QString &file, const QString &zipPath, const QString &entryName);
+
 class BackupError : public std::runtime_error
 {
 public:
