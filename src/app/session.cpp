@@ -22,6 +22,16 @@ Session::Session(AppSettings settings)
     , m_local(m_settings.localParams())
 {}
 
+LocalServer::Options localServerOptions(const AppSettings &settings)
+{
+    LocalServer::Options server;
+    server.root = settings.serverRoot();
+    server.port = settings.port;
+    server.password = settings.password;
+    server.serverBinary = settings.serverBinary;
+    return server;
+}
+
 QString explainConnectionError(const db::DbError &error, const AppSettings &settings)
 {
     switch (error.code()) {
@@ -49,13 +59,8 @@ void Session::open()
             throw StartupError(QStringLiteral("フォルダー %1 を作成できません。")
                                        .arg(root.filePath(QLatin1String(folder))));
     }
-    LocalServer::Options server;
-    server.root = m_settings.serverRoot();
-    server.port = m_settings.port;
-    server.password = m_settings.password;
-    server.serverBinary = m_settings.serverBinary;
     try {
-        LocalServer(server).ensureRunning();
+        LocalServer(localServerOptions(m_settings)).ensureRunning();
     } catch (const ServerError &e) {
         throw StartupError(e.message());
     }

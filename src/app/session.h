@@ -3,6 +3,7 @@
 #include "startuperrors.h"
 
 #include "appsettings.h"
+#include "localserver.h"
 
 #include "db/connection.h"
 #include "db/dberror.h"
@@ -50,6 +51,9 @@ private:
     db::Connection m_local;
     QString m_workstationName;
 };
+
+// The workstation's own database server, as its settings describe it.
+LocalServer::Options localServerOptions(const AppSettings &settings);
 
 // A database error turned into a message that says what to do.
 QString explainConnectionError(const db::DbError &error, const AppSettings &settings);
