@@ -1,9 +1,11 @@
 #include "mainwindow.h"
 
 #include "app/appsettings.h"
+#include "app/maintenance.h"
 #include "app/session.h"
 #include "app/workstation.h"
 #include "base/messages.h"
+#include "maintenanceform.h"
 #include "registeractions.h"
 
 #include "app/viewscale.h"
@@ -187,6 +189,10 @@ void MainWindow::buildToolBar()
                            QStringLiteral("画面の文字サイズを縮小表示します。"));
     connect(smaller, &QToolButton::clicked, this, [this] { zoom(false); });
     plannedButtons(3, planned.size());
+    registerButton(QStringLiteral("SpeedButton24"),
+                   QStringLiteral("メンテナンス"),
+                   QStringLiteral("データーのバックアップ、レストア、最適化を行います。"),
+                   &MainWindow::openMaintenance);
     auto *end = button(QStringLiteral("SB_END"), QStringLiteral("終　了"), QString());
     m_coverActions.push_back(bar->actions().constLast());
     connect(end, &QToolButton::clicked, this, &QWidget::close);
@@ -205,6 +211,27 @@ void MainWindow::registerEstimate()
 void MainWindow::startNewEstimate()
 {
     m_register->startNew();
+}
+
+void MainWindow::openMaintenance()
+{
+    if (!holdsEstimateDatabase(m_session.settings())) {
+        m_messages.notice(QStringLiteral("データーメンテナンスはサーバーで実行してください。"));
+        return;
+    }
+    // A restore refuses while anyone is attached, this window included; its connections
+    // come back with their next use.
+    m_session.disconnect();
+    MaintenanceForm form(m_session.settings(), m_messages, tools::Clock::system(), this);
+    form.exec();
+    if (form.restoreDone()) {
+        // the next start connects to the restored database
+        setClosingItself(true);
+        close();
+        return;
+    }
+    activateWindow();
+    m_cover->field(QStringLiteral("E_NEN01"))->setFocus();
 }
 
 void MainWindow::buildEstimateMenu()

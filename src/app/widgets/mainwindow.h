@@ -72,6 +72,7 @@ private:
     void loadEstimate();
     void registerEstimate();
     void startNewEstimate();
+    void openMaintenance();
     void showPage(int page);
     // Captions, hints and visibility of the edit buttons and menu entries for the page.
     void applyEditCommands(sheet::Page page);
