@@ -23,6 +23,8 @@ enum class Databases {
     Work,
     // The shared Estimate database alone, holding as many registered headers as the size says.
     Estimate,
+    // The same, each registered estimate with 33 lines (generateRegisteredLines).
+    EstimateWithLines,
     // The local work database with the estimate in M_2W and its cover page in M_1, and a shared
     // Estimate database in which that estimate is registered once.
     WorkAndEstimate,
@@ -34,6 +36,7 @@ struct BenchData
 {
     db::Connection *work = nullptr;
     db::Connection *estimate = nullptr;
+    QString estimateFile; // the Estimate database's file, as the test server names it
     WorkingSet workingSet;
     RegisteredHeaders registered;
     // WorkAndEstimate: the cover page as the window shows it, without a number; the number the
@@ -53,7 +56,7 @@ struct BenchCase
     // The estimate in M_2W; the sizes given to the benchmark count what the shape says.
     WorkingSetShape shape = WorkingSetShape::Estimate;
     // The rows the operation fetches and writes, and the traffic of the raw limit it is
-    // compared with.
+    // compared with; a case whose raw limit is a file copy moves no rows of its own.
     std::function<RowCounts(const BenchData &)> rows = {};
     Traffic traffic = Traffic::WorkLines;
     // Cases that change their databases get the generated data back before every run.
@@ -61,6 +64,8 @@ struct BenchCase
     // Untimed, before every run (after the restore); may be empty.
     Step setup = {};
     Step run = {};
+    // Untimed, once after the last run; may be empty.
+    Step teardown = {};
 };
 
 } // namespace vela::bench

@@ -2,6 +2,8 @@
 
 #include "registering.h"
 
+#include "app/maintenance.h"
+
 #include "db/dberror.h"
 #include "db/transaction.h"
 #include "register/estimatelist.h"
@@ -16,6 +18,10 @@
 #include "tools/clock.h"
 
 #include "scriptedmessages.h"
+#include "testdatabase.h"
+
+#include <QDir>
+#include <QFileInfo>
 
 namespace vela::bench {
 
@@ -385,6 +391,68 @@ void loadRegistered(const BenchData &d)
         throw db::DbError(u"The benchmark's estimate № %1 did not load"_qs.arg(d.registeredNumber));
 }
 
+// The workstation that holds the benchmark's Estimate database: the test server's folder is
+// its data root, so that backups go to its BACK_UP folder.
+app::AppSettings holdingWorkstation(const BenchData &d)
+{
+    const db::ConnectionParams server = test::testServerParams();
+    app::AppSettings s;
+    s.programFolder = test::testServerRoot() + u"/VELA"_qs;
+    s.dataRoot = test::testServerRoot();
+    s.databasePath = d.estimateFile;
+    s.port = server.port;
+    s.password = server.password;
+    return s;
+}
+
+QString benchArchive()
+{
+    return test::testServerRoot() + u"/BACK_UP/bench.zip"_qs;
+}
+
+void backUpEstimateDatabase(const BenchData &d)
+{
+    test::AnsweringMessages messages(false);
+    if (!app::backupEstimateDatabase(holdingWorkstation(d), benchArchive(), messages))
+        throw db::DbError(u"The benchmark's backup failed: "_qs + messages.shown.join(u" / "));
+}
+
+// What earlier restores kept of the database they replaced.
+void removeKeptDatabases(const BenchData &d)
+{
+    const QFileInfo file(d.estimateFile);
+    QDir folder = file.dir();
+    for (const QString &kept :
+         folder.entryList({file.completeBaseName() + u"_*.fdb"_qs}, QDir::Files))
+        folder.remove(kept);
+}
+
+// Untimed: the archive to restore from, made once.
+void prepareRestore(const BenchData &d)
+{
+    if (!QFileInfo::exists(benchArchive()))
+        backUpEstimateDatabase(d);
+    removeKeptDatabases(d);
+}
+
+// The restore refuses while anyone is attached, the benchmark's own connection included; it
+// lets go first, as the main window does before the maintenance window opens.
+void restoreEstimateDatabase(const BenchData &d)
+{
+    d.estimate->disconnect();
+    test::AnsweringMessages messages(false);
+    if (!app::restoreEstimateDatabase(
+                 holdingWorkstation(d), benchArchive(), messages, QDateTime::currentDateTime())
+                 .done)
+        throw db::DbError(u"The benchmark's restore failed: "_qs + messages.shown.join(u" / "));
+}
+
+void cleanUpRestores(const BenchData &d)
+{
+    removeKeptDatabases(d);
+    QFile::remove(benchArchive());
+}
+
 // The sheet cases run on the work database and its estimate alone.
 BenchCase::Step onWorkingSet(void (*step)(db::Connection &, const WorkingSet &))
 {
@@ -482,6 +550,20 @@ const std::vector<BenchCase> &benchCases()
              .traffic = Traffic::LinesFromEstimate,
              .changesData = true,
              .run = loadRegistered},
+            {.name = u"backup"_qs,
+             .databases = Databases::EstimateWithLines,
+             .traffic = Traffic::DatabaseFile,
+             .run = backUpEstimateDatabase,
+             .teardown =
+                     [](const BenchData &) {
+                         QFile::remove(benchArchive());
+                     }},
+            {.name = u"restore"_qs,
+             .databases = Databases::EstimateWithLines,
+             .traffic = Traffic::DatabaseFile,
+             .setup = prepareRestore,
+             .run = restoreEstimateDatabase,
+             .teardown = cleanUpRestores},
     };
     return cases;
 }

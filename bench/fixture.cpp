@@ -34,7 +34,7 @@ const char *shapeNote(WorkingSetShape shape)
 
 bool usesWork(Databases databases)
 {
-    return databases != Databases::Estimate;
+    return databases == Databases::Work || databases == Databases::WorkAndEstimate;
 }
 
 bool usesEstimate(Databases databases)
@@ -96,6 +96,7 @@ Fixture::Fixture(
         m_estimate->connection().setParams(params);
         m_estimate->connection().connect();
         m_data.estimate = &m_estimate->connection();
+        m_data.estimateFile = m_estimate->path();
     }
     switch (databases) {
     case Databases::Work:
@@ -106,6 +107,10 @@ Fixture::Fixture(
         break;
     case Databases::Estimate:
         generateHeaders(size, err);
+        break;
+    case Databases::EstimateWithLines:
+        generateHeaders(size, err);
+        generateLines(err);
         break;
     case Databases::WorkAndEstimate:
         generateWorkingSet(shape, size, err);
@@ -120,8 +125,7 @@ Fixture::~Fixture() = default;
 
 int Fixture::size() const
 {
-    return m_databases == Databases::Estimate ? int(m_data.registered.headers.size())
-                                              : m_data.workingSet.size();
+    return usesWork(m_databases) ? m_data.workingSet.size() : int(m_data.registered.headers.size());
 }
 
 void Fixture::generateWorkingSet(WorkingSetShape shape, int size, QTextStream &err)
@@ -150,6 +154,17 @@ void Fixture::generateHeaders(int size, QTextStream &err)
             = generateRegisteredHeaders(tx, size, headerSeed, tools::Clock::system().today());
     tx.commit();
     err << size << " registered estimates of ten years generated in " << timer.elapsed() << " ms\n";
+    err.flush();
+}
+
+void Fixture::generateLines(QTextStream &err)
+{
+    QElapsedTimer timer;
+    timer.start();
+    db::Transaction tx(*m_data.estimate);
+    const qint64 lines = generateRegisteredLines(tx);
+    tx.commit();
+    err << lines << " registered lines generated in " << timer.elapsed() << " ms\n";
     err.flush();
 }
 
@@ -199,6 +214,7 @@ void Fixture::restore()
         restoreCopy(*m_data.work, false);
         break;
     case Databases::Estimate:
+    case Databases::EstimateWithLines:
         break;
     case Databases::WorkAndEstimate: {
         restoreCopy(*m_data.work, true);
@@ -242,6 +258,8 @@ double Fixture::rawLimit(Traffic traffic, RowCounts rows)
     case Traffic::LinesFromEstimate:
         return lineCopyMilliseconds(
                 *m_data.estimate, u"DAT_MITUMORI_M"_qs, *m_data.work, u"M_2W"_qs, rows);
+    case Traffic::DatabaseFile:
+        return fileCopyMilliseconds(m_data.estimateFile);
     }
     return m_workLines->milliseconds(rows);
 }

@@ -41,6 +41,7 @@ public:
 private:
     void generateWorkingSet(WorkingSetShape shape, int size, QTextStream &err);
     void generateHeaders(int size, QTextStream &err);
+    void generateLines(QTextStream &err);
     void writeCover();
     void registerOnce(QTextStream &err);
 

@@ -40,7 +40,7 @@ double median(std::vector<double> values)
 Figure measure(Fixture &fixture, const BenchCase &benchCase, int runs)
 {
     const BenchData &data = fixture.data();
-    const RowCounts rows = benchCase.rows(data);
+    const RowCounts rows = benchCase.rows ? benchCase.rows(data) : RowCounts{};
     std::vector<double> times, rawTimes;
     for (int i = 0; i <= runs; ++i) {
         if (benchCase.changesData)
@@ -60,6 +60,8 @@ Figure measure(Fixture &fixture, const BenchCase &benchCase, int runs)
             rawTimes.push_back(rawMs);
         }
     }
+    if (benchCase.teardown)
+        benchCase.teardown(data);
     if (benchCase.changesData)
         fixture.restore(); // the next case starts from the generated data too
     return {benchCase.name, fixture.size(), median(times), median(rawTimes)};

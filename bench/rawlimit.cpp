@@ -5,6 +5,7 @@
 #include "db/transaction.h"
 
 #include <QElapsedTimer>
+#include <QFile>
 
 #include <span>
 
@@ -126,6 +127,20 @@ double lineCopyMilliseconds(db::Connection &from,
     db::Transaction cleanUp(to);
     cleanUp.exec(u"delete from %1 where M_NO=:M_NO"_qs.arg(toTable), {{u"M_NO"_qs, scratchNumber}});
     cleanUp.commit();
+    return ms;
+}
+
+double fileCopyMilliseconds(const QString &file)
+{
+    const QString copy = file + u".rawcopy"_qs;
+    QFile::remove(copy);
+    QElapsedTimer timer;
+    timer.start();
+    const bool copied = QFile::copy(file, copy);
+    const double ms = double(timer.nsecsElapsed()) / 1e6;
+    QFile::remove(copy);
+    if (!copied)
+        throw db::DbError(QStringLiteral("The raw limit could not copy %1").arg(file));
     return ms;
 }
 

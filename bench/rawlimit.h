@@ -41,6 +41,8 @@ enum class Traffic {
     LinesToEstimate,
     // Lines read from DAT_MITUMORI_M of the Estimate database and written into M_2W.
     LinesFromEstimate,
+    // The Estimate database's file copied as a whole.
+    DatabaseFile,
 };
 
 // The least time the link needs to fetch `rows` rows of DAT_MITUMORI_H with one prepared select
@@ -57,5 +59,9 @@ double lineCopyMilliseconds(db::Connection &from,
                             db::Connection &to,
                             const QString &toTable,
                             RowCounts rows);
+
+// The least time a backup or a restore of a database needs: its file copied by the file
+// system into a new file beside it, which is removed again untimed.
+double fileCopyMilliseconds(const QString &file);
 
 } // namespace vela::bench

@@ -3,6 +3,7 @@
 #include "dice.h"
 
 #include "db/transaction.h"
+#include "schema/tablelayouts.h"
 
 #include <QDateTime>
 
@@ -213,6 +214,87 @@ generateRegisteredHeaders(db::Transaction &estimate, int count, quint32 seed, co
     }
     estimate.exec(u"ALTER SEQUENCE MITUMORI_H_ID RESTART WITH %1"_qs.arg(count));
     return out;
+}
+
+qint64 generateRegisteredLines(db::Transaction &estimate)
+{
+    const std::optional<qint64> first
+            = estimate.queryOne(u"select min(M_NO) as N from DAT_MITUMORI_H"_qs).int64(u"N"_qs);
+    if (!first)
+        return 0;
+    const QStringList columns = {u"M_NO"_qs,
+                                 u"CNT"_qs,
+                                 u"L_KUBUN"_qs,
+                                 u"M_KUBUN"_qs,
+                                 u"S_KUBUN"_qs,
+                                 u"NAME01"_qs,
+                                 u"NAME02"_qs,
+                                 u"TAN"_qs,
+                                 u"M_KAZU"_qs,
+                                 u"J_KAZU"_qs,
+                                 u"KIN_01"_qs,
+                                 u"KIN_02"_qs,
+                                 u"KIN_03"_qs,
+                                 u"KIN_04"_qs,
+                                 u"KAMOKU"_qs,
+                                 u"S_CD"_qs};
+    db::Statement insert = estimate.prepare(schema::insertStatement(u"DAT_MITUMORI_M"_qs, columns));
+    const char16_t *const workTypes[] = {u"仮設工事", u"外壁改修工事", u"諸経費"};
+    const char16_t *const items[] = {u"枠組足場", u"高圧洗浄", u"シーリング打替え", u"外壁塗装"};
+    const char16_t *const parts[] = {u"単管", u"クランプ", u"ジャッキベース"};
+    int cnt = 0;
+    const auto line = [&](int l, int m, int s, const char16_t *name, db::Params values) {
+        insert.clearBindings();
+        insert.bind({{u"M_NO"_qs, *first},
+                     {u"CNT"_qs, ++cnt},
+                     {u"L_KUBUN"_qs, l},
+                     {u"M_KUBUN"_qs, m},
+                     {u"S_KUBUN"_qs, s},
+                     {u"NAME01"_qs, QString::fromUtf16(name)}});
+        insert.bind(values).execute();
+    };
+    for (int l = 1; l <= 3; ++l) {
+        line(l, 0, 0, workTypes[l - 1], {{u"KAMOKU"_qs, 9999}, {u"KIN_03"_qs, qint64(l) * 120000}});
+        for (int m = 1; m <= 4; ++m) {
+            line(l,
+                 m,
+                 0,
+                 items[m - 1],
+                 {{u"NAME02"_qs, u"W600 外周"_qs},
+                  {u"TAN"_qs, u"㎡"_qs},
+                  {u"M_KAZU"_qs, db::Numeric{123456 * m, 4}},
+                  {u"J_KAZU"_qs, db::Numeric{120001 * m, 4}},
+                  {u"KIN_01"_qs, 1200 + m},
+                  {u"KIN_02"_qs, 1500 + m},
+                  {u"KIN_03"_qs, (1200 + m) * 12 * m},
+                  {u"KIN_04"_qs, (1500 + m) * 12 * m}});
+            for (int s = 1; m <= 2 && s <= 3; ++s)
+                line(l,
+                     m,
+                     s,
+                     parts[s - 1],
+                     {{u"TAN"_qs, u"本"_qs},
+                      {u"M_KAZU"_qs, db::Numeric{100000 * s, 4}},
+                      {u"KIN_02"_qs, 350 + s},
+                      {u"KIN_04"_qs, (350 + s) * 10 * s},
+                      {u"S_CD"_qs, 12}});
+        }
+    }
+    // Every other estimate gets the same lines, each with its own number in the name and the
+    // amount, copied on the server: a line sent by the client per row would time the network
+    // for a fixture no case measures.
+    estimate.exec(
+            u"insert into DAT_MITUMORI_M select "_qs
+                    + schema::lineColumnsSelected({{u"M_NO"_qs, u"h.M_NO"_qs},
+                                                   {u"NAME02"_qs, u"t.NAME02 || ' ' || h.M_NO"_qs},
+                                                   {u"KIN_03"_qs, u"t.KIN_03 + h.M_NO"_qs}},
+                                                  u"t."_qs)
+                    + u" from DAT_MITUMORI_H h join DAT_MITUMORI_M t on t.M_NO = :FIRST "
+                      "where h.M_NO <> :FIRST"_qs,
+            {{u"FIRST"_qs, *first}});
+    return estimate.queryOne(u"select count(*) as N from DAT_MITUMORI_M"_qs)
+            .int64(u"N"_qs)
+            .value_or(0);
 }
 
 } // namespace vela::bench

@@ -47,4 +47,11 @@ QString jobNameFragment();
 RegisteredHeaders
 generateRegisteredHeaders(db::Transaction &estimate, int count, quint32 seed, const QDate &today);
 
+// Gives every estimate of DAT_MITUMORI_H the lines of a small estimate: three summary rows,
+// four breakdown rows under each and three detail rows under the first two breakdown rows of
+// each, 33 lines in all, with names, units, quantities and amounts. The first estimate's lines
+// are written one by one, the others copied from them on the server, in the given transaction;
+// returns the lines written.
+qint64 generateRegisteredLines(db::Transaction &estimate);
+
 } // namespace vela::bench
