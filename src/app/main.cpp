@@ -9,6 +9,7 @@
 #include <QApplication>
 #include <QDir>
 #include <QFileInfo>
+#include <QLocale>
 #include <QSysInfo>
 
 using namespace vela::app;
@@ -17,6 +18,8 @@ int main(int argc, char **argv)
 {
     QApplication application(argc, argv);
     application.setApplicationName(MainWindow::applicationTitle());
+    // The program speaks Japanese only: dates, numbers and the standard dialogs follow it.
+    QLocale::setDefault(QLocale(QLocale::Japanese, QLocale::Japan));
 
     const QString programFolder = QDir::currentPath();
     const QString dataRoot = QFileInfo(programFolder).dir().absolutePath();

@@ -1,3 +1,4 @@
+#include "masters/widgets/calendarpicker.h"
 #include "masters/widgets/memolist.h"
 #include "masters/widgets/taxratetable.h"
 #include "masters/widgets/unitlist.h"
@@ -7,10 +8,12 @@
 #include "scriptedmessages.h"
 
 #include <QApplication>
+#include <QCalendarWidget>
 #include <QLineEdit>
 #include <QTableWidget>
 #include <QTest>
 #include <QTimer>
+#include <QToolButton>
 
 using namespace vela;
 using namespace vela::masters;
@@ -79,6 +82,7 @@ private slots:
     void ctrlDeleteDeletesTheCurrentPhraseAfterAYes();
     void theUnitListTakesTheRowChosenWithTheKeyboard();
     void theTaxRateTableRegistersFromItsFieldsAndDropsUndatedRowsOnClosing();
+    void theCalendarIsJapaneseWhateverTheSystemLocale();
 };
 
 void DialogsTest::aMemoEditIsWrittenWhenTheCursorLeavesTheRowAndOnOk()
@@ -258,4 +262,19 @@ void DialogsTest::theTaxRateTableRegistersFromItsFieldsAndDropsUndatedRowsOnClos
 }
 
 QTEST_MAIN(DialogsTest)
+void DialogsTest::theCalendarIsJapaneseWhateverTheSystemLocale()
+{
+    QLocale::setDefault(QLocale::c());
+    CalendarPicker picker;
+    picker.calendar()->setCurrentPage(2026, 10);
+    showActive(&picker);
+    auto *year = picker.findChild<QToolButton *>(u"qt_calendar_yearbutton"_qs);
+    auto *month = picker.findChild<QToolButton *>(u"qt_calendar_monthbutton"_qs);
+    QVERIFY(year && month);
+    QCOMPARE(year->text() + month->text(), u"2026年10月"_qs);
+    QVERIFY(year->x() < month->x());
+    QCOMPARE(picker.calendar()->firstDayOfWeek(), Qt::Sunday);
+    QCOMPARE(picker.calendar()->locale().dayName(7, QLocale::ShortFormat), u"日"_qs);
+}
+
 #include "dialogstest.moc"

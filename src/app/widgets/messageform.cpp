@@ -2,6 +2,7 @@
 
 #include <QGuiApplication>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QPushButton>
 #include <QScreen>
@@ -62,6 +63,21 @@ int MessageForm::showText(const QString &text, bool question)
     }
     defaultButton->setFocus();
     return exec();
+}
+
+void MessageForm::keyPressEvent(QKeyEvent *event)
+{
+    // Alt+Y and Alt+N reach here when the mnemonics do not take them first.
+    const bool plain = !(event->modifiers() & ~(Qt::ShiftModifier | Qt::AltModifier));
+    if (m_yes->isVisible() && plain && event->key() == Qt::Key_Y) {
+        m_yes->click();
+        return;
+    }
+    if (m_no->isVisible() && plain && event->key() == Qt::Key_N) {
+        m_no->click();
+        return;
+    }
+    QDialog::keyPressEvent(event);
 }
 
 void MessageForm::notice(const QString &text)

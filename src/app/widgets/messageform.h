@@ -11,7 +11,7 @@ namespace vela::app {
 
 // The shared message box: a small modal window captioned "確認", always on top, centred and
 // sized to its text. A notice has "ＯＫ"; a question has "はい &Y" and "いいえ &N" with いいえ
-// as the default button.
+// as the default button; Y and N answer it too, as Alt+Y and Alt+N do.
 class MessageForm : public QDialog, public base::Messages
 {
     Q_OBJECT
@@ -20,6 +20,9 @@ public:
 
     void notice(const QString &text) override;
     bool ask(const QString &text) override;
+
+protected:
+    void keyPressEvent(QKeyEvent *event) override;
 
 private:
     int showText(const QString &text, bool question);
