@@ -27,6 +27,39 @@ QString dailyArchiveName(const QDate &day)
 
 namespace {
 
+QString failureFile(const QString &dataRoot)
+{
+    return dataRoot + QStringLiteral("/BACK_UP/BACKUP_ERROR.TXT");
+}
+
+} // namespace
+
+void recordBackupFailures(const QString &dataRoot, const QStringList &failures)
+{
+    QFile file(failureFile(dataRoot));
+    if (!file.open(QIODevice::Append | QIODevice::Text))
+        return; // nowhere to tell it: the close stays quiet as it always was
+    for (const QString &line : failures)
+        file.write((line + u'\n').toUtf8());
+}
+
+std::optional<QString> takeBackupFailures(const QString &dataRoot)
+{
+    QFile file(failureFile(dataRoot));
+    if (!file.open(QIODevice::ReadOnly | QIODevice::Text))
+        return std::nullopt;
+    const QString lines = QString::fromUtf8(file.readAll()).trimmed();
+    file.close();
+    file.remove();
+    if (lines.isEmpty())
+        return std::nullopt;
+    return QStringLiteral("前回終了時のバックアップを作成できませんでした。\n"
+                          "バックアップフォルダーの空き容量と書き込み権限を確認してください。\n\n")
+           + lines;
+}
+
+namespace {
+
 void setBackupState(db::Connection &c, bool begin)
 {
     db::Transaction tx(c);

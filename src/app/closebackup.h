@@ -4,6 +4,9 @@
 
 #include <QDate>
 #include <QString>
+#include <QStringList>
+
+#include <optional>
 
 namespace vela::app {
 
@@ -30,6 +33,13 @@ bool endLeftoverBackupMode(db::Connection &connection);
 // written under a temporary name and replaces an existing archive only once complete. Throws
 // BackupError.
 void writeZip(const QString &file, const QString &zipPath, const QString &entryName);
+
+// The close backups that failed, a line each, kept in BACK_UP/BACKUP_ERROR.TXT under the data
+// root until the next start tells them.
+void recordBackupFailures(const QString &dataRoot, const QStringList &failures);
+// The message telling the recorded failures, which are forgotten once taken; nullopt when
+// every backup since the last start was written.
+std::optional<QString> takeBackupFailures(const QString &dataRoot);
 
 class BackupError : public std::runtime_error
 {

@@ -1,5 +1,6 @@
 // The program: one main window per workstation and program folder.
 #include "app/appsettings.h"
+#include "app/closebackup.h"
 #include "app/session.h"
 #include "app/singleinstance.h"
 #include "app/widgets/mainwindow.h"
@@ -51,6 +52,8 @@ int main(int argc, char **argv)
         return 2;
     }
     afterStart(session, QSysInfo::machineHostName());
+    if (const auto failures = takeBackupFailures(settings.dataRoot))
+        messages.notice(*failures);
 
     MainWindow window(session, messages);
     QObject::connect(

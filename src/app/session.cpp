@@ -102,21 +102,26 @@ void Session::appendHistoryCopy(const QDateTime &now)
     tx.commit();
 }
 
-void Session::backupOnClose(const QDate &today)
+void Session::backupOnClose(const QDateTime &now)
 {
     if (!m_settings.programPath.isEmpty() || !m_settings.estimateDatabaseIsLocal())
         return;
     const QString backups = m_settings.dataRoot + QStringLiteral("/BACK_UP/");
+    QStringList failures;
     const auto archive
             = [&](const db::ConnectionParams &params, const QString &file, const QString &zipName) {
                   try {
                       archiveDatabase(params, file, backups + zipName, QFileInfo(file).fileName());
-                  } catch (const BackupError &) {
+                  } catch (const BackupError &e) {
                       // a failed backup leaves the previous archive of that day in place
+                      failures.append(now.toString(QStringLiteral("yyyy/MM/dd hh:mm ")) + zipName
+                                      + QStringLiteral(": ") + QString::fromStdString(e.what()));
                   }
               };
-    archive(m_settings.estimateParams(), m_settings.databasePath, weeklyArchiveName(today));
-    archive(m_settings.localParams(), m_settings.localDatabasePath(), dailyArchiveName(today));
+    archive(m_settings.estimateParams(), m_settings.databasePath, weeklyArchiveName(now.date()));
+    archive(m_settings.localParams(), m_settings.localDatabasePath(), dailyArchiveName(now.date()));
+    if (!failures.isEmpty())
+        recordBackupFailures(m_settings.dataRoot, failures);
 }
 
 void Session::disconnect()

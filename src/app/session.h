@@ -38,8 +38,9 @@ public:
     void appendHistoryCopy(const QDateTime &now);
 
     // Writes the rotating archives of both database files when they live on this workstation.
-    // Quiet by design: closing never fails over a backup.
-    void backupOnClose(const QDate &today);
+    // Quiet by design: closing never fails over a backup; a failure is written to
+    // BACK_UP/BACKUP_ERROR.TXT and told at the next start.
+    void backupOnClose(const QDateTime &now);
 
     void disconnect();
 

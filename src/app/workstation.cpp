@@ -81,7 +81,7 @@ CloseOutcome closeWorkstation(Session &session,
                                 .arg(e.message()));
     }
     session.disconnect();
-    session.backupOnClose(now.date());
+    session.backupOnClose(now);
     return CloseOutcome::Closed;
 }
 

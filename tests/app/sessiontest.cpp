@@ -90,6 +90,7 @@ private slots:
     void answeringNoToTheCloseQuestionChangesNothing();
     void closingKeepsAHistoryCopyAndArchivesBothDatabases();
     void closingWithHp05AsksNothingAndKeepsNothing();
+    void aFailedCloseBackupIsToldOnceAtTheNextStart();
     void aBackupThatCannotCopyLeavesTheDatabaseUnfrozen();
     void aDatabaseLeftFrozenByABackupIsThawedAtTheNextStart();
 };
@@ -230,7 +231,12 @@ void SessionTest::closingKeepsAHistoryCopyAndArchivesBothDatabases()
     }
     const QDateTime closedAt(QDate(2026, 12, 13), QTime(18, 30, 5)); // a Sunday
     ScriptedMessages messages({true});
+    // The archive names hold the weekday in kanji: a locale the system has not generated must
+    // not keep them from being written.
+    const QByteArray lang = qgetenv("LANG");
+    qputenv("LANG", "ja_JP.UTF-8");
     QCOMPARE(closeWorkstation(session, messages, 14, false, closedAt), CloseOutcome::Closed);
+    qputenv("LANG", lang);
     QVERIFY(!session.local().isConnected());
     QCOMPARE(readFontSize(ws.program), 14);
 
@@ -283,6 +289,26 @@ void SessionTest::closingWithHp05AsksNothingAndKeepsNothing()
     afterStart(session, u"a-very-long-workstation-name"_qs);
     QVERIFY(!QFileInfo::exists(QDir(ws.program).filePath(u"HP_05.inf"_qs)));
     QCOMPARE(session.workstationName(), u"a-very-long-wor"_qs);
+}
+
+void SessionTest::aFailedCloseBackupIsToldOnceAtTheNextStart()
+{
+    Workstation ws;
+    Session session(loadSettings(ws.program));
+    session.open();
+    // The weekly archive cannot be written: its temporary name is taken by a folder.
+    QDir().mkpath(ws.path(u"BACK_UP/P-日.ZIP.part"_qs));
+    ScriptedMessages messages({true});
+    const QDateTime closedAt(QDate(2026, 12, 13), QTime(18, 30, 5)); // a Sunday
+    QCOMPARE(closeWorkstation(session, messages, 12, false, closedAt), CloseOutcome::Closed);
+    QVERIFY(QFileInfo::exists(ws.path(u"BACK_UP/VELA-13.ZIP"_qs)));
+    QVERIFY(!QFileInfo::exists(ws.path(u"BACK_UP/P-日.ZIP"_qs)));
+
+    const auto told = takeBackupFailures(session.settings().dataRoot);
+    QVERIFY(told);
+    QVERIFY(told->contains(u"2026/12/13 18:30 P-日.ZIP"_qs));
+    QVERIFY(!told->contains(u"VELA-13.ZIP"_qs));
+    QCOMPARE(takeBackupFailures(session.settings().dataRoot), std::nullopt);
 }
 
 void SessionTest::aBackupThatCannotCopyLeavesTheDatabaseUnfrozen()
