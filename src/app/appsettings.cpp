@@ -181,6 +181,7 @@ AppSettings loadSettings(const QString &programFolder)
             throw ConfigError(
                     QStringLiteral("VELA.ini の server/lockTimeout が秒数ではありません。"));
         s.staffCode = settings.value(QStringLiteral("user/staffCode"), 0).toInt();
+        s.companyName = settings.value(QStringLiteral("office/name")).toString().trimmed();
     }
 
     applyConnectionFiles(s);

@@ -24,11 +24,13 @@ struct AppSettings
     int remote = 0;
     QString programPath;
 
-    // From VELA.ini: [server] port, binary, lockTimeout (seconds); [user] staffCode.
+    // From VELA.ini: [server] port, binary, lockTimeout (seconds); [user] staffCode; [office]
+    // name.
     int port = 3060;
     int lockTimeoutSeconds = 10;
     QString serverBinary = QStringLiteral("/usr/sbin/firebird");
     int staffCode = 0;
+    QString companyName; // our company as the printed documents name it
 
     QString localDatabasePath() const;
     QString serverRoot() const;

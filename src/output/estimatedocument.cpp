@@ -1,0 +1,693 @@
+#include "estimatedocument.h"
+
+#include "pagecanvas.h"
+
+#include "sheet/calculation.h"
+#include "sheet/coverfigures.h"
+#include "tools/numberformat.h"
+
+#include <QColor>
+#include <QPainter>
+
+#include <algorithm>
+
+namespace vela::output {
+
+namespace {
+
+// Table pages, in millimetres on A4 landscape.
+constexpr double pageWidth = 297;
+constexpr double leftEdge = 12;
+constexpr double rightEdge = 285;
+constexpr double columnHeaderTop = 25;
+constexpr double columnHeaderHeight = 7;
+constexpr double rowsTop = columnHeaderTop + columnHeaderHeight;
+constexpr double rowHeight = 6.2;
+constexpr int rowsPerPage = 26;
+// A sheet starts on the page only when its caption, a line and the carried total fit.
+constexpr int leastRowsOfASheet = 4;
+
+const QColor titleShade(0xE4, 0xE4, 0xE4);
+const QColor subtotalShade(0xF2, 0xF2, 0xF2);
+const QColor ruleGrey(0x90, 0x90, 0x90);
+
+// The cover page's 工事概要 (overview) and その他 (other notes) lines, in their order.
+const int overviewMemos[] = {5, 6, 7, 8, 17, 18, 19, 20, 21, 22};
+const int otherMemos[] = {9, 10, 11, 12, 13, 14, 15, 16, 23, 24, 25, 26};
+
+QRectF area(double left, double top, double width, double height)
+{
+    return QRectF(left * mm, top * mm, width * mm, height * mm);
+}
+
+// Figures as the sheets show them: amounts with ▲ for minus and nothing for 0, quantities
+// with two decimals.
+QString lineAmount(std::optional<qint64> value)
+{
+    return value ? tools::formatNumber(double(*value), u"#,###;▲#,###") : QString();
+}
+
+QString totalAmount(qint64 value)
+{
+    return tools::formatNumber(double(value), u"#,##0;▲#,##0");
+}
+
+QString quantityText(std::optional<qint64> units)
+{
+    return units ? tools::formatNumber(double(*units) / double(sheet::quantityScale),
+                                       u"#,##0.00;-#,##0.00;#")
+                 : QString();
+}
+
+QString rateText(std::optional<double> percent)
+{
+    return percent ? tools::formatNumber(*percent, u"0.00") + u'%' : QString();
+}
+
+QString dateText(const QDate &date)
+{
+    return date.isValid() ? QStringLiteral("%1年%2月%3日")
+                                    .arg(date.year())
+                                    .arg(date.month())
+                                    .arg(date.day())
+                          : QString();
+}
+
+QString yen(qint64 value)
+{
+    return QStringLiteral("￥") + totalAmount(value) + u'-';
+}
+
+QString workTypeCaption(const sheet::Line &line)
+{
+    const QString name = line.name01.value_or(QString()).trimmed();
+    return name.isEmpty() ? QStringLiteral("集計未記入") : name;
+}
+
+QString breakdownCaption(const sheet::Line &line)
+{
+    const QString name = line.name01.value_or(QString()).trimmed();
+    return name.isEmpty() ? QStringLiteral("内訳未記入") : name;
+}
+
+// The words that name a company rather than a private client.
+const QStringList &companyWords()
+{
+    static const QStringList words
+            = {QStringLiteral("株式会社"), QStringLiteral("有限会社"), QStringLiteral("合同会社"),
+               QStringLiteral("合資会社"), QStringLiteral("㈱"),       QStringLiteral("㈲"),
+               QStringLiteral("(株)"),     QStringLiteral("(有)"),     QStringLiteral("（株）"),
+               QStringLiteral("（有）"),   QStringLiteral("建設"),     QStringLiteral("工業"),
+               QStringLiteral("工務"),     QStringLiteral("建築"),     QStringLiteral("工場"),
+               QStringLiteral("商会"),     QStringLiteral("会社"),     QStringLiteral("支店"),
+               QStringLiteral("ハウス"),   QStringLiteral("組合"),     QStringLiteral("事務所"),
+               QStringLiteral("設計")};
+    return words;
+}
+
+} // namespace
+
+QString addressedCustomer(const QString &name)
+{
+    const QString n = name.trimmed();
+    if (n.isEmpty())
+        return n;
+    for (const char *honorific : {"様", "御中", "殿"})
+        if (n.endsWith(QString::fromUtf8(honorific)))
+            return n;
+    for (const QString &word : companyWords())
+        if (n.contains(word))
+            return n + QStringLiteral(" 御中");
+    return n + QStringLiteral(" 様");
+}
+
+EstimateDocument::EstimateDocument(PrintEstimate estimate, Office office, DocumentKind kind)
+    : m_estimate(std::move(estimate))
+    , m_office(std::move(office))
+    , m_kind(kind)
+{
+    struct Spec
+    {
+        const char *title;
+        double width;
+        bool figure;
+    };
+    static const Spec estimateColumns[] = {{"名　　称", 70, false},
+                                           {"摘　　要", 62, false},
+                                           {"数　量", 22, true},
+                                           {"単位", 13, false},
+                                           {"単　価", 28, true},
+                                           {"金　額", 32, true},
+                                           {"備　　考", 46, false}};
+    static const Spec budgetColumns[] = {{"名　　称", 54, false},
+                                         {"摘　　要", 42, false},
+                                         {"実行数量", 20, true},
+                                         {"単位", 11, false},
+                                         {"原　価", 24, true},
+                                         {"実行予算", 27, true},
+                                         {"見積金額", 27, true},
+                                         {"粗利益", 25, true},
+                                         {"利益率", 15, true},
+                                         {"備　考", 28, false}};
+    double left = leftEdge;
+    const auto add = [&](const Spec &s) {
+        m_columns.push_back({QString::fromUtf8(s.title), left * mm, s.width * mm, s.figure});
+        left += s.width;
+    };
+    if (m_kind == DocumentKind::Estimate)
+        std::for_each(std::begin(estimateColumns), std::end(estimateColumns), add);
+    else
+        std::for_each(std::begin(budgetColumns), std::end(budgetColumns), add);
+    paginate();
+}
+
+QString EstimateDocument::title() const
+{
+    return m_kind == DocumentKind::Estimate ? QStringLiteral("見積書")
+                                            : QStringLiteral("実行予算書");
+}
+
+EstimateDocument::Row EstimateDocument::lineRow(const sheet::Line &line,
+                                                const sheet::GroupSums &groups) const
+{
+    const sheet::CalculatedFields calc = sheet::calculatedFields(line, groups);
+    Row row;
+    row.subtotal = line.isSubtotal();
+    if (line.isOrdinary()) {
+        row.estimate = line.kin04.value_or(0);
+        row.budget = line.kin03.value_or(0);
+    }
+    const QString name = line.name01.value_or(QString());
+    const QString spec = line.name02.value_or(QString());
+    const QString unit = line.tan.value_or(QString());
+    const QString remark = line.name03.value_or(QString());
+    if (m_kind == DocumentKind::Estimate) {
+        row.cells = {name,
+                     spec,
+                     quantityText(line.mKazu),
+                     unit,
+                     lineAmount(line.kin02),
+                     lineAmount(calc.estimate),
+                     remark};
+    } else {
+        row.cells = {name,
+                     spec,
+                     quantityText(line.jKazu),
+                     unit,
+                     lineAmount(line.kin01),
+                     lineAmount(calc.budget),
+                     lineAmount(calc.estimate),
+                     lineAmount(calc.profit),
+                     rateText(calc.profitRate),
+                     remark};
+    }
+    return row;
+}
+
+EstimateDocument::Row EstimateDocument::figuresRow(RowKind kind,
+                                                   const QString &label,
+                                                   qint64 estimate,
+                                                   qint64 budget) const
+{
+    Row row;
+    row.kind = kind;
+    row.cells.assign(m_columns.size(), QString());
+    row.cells[0] = label;
+    if (m_kind == DocumentKind::Estimate) {
+        row.cells[5] = totalAmount(estimate);
+    } else {
+        row.cells[5] = totalAmount(budget);
+        row.cells[6] = totalAmount(estimate);
+        row.cells[7] = totalAmount(estimate - budget);
+        row.cells[8] = rateText(sheet::profitRate(estimate - budget, estimate));
+    }
+    return row;
+}
+
+EstimateDocument::Section EstimateDocument::sheetSection(const QString &caption,
+                                                         const std::vector<PrintNode> &nodes) const
+{
+    Section section;
+    section.caption = caption;
+    // The empty rows an editor leaves at the end of a sheet are not part of the document.
+    size_t end = nodes.size();
+    while (end > 0 && nodes[end - 1].line.isBlank())
+        --end;
+    sheet::GroupSums groups;
+    for (size_t i = 0; i < end; ++i) {
+        const sheet::Line &line = nodes[i].line;
+        if (line.isOrdinary() && line.gMode) {
+            sheet::GroupSum &sum = groups[*line.gMode];
+            sum.estimate += line.kin04.value_or(0);
+            sum.budget += line.kin03.value_or(0);
+        }
+    }
+    qint64 estimate = 0;
+    qint64 budget = 0;
+    for (size_t i = 0; i < end; ++i) {
+        section.lines.push_back(lineRow(nodes[i].line, groups));
+        estimate += section.lines.back().estimate;
+        budget += section.lines.back().budget;
+    }
+    section.closing.push_back(
+            figuresRow(RowKind::Total, QStringLiteral("合　　計"), estimate, budget));
+    return section;
+}
+
+std::vector<EstimateDocument::Row> EstimateDocument::summaryClosing(qint64 estimate,
+                                                                    qint64 budget) const
+{
+    const sheet::CoverHeader &h = m_estimate.header;
+    std::vector<Row> rows;
+    rows.push_back(figuresRow(RowKind::Total, QStringLiteral("合　　計"), estimate, budget));
+    if (m_kind == DocumentKind::Estimate) {
+        if (h.discount != 0)
+            rows.push_back(figuresRow(RowKind::Total, QStringLiteral("値　　引"), -h.discount, 0));
+        Row tax;
+        if (h.rounding == sheet::TaxRounding::IncludedInPrices) {
+            tax = figuresRow(RowKind::Total, QStringLiteral("消費税"), 0, 0);
+            tax.cells[5].clear();
+            tax.cells[6] = QStringLiteral("単価に含む");
+        } else {
+            tax = figuresRow(RowKind::Total,
+                             QStringLiteral("消費税（%1%）").arg(sheet::rateText(h.rate)),
+                             h.tax,
+                             0);
+        }
+        rows.push_back(tax);
+        rows.push_back(figuresRow(RowKind::GrandTotal, QStringLiteral("総　合　計"), h.total, 0));
+    } else if (h.discount != 0) {
+        Row discount = figuresRow(RowKind::Total, QStringLiteral("値　　引"), -h.discount, 0);
+        discount.cells[5].clear();
+        discount.cells[8].clear();
+        rows.push_back(discount);
+        rows.push_back(figuresRow(
+                RowKind::GrandTotal, QStringLiteral("値引後合計"), estimate - h.discount, budget));
+    } else {
+        rows.back().kind = RowKind::GrandTotal;
+    }
+    return rows;
+}
+
+std::vector<EstimateDocument::Section> EstimateDocument::sections() const
+{
+    std::vector<Section> all;
+    Section summary = sheetSection(QStringLiteral("集　計　表"), m_estimate.summary);
+    qint64 estimate = 0;
+    qint64 budget = 0;
+    for (const Row &row : summary.lines) {
+        estimate += row.estimate;
+        budget += row.budget;
+    }
+    summary.closing = summaryClosing(estimate, budget);
+    summary.newPage = true;
+    all.push_back(std::move(summary));
+
+    const auto printed = [](const Section &s) {
+        return !s.lines.empty();
+    };
+    for (const PrintNode &workType : m_estimate.summary) {
+        Section breakdown = sheetSection(
+                QStringLiteral("内　訳　書　　") + workTypeCaption(workType.line), workType.lower);
+        if (!printed(breakdown))
+            continue;
+        breakdown.newPage = true;
+        all.push_back(std::move(breakdown));
+        for (const PrintNode &line : workType.lower) {
+            Section detail
+                    = sheetSection(QStringLiteral("明　細　書　　") + workTypeCaption(workType.line)
+                                           + QStringLiteral("　＞　") + breakdownCaption(line.line),
+                                   line.lower);
+            if (printed(detail))
+                all.push_back(std::move(detail));
+        }
+    }
+    return all;
+}
+
+void EstimateDocument::paginate()
+{
+    m_pages.clear();
+    m_pages.push_back({true, {}});
+    const auto newPage = [this] {
+        m_pages.push_back({false, {}});
+    };
+    const auto freeRows = [this] {
+        return m_pages.back().cover ? 0 : rowsPerPage - int(m_pages.back().rows.size());
+    };
+    const auto add = [this](Row row) {
+        m_pages.back().rows.push_back(std::move(row));
+    };
+    const auto title = [this](const QString &caption) {
+        Row row;
+        row.kind = RowKind::Title;
+        row.cells.assign(m_columns.size(), QString());
+        row.cells[0] = caption;
+        return row;
+    };
+    for (const Section &section : sections()) {
+        if (section.newPage || freeRows() < leastRowsOfASheet)
+            newPage();
+        add(title(section.caption));
+        std::vector<const Row *> rows;
+        for (const Row &row : section.lines)
+            rows.push_back(&row);
+        for (const Row &row : section.closing)
+            rows.push_back(&row);
+        qint64 estimate = 0;
+        qint64 budget = 0;
+        for (size_t i = 0; i < rows.size(); ++i) {
+            const bool last = i + 1 == rows.size();
+            if (freeRows() == 0 || (freeRows() == 1 && !last)) {
+                if (freeRows() == 1)
+                    add(figuresRow(
+                            RowKind::CarriedOut, QStringLiteral("次頁へ繰越"), estimate, budget));
+                newPage();
+                add(title(section.caption + QStringLiteral("（つづき）")));
+                add(figuresRow(
+                        RowKind::CarriedIn, QStringLiteral("前頁より繰越"), estimate, budget));
+            }
+            add(*rows[i]);
+            estimate += rows[i]->estimate;
+            budget += rows[i]->budget;
+        }
+    }
+}
+
+void EstimateDocument::paintPage(QPainter &painter, int page, QSet<char32_t> *drawn) const
+{
+    if (page < 0 || page >= pageCount())
+        return;
+    PageCanvas canvas(painter, drawn);
+    if (m_pages[size_t(page)].cover)
+        paintCover(canvas);
+    else
+        paintTablePage(canvas, m_pages[size_t(page)], page);
+}
+
+void EstimateDocument::paintTablePage(PageCanvas &canvas, const Page &page, int index) const
+{
+    const sheet::CoverHeader &h = m_estimate.header;
+    const double width = rightEdge - leftEdge;
+    // The page header: job, customer, document, number and page.
+    canvas.text(area(leftEdge, 8, 120, 7),
+                QStringLiteral("工事名称　") + h.names[1],
+                gothic(11),
+                Qt::AlignLeft | Qt::AlignVCenter);
+    canvas.text(area(leftEdge, 15, 120, 6),
+                QStringLiteral("得 意 先　") + addressedCustomer(h.names[0]),
+                gothic(9),
+                Qt::AlignLeft | Qt::AlignVCenter);
+    canvas.text(area(135, 8, 70, 9),
+                m_kind == DocumentKind::Estimate ? QStringLiteral("見 積 内 訳 明 細 書")
+                                                 : QStringLiteral("実 行 予 算 書"),
+                mincho(15, true),
+                Qt::AlignHCenter | Qt::AlignVCenter);
+    canvas.text(area(210, 8, rightEdge - 210, 7),
+                QStringLiteral("見積番号　%1").arg(h.estimateNo.value_or(0)),
+                gothic(9),
+                Qt::AlignRight | Qt::AlignVCenter);
+    // The cover page has no number.
+    canvas.text(area(210, 15, rightEdge - 210, 6),
+                QStringLiteral("%1 / %2 頁").arg(index).arg(pageCount() - 1),
+                gothic(9),
+                Qt::AlignRight | Qt::AlignVCenter);
+    canvas.line(leftEdge * mm, 22.5 * mm, rightEdge * mm, 22.5 * mm, 0.4);
+
+    // Column titles.
+    const QRectF header = area(leftEdge, columnHeaderTop, width, columnHeaderHeight);
+    canvas.fill(header, titleShade);
+    for (const TableColumn &c : m_columns)
+        canvas.text(QRectF(c.left, header.top(), c.width, header.height()),
+                    c.title,
+                    gothic(8.5, true),
+                    Qt::AlignCenter);
+
+    const double bottom = rowsTop + rowHeight * double(page.rows.size());
+    for (size_t i = 0; i < page.rows.size(); ++i) {
+        const Row &row = page.rows[i];
+        const double top = rowsTop + rowHeight * double(i);
+        const QRectF band = area(leftEdge, top, width, rowHeight);
+        switch (row.kind) {
+        case RowKind::Title:
+            canvas.fill(band, titleShade);
+            canvas.text(band.adjusted(2 * mm, 0, -2 * mm, 0),
+                        row.cells[0],
+                        gothic(9.5, true),
+                        Qt::AlignLeft | Qt::AlignVCenter);
+            break;
+        case RowKind::Line:
+        case RowKind::CarriedIn:
+        case RowKind::CarriedOut:
+        case RowKind::Total:
+        case RowKind::GrandTotal: {
+            if (row.subtotal || row.kind == RowKind::CarriedIn || row.kind == RowKind::CarriedOut)
+                canvas.fill(band, subtotalShade);
+            const bool bold = row.kind == RowKind::Total || row.kind == RowKind::GrandTotal;
+            if (bold)
+                canvas.line(band.left(), band.top(), band.right(), band.top(), 0.35);
+            const QFont font = gothic(row.kind == RowKind::GrandTotal ? 10 : 9, bold);
+            for (size_t c = 0; c < m_columns.size() && c < row.cells.size(); ++c) {
+                const TableColumn &column = m_columns[c];
+                const bool label = row.kind != RowKind::Line && c == 0;
+                canvas.fittedText(QRectF(column.left, band.top(), column.width, band.height()),
+                                  row.cells[c],
+                                  font,
+                                  label           ? Qt::AlignCenter
+                                  : column.figure ? Qt::AlignRight | Qt::AlignVCenter
+                                                  : Qt::AlignLeft | Qt::AlignVCenter);
+            }
+            break;
+        }
+        }
+        canvas.painter().setPen(QPen(ruleGrey, 0.1 * mm));
+        canvas.painter().drawLine(QPointF(band.left(), band.bottom()),
+                                  QPointF(band.right(), band.bottom()));
+    }
+    // Column rules and the frame.
+    canvas.painter().setPen(QPen(ruleGrey, 0.1 * mm));
+    for (size_t c = 1; c < m_columns.size(); ++c)
+        canvas.painter().drawLine(QPointF(m_columns[c].left, columnHeaderTop * mm),
+                                  QPointF(m_columns[c].left, bottom * mm));
+    canvas.frame(area(leftEdge, columnHeaderTop, width, bottom - columnHeaderTop), 0.3);
+
+    canvas.text(area(leftEdge, 201, 150, 5),
+                QStringList{m_office.company, m_office.branch}.join(u'　').trimmed(),
+                gothic(8),
+                Qt::AlignLeft | Qt::AlignVCenter);
+}
+
+void EstimateDocument::paintOffice(PageCanvas &canvas, double left, double top, double right) const
+{
+    const sheet::CoverHeader &h = m_estimate.header;
+    const double width = right - left;
+    double y = top;
+    const auto lineOf = [&](const QString &text, const QFont &font, double height) {
+        if (text.isEmpty())
+            return;
+        canvas.text(area(left, y, width, height), text, font, Qt::AlignLeft | Qt::AlignVCenter);
+        y += height;
+    };
+    lineOf(m_office.company, mincho(15, true), 8);
+    lineOf(m_office.branch, gothic(11), 6.5);
+    lineOf((m_office.zip.isEmpty() ? QString() : QStringLiteral("〒") + m_office.zip + u' ')
+                   + m_office.address1,
+           gothic(9),
+           5);
+    lineOf(m_office.address2, gothic(9), 5);
+    QStringList phone;
+    if (!m_office.tel.isEmpty())
+        phone.append(QStringLiteral("TEL ") + m_office.tel);
+    if (!m_office.fax.isEmpty())
+        phone.append(QStringLiteral("FAX ") + m_office.fax);
+    lineOf(phone.join(QStringLiteral("　")), gothic(9), 5);
+    y += 2;
+    if (!h.names[6].isEmpty())
+        lineOf(QStringLiteral("営業担当　") + h.names[6], gothic(9.5), 5.5);
+    if (!h.names[7].isEmpty())
+        lineOf(QStringLiteral("見積担当　") + h.names[7], gothic(9.5), 5.5);
+
+    // Boxes for the seals of approval.
+    const double box = 17;
+    const double boxesTop = std::max(y + 4, top + 52);
+    const QStringList captions
+            = {QStringLiteral("承　認"), QStringLiteral("確　認"), QStringLiteral("担　当")};
+    for (int i = 0; i < 3; ++i) {
+        const double x = right - box * double(3 - i);
+        canvas.frame(area(x, boxesTop, box, box + 4), 0.2);
+        canvas.line(x * mm, (boxesTop + 4) * mm, (x + box) * mm, (boxesTop + 4) * mm, 0.2);
+        canvas.text(area(x, boxesTop, box, 4), captions[i], gothic(7), Qt::AlignCenter);
+    }
+}
+
+void EstimateDocument::paintRemarks(PageCanvas &canvas, double top, double bottom) const
+{
+    const sheet::CoverHeader &h = m_estimate.header;
+    QStringList left;
+    for (const QString &remark : {h.names[4], h.names[5]})
+        if (!remark.trimmed().isEmpty())
+            left.append(remark);
+    QStringList overview;
+    for (int n : overviewMemos)
+        if (!h.memo(n).trimmed().isEmpty())
+            overview.append(h.memo(n));
+    if (!overview.isEmpty()) {
+        left.append(QStringLiteral("【工事概要】"));
+        left.append(overview);
+    }
+    QStringList right;
+    for (int n : otherMemos)
+        if (!h.memo(n).trimmed().isEmpty())
+            right.append(h.memo(n));
+    if (!right.isEmpty())
+        right.prepend(QStringLiteral("【その他】"));
+
+    const double width = rightEdge - 15;
+    canvas.frame(area(15, top, width, bottom - top), 0.3);
+    canvas.fill(area(15, top, 14, bottom - top).adjusted(0.15 * mm, 0.15 * mm, 0, -0.15 * mm),
+                titleShade);
+    canvas.line(29 * mm, top * mm, 29 * mm, bottom * mm, 0.2);
+    canvas.text(area(15, top, 14, bottom - top),
+                QStringLiteral("備　考"),
+                gothic(10, true),
+                Qt::AlignCenter);
+    const int lines = int(std::max(left.size(), right.size()));
+    if (lines == 0)
+        return;
+    const double inner = bottom - top - 3;
+    const double lineHeight = std::min(4.6, inner / lines);
+    const double points = std::min(9.0, lineHeight / 4.6 * 9.0);
+    const double columnWidth = (rightEdge - 31) / 2 - 2;
+    const auto column = [&](const QStringList &texts, double x) {
+        for (int i = 0; i < texts.size(); ++i)
+            canvas.fittedText(area(x, top + 1.5 + lineHeight * i, columnWidth, lineHeight),
+                              texts[i],
+                              gothic(points));
+    };
+    column(left, 31);
+    column(right, 31 + columnWidth + 4);
+}
+
+void EstimateDocument::paintCover(PageCanvas &canvas) const
+{
+    const sheet::CoverHeader &h = m_estimate.header;
+    const bool budget = m_kind == DocumentKind::Budget;
+    canvas.text(area(0, 11, pageWidth, 15),
+                budget ? QStringLiteral("実　行　予　算　書") : QStringLiteral("御　見　積　書"),
+                mincho(26, true),
+                Qt::AlignCenter);
+    canvas.line(96 * mm, 27.5 * mm, 201 * mm, 27.5 * mm, 0.45);
+    canvas.line(96 * mm, 28.5 * mm, 201 * mm, 28.5 * mm, 0.2);
+    canvas.text(area(205, 11, rightEdge - 205, 6),
+                QStringLiteral("見積番号　%1").arg(h.estimateNo.value_or(0)),
+                gothic(10),
+                Qt::AlignRight | Qt::AlignVCenter);
+    canvas.text(area(205, 17.5, rightEdge - 205, 6),
+                QStringLiteral("発 行 日　") + dateText(h.issueDate),
+                gothic(10),
+                Qt::AlignRight | Qt::AlignVCenter);
+
+    const double left = 15;
+    const double right = 150;
+    const double width = right - left;
+    // Who it is for.
+    if (budget) {
+        canvas.text(area(left, 37, width, 12),
+                    h.names[1],
+                    mincho(18, true),
+                    Qt::AlignLeft | Qt::AlignBottom);
+        canvas.line(left * mm, 50 * mm, right * mm, 50 * mm, 0.4);
+        canvas.text(area(left, 52, width, 6),
+                    QStringLiteral("得 意 先　") + addressedCustomer(h.names[0]),
+                    gothic(10.5),
+                    Qt::AlignLeft | Qt::AlignVCenter);
+    } else {
+        canvas.text(area(left, 37, width, 12),
+                    addressedCustomer(h.names[0]),
+                    mincho(18, true),
+                    Qt::AlignLeft | Qt::AlignBottom);
+        canvas.line(left * mm, 50 * mm, right * mm, 50 * mm, 0.4);
+        canvas.text(area(left, 52, width, 6),
+                    QStringLiteral("下記の通り御見積申し上げます。"),
+                    gothic(10.5),
+                    Qt::AlignLeft | Qt::AlignVCenter);
+    }
+
+    // The figures.
+    const qint64 revised = h.estimate - h.discount;
+    double y = 61;
+    const auto figure = [&](const QString &label, const QString &value, bool strong) {
+        canvas.text(area(left + 4, y, 60, 7),
+                    label,
+                    gothic(10.5, strong),
+                    Qt::AlignLeft | Qt::AlignVCenter);
+        canvas.text(area(left + 64, y, width - 68, 7),
+                    value,
+                    gothic(11, strong),
+                    Qt::AlignRight | Qt::AlignVCenter);
+        canvas.line(left * mm, (y + 7) * mm, right * mm, (y + 7) * mm, 0.15);
+        y += 7;
+    };
+    if (budget) {
+        if (h.discount != 0) {
+            figure(QStringLiteral("見積金額"), totalAmount(h.estimate), false);
+            figure(QStringLiteral("値　　引"), totalAmount(-h.discount), false);
+        }
+        figure(QStringLiteral("契約金額（税抜）"), totalAmount(revised), false);
+        figure(QStringLiteral("実行予算"), totalAmount(h.budget), false);
+        figure(QStringLiteral("粗 利 益"), totalAmount(revised - h.budget), true);
+        figure(QStringLiteral("利 益 率"),
+               rateText(sheet::profitRate(revised - h.budget, revised)),
+               true);
+    } else {
+        const QRectF box = area(left, y, width, 17);
+        canvas.fill(box, subtotalShade);
+        canvas.frame(box, 0.45);
+        canvas.text(area(left + 4, y + 2, 50, 8),
+                    QStringLiteral("御見積金額"),
+                    mincho(14, true),
+                    Qt::AlignLeft | Qt::AlignVCenter);
+        canvas.text(area(left + 4, y + 10, 50, 5),
+                    QStringLiteral("（消費税込）"),
+                    gothic(8.5),
+                    Qt::AlignLeft | Qt::AlignVCenter);
+        canvas.text(area(left + 50, y, width - 54, 17),
+                    yen(h.total),
+                    gothic(24, true),
+                    Qt::AlignRight | Qt::AlignVCenter);
+        y += 21;
+        if (h.discount != 0) {
+            figure(QStringLiteral("見積金額"), totalAmount(h.estimate), false);
+            figure(QStringLiteral("値　　引"), totalAmount(-h.discount), false);
+        }
+        figure(QStringLiteral("工事価格"), totalAmount(revised), false);
+        if (h.rounding == sheet::TaxRounding::IncludedInPrices)
+            figure(QStringLiteral("消費税"), QStringLiteral("単価に含む"), false);
+        else
+            figure(QStringLiteral("消費税額（税率 %1%）").arg(sheet::rateText(h.rate)),
+                   totalAmount(h.tax),
+                   false);
+        figure(QStringLiteral("合計金額"), totalAmount(h.total), true);
+    }
+
+    // The job.
+    y += 4;
+    std::vector<std::pair<QString, QString>> facts;
+    if (!budget)
+        facts.emplace_back(QStringLiteral("工事名称"), h.names[1]);
+    facts.emplace_back(QStringLiteral("工事場所"), h.names[2]);
+    facts.emplace_back(QStringLiteral("工　　期"), h.memo(3));
+    facts.emplace_back(QStringLiteral("支払条件"), h.memo(4));
+    facts.emplace_back(QStringLiteral("有効期限"), h.names[3]);
+    for (const auto &[label, value] : facts) {
+        canvas.text(area(left, y, 24, 7), label, gothic(10), Qt::AlignLeft | Qt::AlignVCenter);
+        canvas.fittedText(area(left + 25, y, width - 25, 7), value, gothic(10.5));
+        canvas.line(left * mm, (y + 7) * mm, right * mm, (y + 7) * mm, 0.15);
+        y += 7.5;
+    }
+
+    paintOffice(canvas, 175, 37, rightEdge);
+    paintRemarks(canvas, std::max(y + 3, 153.0), 200);
+}
+
+} // namespace vela::output

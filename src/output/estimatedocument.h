@@ -1,0 +1,102 @@
+#pragma once
+
+#include "printdata.h"
+
+#include "sheet/calculation.h"
+
+#include <QSet>
+#include <QString>
+
+#include <vector>
+
+class QPainter;
+
+namespace vela::output {
+
+class PageCanvas;
+
+// 見積書 (the estimate the customer receives) or 実行予算書 (the execution budget, for the
+// office).
+enum class DocumentKind { Estimate, Budget };
+
+// A column of the documents' tables, on the paper in hundredths of a millimetre.
+struct TableColumn
+{
+    QString title;
+    double left = 0;
+    double width = 0;
+    bool figure = false; // right-aligned
+};
+
+// An estimate laid out on A4 landscape pages: a cover page, the summary sheet (集計表) with
+// the totals, and per work type its breakdown sheet (内訳書) followed by the detail sheets
+// (明細書) of its breakdown lines. Table pages carry the job name, the estimate number and the
+// page number; a sheet that goes on over a page break carries its running total over. Lines
+// print as the sheets show them; trailing blank rows of a sheet are left out, and a sheet of
+// blank rows only is not printed.
+class EstimateDocument
+{
+public:
+    EstimateDocument(PrintEstimate estimate, Office office, DocumentKind kind);
+
+    DocumentKind kind() const { return m_kind; }
+    const PrintEstimate &estimate() const { return m_estimate; }
+    // "見積書" or "実行予算書"
+    QString title() const;
+    int pageCount() const { return int(m_pages.size()); }
+    const std::vector<TableColumn> &columns() const { return m_columns; }
+
+    // Paints page `page` (from 0) on a device set up with landscapeA4(); every character
+    // drawn is added to `drawn` when given.
+    void paintPage(QPainter &painter, int page, QSet<char32_t> *drawn = nullptr) const;
+
+    enum class RowKind { Line, Title, CarriedIn, CarriedOut, Total, GrandTotal };
+    struct Row
+    {
+        RowKind kind = RowKind::Line;
+        std::vector<QString> cells; // one per column; a title's caption in the first
+        qint64 estimate = 0;        // what the row adds to its sheet's running total
+        qint64 budget = 0;
+        bool subtotal = false;
+    };
+    // The table rows of a page; none on the cover page.
+    const std::vector<Row> &pageRows(int page) const { return m_pages.at(size_t(page)).rows; }
+
+private:
+    struct Section
+    {
+        QString caption;
+        std::vector<Row> lines;
+        std::vector<Row> closing;
+        bool newPage = false;
+    };
+    struct Page
+    {
+        bool cover = false;
+        std::vector<Row> rows;
+    };
+
+    std::vector<Section> sections() const;
+    Section sheetSection(const QString &caption, const std::vector<PrintNode> &nodes) const;
+    std::vector<Row> summaryClosing(qint64 estimate, qint64 budget) const;
+    Row lineRow(const sheet::Line &line, const sheet::GroupSums &groups) const;
+    Row figuresRow(RowKind kind, const QString &label, qint64 estimate, qint64 budget) const;
+    void paginate();
+
+    void paintCover(PageCanvas &canvas) const;
+    void paintTablePage(PageCanvas &canvas, const Page &page, int index) const;
+    void paintRemarks(PageCanvas &canvas, double top, double bottom) const;
+    void paintOffice(PageCanvas &canvas, double left, double top, double right) const;
+
+    PrintEstimate m_estimate;
+    Office m_office;
+    DocumentKind m_kind;
+    std::vector<TableColumn> m_columns;
+    std::vector<Page> m_pages;
+};
+
+// The customer as a document addresses them: the name as stored when it ends in 様, 御中 or
+// 殿, else with 御中 for a company and 様 for a private client.
+QString addressedCustomer(const QString &name);
+
+} // namespace vela::output

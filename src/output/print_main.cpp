@@ -1,0 +1,146 @@
+// vela-print: the 見積印刷 window. The estimate window starts it in the program folder after
+// writing 見積印刷番号.TXT and the local print copy; it shows that estimate as 見積書 or
+// 実行予算書 to print or to save as PDF. For scripts:
+//   vela-print --pdf FILE [--document estimate|budget]
+// writes the PDF without a window.
+#include "app/appsettings.h"
+#include "app/startuperrors.h"
+#include "app/widgets/messageform.h"
+#include "base/usererror.h"
+#include "db/dberror.h"
+#include "db/transaction.h"
+#include "output/estimatedocument.h"
+#include "output/pdftext.h"
+#include "output/printcopy.h"
+#include "output/printdata.h"
+#include "output/printprograms.h"
+#include "output/widgets/printwindow.h"
+
+#include <QApplication>
+#include <QCommandLineParser>
+#include <QDir>
+#include <QTextStream>
+
+#include <cstring>
+#include <optional>
+
+using namespace vela;
+
+namespace {
+
+struct Loaded
+{
+    output::PrintEstimate estimate;
+    output::Office office;
+};
+
+// The estimate named by the print-number file, from the local print copy; the office block
+// from the branch master when the Estimate database answers (the documents do without it).
+Loaded load(const QString &programFolder)
+{
+    const app::AppSettings settings = app::loadSettings(programFolder);
+    const std::optional<qint64> number = output::readPrintNumber(programFolder);
+    if (!number)
+        throw base::UserError(QStringLiteral("%1 がありません（%2）。見積画面の印刷から起動して"
+                                             "ください。")
+                                      .arg(output::printNumberFileName(), programFolder));
+    Loaded loaded;
+    db::Connection work(settings.localParams());
+    work.connect();
+    {
+        db::Transaction tx(work);
+        loaded.estimate = output::readPrintCopy(tx, *number);
+    }
+    loaded.office.company = settings.companyName;
+    try {
+        db::Connection estimate(settings.estimateParams());
+        estimate.connect();
+        db::Transaction tx(estimate);
+        loaded.office
+                = output::readOffice(tx, loaded.estimate.header.branchCode, settings.companyName);
+    } catch (const db::DbError &) {
+        // printed without the branch's address
+    }
+    return loaded;
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    // A PDF needs no screen.
+    for (int i = 1; i < argc; ++i)
+        if (std::strcmp(argv[i], "--pdf") == 0 && qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+            qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication application(argc, argv);
+    application.setApplicationName(output::PrintWindow::windowTitleText());
+
+    QCommandLineParser parser;
+    parser.setApplicationDescription(QStringLiteral("見積書・実行予算書の印刷とPDF保存"));
+    parser.addHelpOption();
+    const QCommandLineOption pdf(QStringLiteral("pdf"),
+                                 QStringLiteral("ウィンドウを開かずにPDFを書き出します。"),
+                                 QStringLiteral("FILE"));
+    const QCommandLineOption document(
+            QStringLiteral("document"),
+            QStringLiteral("帳票: estimate（見積書）か budget（実行予算書）"),
+            QStringLiteral("estimate|budget"),
+            QStringLiteral("estimate"));
+    parser.addOption(pdf);
+    parser.addOption(document);
+    parser.process(application);
+
+    QTextStream err(stderr);
+    const QString which = parser.value(document);
+    if (which != QLatin1String("estimate") && which != QLatin1String("budget")) {
+        err << "--document は estimate か budget です: " << which << '\n';
+        return 2;
+    }
+    const auto kind = which == QLatin1String("budget") ? output::DocumentKind::Budget
+                                                       : output::DocumentKind::Estimate;
+    const bool toPdf = parser.isSet(pdf);
+    const QString programFolder = QDir::currentPath();
+
+    app::MessageForm messages;
+    const auto fail = [&](const QString &message) {
+        if (toPdf)
+            err << message << '\n';
+        else
+            messages.notice(message);
+        return 1;
+    };
+    Loaded loaded;
+    try {
+        loaded = load(programFolder);
+    } catch (const app::ConfigError &e) {
+        return fail(e.message());
+    } catch (const base::UserError &e) {
+        return fail(e.message());
+    } catch (const db::DbError &e) {
+        return fail(QStringLiteral("印刷データを読めません: ") + e.message());
+    }
+
+    if (toPdf) {
+        const output::EstimateDocument printed(
+                std::move(loaded.estimate), std::move(loaded.office), kind);
+        try {
+            output::writePdf(QDir(programFolder).absoluteFilePath(parser.value(pdf)),
+                             printed.title(),
+                             printed.pageCount(),
+                             [&printed](QPainter &painter, int page, QSet<char32_t> *drawn) {
+                                 printed.paintPage(painter, page, drawn);
+                             });
+        } catch (const base::UserError &e) {
+            return fail(e.message());
+        }
+        return 0;
+    }
+
+    output::PrintWindow window(std::move(loaded.estimate), std::move(loaded.office), messages);
+    window.chooseDocument(kind);
+    output::PrintWindowChannel channel(programFolder);
+    QObject::connect(
+            &channel, &output::PrintWindowChannel::closeRequested, &window, &QWidget::close);
+    window.show();
+    return application.exec();
+}

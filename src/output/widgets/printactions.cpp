@@ -1,0 +1,199 @@
+#include "printactions.h"
+
+#include "output/listreport.h"
+#include "output/pagecanvas.h"
+#include "output/printcopy.h"
+#include "output/printprograms.h"
+
+#include "base/usererror.h"
+#include "sheet/widgets/coverpage.h"
+#include "sheet/workingsheets.h"
+
+#include <QCoreApplication>
+#include <QDesktopServices>
+#include <QDir>
+#include <QFileInfo>
+#include <QLineEdit>
+#include <QPainter>
+#include <QPrintDialog>
+#include <QPrintPreviewDialog>
+#include <QPrinter>
+#include <QProcess>
+#include <QProgressBar>
+#include <QUrl>
+#include <QWidget>
+
+namespace vela::output {
+
+PrintActions::PrintActions(Setup setup)
+    : QObject(&setup.window)
+    , m_setup(std::move(setup))
+{}
+
+QString PrintActions::manualFileName()
+{
+    return QStringLiteral("IN_00_MITU.PDF");
+}
+
+void PrintActions::noteRegistered()
+{
+    m_setup.sheets.perform([this](db::Transaction &tx) {
+        m_registeredLines = workingLinesDigest(tx);
+        return true;
+    });
+}
+
+std::optional<QString> PrintActions::printProgram()
+{
+    const QString name = estimatePrintProgram();
+    if (!copyFromSharedFolder(m_setup.sharedFolder, m_setup.programFolder, name))
+        m_setup.messages.notice(QStringLiteral("%1 を %2 からコピーできません。"
+                                               "プログラムフォルダーの %1 で印刷します。")
+                                        .arg(name, m_setup.sharedFolder));
+    const std::optional<QString> program = findProgram(m_setup.programFolder, name);
+    if (!program)
+        m_setup.messages.notice(QStringLiteral("見積印刷のプログラム %1 が見つかりません。\n%2")
+                                        .arg(name, m_setup.programFolder));
+    return program;
+}
+
+void PrintActions::printEstimate()
+{
+    const std::optional<sheet::CoverHeader> shown = m_setup.cover.header();
+    if (!shown)
+        return;
+    closePrintWindows(m_setup.programFolder);
+    EstimatePrintContext context{m_setup.sheets,
+                                 m_setup.estimate,
+                                 m_setup.programFolder,
+                                 m_registeredLines,
+                                 m_setup.registerFirst,
+                                 [this](int done, int total) {
+                                     m_setup.progress.setRange(0, total);
+                                     m_setup.progress.setValue(done);
+                                     m_setup.progress.show();
+                                     // One transaction is open meanwhile; the window only
+                                     // repaints.
+                                     QCoreApplication::processEvents(
+                                             QEventLoop::ExcludeUserInputEvents);
+                                 }};
+    const std::optional<PrintHandOver> handedOver = prepareEstimatePrint(context, *shown);
+    m_setup.progress.hide();
+    m_setup.cover.refreshTotals();
+    if (!handedOver)
+        return;
+    const std::optional<QString> program = printProgram();
+    if (!program)
+        return;
+    std::unique_ptr<QProcess> process;
+    try {
+        process = startProgram(*program, m_setup.programFolder);
+    } catch (const base::UserError &e) {
+        m_setup.messages.notice(e.message());
+        return;
+    }
+    // The estimate stays untouchable until the print program has ended.
+    QWidget &window = m_setup.window;
+    const QSize size = window.size();
+    window.setEnabled(false);
+    window.showMinimized();
+    waitForEnd(*process);
+    window.resize(size);
+    window.setEnabled(true);
+    window.showNormal();
+    window.raise();
+    window.activateWindow();
+    for (const char *field : {"E_TUKI01", "E_NEN01"})
+        if (QLineEdit *f = m_setup.cover.field(QLatin1String(field)))
+            f->setFocus();
+    if (process->exitStatus() == QProcess::CrashExit)
+        m_setup.messages.notice(QStringLiteral("見積印刷のプログラムが異常終了しました。"));
+}
+
+void PrintActions::printListEstimate(qint64 number)
+{
+    if (number <= 0
+        || !handOverListEstimate(
+                m_setup.work, m_setup.estimate, m_setup.messages, m_setup.programFolder, number))
+        return;
+    const std::optional<QString> program = printProgram();
+    if (!program)
+        return;
+    try {
+        startDetachedProgram(*program, m_setup.programFolder);
+    } catch (const base::UserError &e) {
+        m_setup.messages.notice(e.message());
+    }
+}
+
+void PrintActions::printList(const QString &title,
+                             const std::vector<reg::EstimateListRow> &rows,
+                             bool preview,
+                             QWidget *parent)
+{
+    const EstimateListReport report(title, rows, m_setup.sheets.clock().today());
+    QPrinter printer(QPrinter::HighResolution);
+    printer.setPageLayout(landscapeA4());
+    printer.setFullPage(true);
+    printer.setDocName(title);
+    const auto paint = [&report](QPrinter *device) {
+        QPainter painter(device);
+        const int first = device->fromPage() > 0 ? device->fromPage() - 1 : 0;
+        const int last = device->toPage() > 0 ? std::min(device->toPage(), report.pageCount())
+                                              : report.pageCount();
+        for (int page = first; page < last; ++page) {
+            if (page > first)
+                device->newPage();
+            report.paintPage(painter, page);
+        }
+    };
+    if (preview) {
+        QPrintPreviewDialog dialog(&printer, parent);
+        dialog.setObjectName(QStringLiteral("LIST_PREVIEW"));
+        dialog.setWindowTitle(title);
+        connect(&dialog, &QPrintPreviewDialog::paintRequested, &dialog, paint);
+        dialog.exec();
+        return;
+    }
+    QPrintDialog dialog(&printer, parent);
+    dialog.setObjectName(QStringLiteral("LIST_PRINT"));
+    dialog.setMinMax(1, report.pageCount());
+    if (dialog.exec() != QDialog::Accepted)
+        return;
+    printer.setPageOrientation(QPageLayout::Landscape);
+    printer.setFullPage(true);
+    paint(&printer);
+}
+
+void PrintActions::openManual()
+{
+    const QString path = QDir(m_setup.programFolder).filePath(manualFileName());
+    if (!QFileInfo::exists(path)) {
+        m_setup.messages.notice(
+                QStringLiteral("マニュアル %1 がプログラムフォルダーにありません。\n%2")
+                        .arg(manualFileName(), m_setup.programFolder));
+        return;
+    }
+    if (!QDesktopServices::openUrl(QUrl::fromLocalFile(path)))
+        m_setup.messages.notice(QStringLiteral("%1 を開くアプリケーションが見つかりません。")
+                                        .arg(manualFileName()));
+}
+
+void PrintActions::startOrderPrint()
+{
+    const QString name = orderPrintProgram();
+    const std::optional<QString> program = findProgram(m_setup.programFolder, name);
+    if (!program) {
+        m_setup.messages.notice(
+                QStringLiteral("発注印刷のプログラム %1 がインストールされていません。\n%2")
+                        .arg(name, m_setup.programFolder));
+        return;
+    }
+    try {
+        startDetachedProgram(*program, m_setup.programFolder);
+    } catch (const base::UserError &e) {
+        m_setup.messages.notice(e.message());
+    }
+}
+
+} // namespace vela::output
