@@ -132,23 +132,23 @@ EstimateDocument::EstimateDocument(PrintEstimate estimate, Office office, Docume
         double width;
         bool figure;
     };
-    static const Spec estimateColumns[] = {{"名　　称", 70, false},
-                                           {"摘　　要", 62, false},
-                                           {"数　量", 22, true},
+    static const Spec estimateColumns[] = {{"名称", 70, false},
+                                           {"摘要", 62, false},
+                                           {"数量", 22, true},
                                            {"単位", 13, false},
-                                           {"単　価", 28, true},
-                                           {"金　額", 32, true},
-                                           {"備　　考", 46, false}};
-    static const Spec budgetColumns[] = {{"名　　称", 54, false},
-                                         {"摘　　要", 42, false},
+                                           {"単価", 28, true},
+                                           {"金額", 32, true},
+                                           {"備考", 46, false}};
+    static const Spec budgetColumns[] = {{"名称", 54, false},
+                                         {"摘要", 42, false},
                                          {"実行数量", 20, true},
                                          {"単位", 11, false},
-                                         {"原　価", 24, true},
+                                         {"原価", 24, true},
                                          {"実行予算", 27, true},
                                          {"見積金額", 27, true},
                                          {"粗利益", 25, true},
                                          {"利益率", 15, true},
-                                         {"備　考", 28, false}};
+                                         {"備考", 28, false}};
     double left = leftEdge;
     const auto add = [&](const Spec &s) {
         m_columns.push_back({QString::fromUtf8(s.title), left * mm, s.width * mm, s.figure});
@@ -249,8 +249,7 @@ EstimateDocument::Section EstimateDocument::sheetSection(const QString &caption,
         estimate += section.lines.back().estimate;
         budget += section.lines.back().budget;
     }
-    section.closing.push_back(
-            figuresRow(RowKind::Total, QStringLiteral("合　　計"), estimate, budget));
+    section.closing.push_back(figuresRow(RowKind::Total, QStringLiteral("合計"), estimate, budget));
     return section;
 }
 
@@ -259,10 +258,10 @@ std::vector<EstimateDocument::Row> EstimateDocument::summaryClosing(qint64 estim
 {
     const sheet::CoverHeader &h = m_estimate.header;
     std::vector<Row> rows;
-    rows.push_back(figuresRow(RowKind::Total, QStringLiteral("合　　計"), estimate, budget));
+    rows.push_back(figuresRow(RowKind::Total, QStringLiteral("合計"), estimate, budget));
     if (m_kind == DocumentKind::Estimate) {
         if (h.discount != 0)
-            rows.push_back(figuresRow(RowKind::Total, QStringLiteral("値　　引"), -h.discount, 0));
+            rows.push_back(figuresRow(RowKind::Total, QStringLiteral("値引"), -h.discount, 0));
         Row tax;
         if (h.rounding == sheet::TaxRounding::IncludedInPrices) {
             tax = figuresRow(RowKind::Total, QStringLiteral("消費税"), 0, 0);
@@ -275,9 +274,9 @@ std::vector<EstimateDocument::Row> EstimateDocument::summaryClosing(qint64 estim
                              0);
         }
         rows.push_back(tax);
-        rows.push_back(figuresRow(RowKind::GrandTotal, QStringLiteral("総　合　計"), h.total, 0));
+        rows.push_back(figuresRow(RowKind::GrandTotal, QStringLiteral("総合計"), h.total, 0));
     } else if (h.discount != 0) {
-        Row discount = figuresRow(RowKind::Total, QStringLiteral("値　　引"), -h.discount, 0);
+        Row discount = figuresRow(RowKind::Total, QStringLiteral("値引"), -h.discount, 0);
         discount.cells[5].clear();
         discount.cells[8].clear();
         rows.push_back(discount);
@@ -292,7 +291,7 @@ std::vector<EstimateDocument::Row> EstimateDocument::summaryClosing(qint64 estim
 std::vector<EstimateDocument::Section> EstimateDocument::sections() const
 {
     std::vector<Section> all;
-    Section summary = sheetSection(QStringLiteral("集　計　表"), m_estimate.summary);
+    Section summary = sheetSection(QStringLiteral("【集計表】"), m_estimate.summary);
     qint64 estimate = 0;
     qint64 budget = 0;
     for (const Row &row : summary.lines) {
@@ -308,15 +307,15 @@ std::vector<EstimateDocument::Section> EstimateDocument::sections() const
     };
     for (const PrintNode &workType : m_estimate.summary) {
         Section breakdown = sheetSection(
-                QStringLiteral("内　訳　書　　") + workTypeCaption(workType.line), workType.lower);
+                QStringLiteral("【内訳書】") + workTypeCaption(workType.line), workType.lower);
         if (!printed(breakdown))
             continue;
         breakdown.newPage = true;
         all.push_back(std::move(breakdown));
         for (const PrintNode &line : workType.lower) {
             Section detail
-                    = sheetSection(QStringLiteral("明　細　書　　") + workTypeCaption(workType.line)
-                                           + QStringLiteral("　＞　") + breakdownCaption(line.line),
+                    = sheetSection(QStringLiteral("【明細書】") + workTypeCaption(workType.line)
+                                           + QStringLiteral(" ＞ ") + breakdownCaption(line.line),
                                    line.lower);
             if (printed(detail))
                 all.push_back(std::move(detail));
@@ -395,13 +394,13 @@ void EstimateDocument::paintTablePage(PageCanvas &canvas, const Page &page, int 
                 gothic(11),
                 Qt::AlignLeft | Qt::AlignVCenter);
     canvas.text(area(leftEdge, 15, 120, 6),
-                QStringLiteral("得 意 先　") + addressedCustomer(h.names[0]),
+                QStringLiteral("得意先　") + addressedCustomer(h.names[0]),
                 gothic(9),
                 Qt::AlignLeft | Qt::AlignVCenter);
     canvas.text(area(135, 8, 70, 9),
-                m_kind == DocumentKind::Estimate ? QStringLiteral("見 積 内 訳 明 細 書")
-                                                 : QStringLiteral("実 行 予 算 書"),
-                mincho(15, true),
+                m_kind == DocumentKind::Estimate ? QStringLiteral("見積内訳明細書")
+                                                 : QStringLiteral("実行予算書"),
+                mincho(16, true),
                 Qt::AlignHCenter | Qt::AlignVCenter);
     canvas.text(area(210, 8, rightEdge - 210, 7),
                 QStringLiteral("見積番号　%1").arg(h.estimateNo.value_or(0)),
@@ -422,6 +421,14 @@ void EstimateDocument::paintTablePage(PageCanvas &canvas, const Page &page, int 
                     c.title,
                     gothic(8.5, true),
                     Qt::AlignCenter);
+    const auto columnRules = [&](const QRectF &band) {
+        canvas.painter().setPen(QPen(ruleGrey, 0.1 * mm));
+        for (size_t c = 1; c < m_columns.size(); ++c)
+            canvas.painter().drawLine(QPointF(m_columns[c].left, band.top()),
+                                      QPointF(m_columns[c].left, band.bottom()));
+    };
+    columnRules(header);
+    canvas.line(header.left(), header.bottom(), header.right(), header.bottom(), 0.3);
 
     const double bottom = rowsTop + rowHeight * double(page.rows.size());
     for (size_t i = 0; i < page.rows.size(); ++i) {
@@ -430,7 +437,7 @@ void EstimateDocument::paintTablePage(PageCanvas &canvas, const Page &page, int 
         const QRectF band = area(leftEdge, top, width, rowHeight);
         switch (row.kind) {
         case RowKind::Title:
-            canvas.fill(band, titleShade);
+            canvas.fill(band, subtotalShade);
             canvas.text(band.adjusted(2 * mm, 0, -2 * mm, 0),
                         row.cells[0],
                         gothic(9.5, true),
@@ -443,6 +450,7 @@ void EstimateDocument::paintTablePage(PageCanvas &canvas, const Page &page, int 
         case RowKind::GrandTotal: {
             if (row.subtotal || row.kind == RowKind::CarriedIn || row.kind == RowKind::CarriedOut)
                 canvas.fill(band, subtotalShade);
+            columnRules(band);
             const bool bold = row.kind == RowKind::Total || row.kind == RowKind::GrandTotal;
             if (bold)
                 canvas.line(band.left(), band.top(), band.right(), band.top(), 0.35);
@@ -464,11 +472,6 @@ void EstimateDocument::paintTablePage(PageCanvas &canvas, const Page &page, int 
         canvas.painter().drawLine(QPointF(band.left(), band.bottom()),
                                   QPointF(band.right(), band.bottom()));
     }
-    // Column rules and the frame.
-    canvas.painter().setPen(QPen(ruleGrey, 0.1 * mm));
-    for (size_t c = 1; c < m_columns.size(); ++c)
-        canvas.painter().drawLine(QPointF(m_columns[c].left, columnHeaderTop * mm),
-                                  QPointF(m_columns[c].left, bottom * mm));
     canvas.frame(area(leftEdge, columnHeaderTop, width, bottom - columnHeaderTop), 0.3);
 
     canvas.text(area(leftEdge, 201, 150, 5),
@@ -511,7 +514,7 @@ void EstimateDocument::paintOffice(PageCanvas &canvas, double left, double top, 
     const double box = 17;
     const double boxesTop = std::max(y + 4, top + 52);
     const QStringList captions
-            = {QStringLiteral("承　認"), QStringLiteral("確　認"), QStringLiteral("担　当")};
+            = {QStringLiteral("承認"), QStringLiteral("確認"), QStringLiteral("担当")};
     for (int i = 0; i < 3; ++i) {
         const double x = right - box * double(3 - i);
         canvas.frame(area(x, boxesTop, box, box + 4), 0.2);
@@ -548,7 +551,7 @@ void EstimateDocument::paintRemarks(PageCanvas &canvas, double top, double botto
                 titleShade);
     canvas.line(29 * mm, top * mm, 29 * mm, bottom * mm, 0.2);
     canvas.text(area(15, top, 14, bottom - top),
-                QStringLiteral("備　考"),
+                QStringLiteral("備考"),
                 gothic(10, true),
                 Qt::AlignCenter);
     const int lines = int(std::max(left.size(), right.size()));
@@ -573,17 +576,17 @@ void EstimateDocument::paintCover(PageCanvas &canvas) const
     const sheet::CoverHeader &h = m_estimate.header;
     const bool budget = m_kind == DocumentKind::Budget;
     canvas.text(area(0, 11, pageWidth, 15),
-                budget ? QStringLiteral("実　行　予　算　書") : QStringLiteral("御　見　積　書"),
-                mincho(26, true),
+                budget ? QStringLiteral("実行予算書") : QStringLiteral("御見積書"),
+                mincho(30, true),
                 Qt::AlignCenter);
-    canvas.line(96 * mm, 27.5 * mm, 201 * mm, 27.5 * mm, 0.45);
-    canvas.line(96 * mm, 28.5 * mm, 201 * mm, 28.5 * mm, 0.2);
+    canvas.line(113 * mm, 27.5 * mm, 184 * mm, 27.5 * mm, 0.45);
+    canvas.line(113 * mm, 28.5 * mm, 184 * mm, 28.5 * mm, 0.2);
     canvas.text(area(205, 11, rightEdge - 205, 6),
                 QStringLiteral("見積番号　%1").arg(h.estimateNo.value_or(0)),
                 gothic(10),
                 Qt::AlignRight | Qt::AlignVCenter);
     canvas.text(area(205, 17.5, rightEdge - 205, 6),
-                QStringLiteral("発 行 日　") + dateText(h.issueDate),
+                QStringLiteral("発行日　") + dateText(h.issueDate),
                 gothic(10),
                 Qt::AlignRight | Qt::AlignVCenter);
 
@@ -598,7 +601,7 @@ void EstimateDocument::paintCover(PageCanvas &canvas) const
                     Qt::AlignLeft | Qt::AlignBottom);
         canvas.line(left * mm, 50 * mm, right * mm, 50 * mm, 0.4);
         canvas.text(area(left, 52, width, 6),
-                    QStringLiteral("得 意 先　") + addressedCustomer(h.names[0]),
+                    QStringLiteral("得意先　") + addressedCustomer(h.names[0]),
                     gothic(10.5),
                     Qt::AlignLeft | Qt::AlignVCenter);
     } else {
@@ -631,12 +634,12 @@ void EstimateDocument::paintCover(PageCanvas &canvas) const
     if (budget) {
         if (h.discount != 0) {
             figure(QStringLiteral("見積金額"), totalAmount(h.estimate), false);
-            figure(QStringLiteral("値　　引"), totalAmount(-h.discount), false);
+            figure(QStringLiteral("値引"), totalAmount(-h.discount), false);
         }
         figure(QStringLiteral("契約金額（税抜）"), totalAmount(revised), false);
         figure(QStringLiteral("実行予算"), totalAmount(h.budget), false);
-        figure(QStringLiteral("粗 利 益"), totalAmount(revised - h.budget), true);
-        figure(QStringLiteral("利 益 率"),
+        figure(QStringLiteral("粗利益"), totalAmount(revised - h.budget), true);
+        figure(QStringLiteral("利益率"),
                rateText(sheet::profitRate(revised - h.budget, revised)),
                true);
     } else {
@@ -658,7 +661,7 @@ void EstimateDocument::paintCover(PageCanvas &canvas) const
         y += 21;
         if (h.discount != 0) {
             figure(QStringLiteral("見積金額"), totalAmount(h.estimate), false);
-            figure(QStringLiteral("値　　引"), totalAmount(-h.discount), false);
+            figure(QStringLiteral("値引"), totalAmount(-h.discount), false);
         }
         figure(QStringLiteral("工事価格"), totalAmount(revised), false);
         if (h.rounding == sheet::TaxRounding::IncludedInPrices)
@@ -676,7 +679,7 @@ void EstimateDocument::paintCover(PageCanvas &canvas) const
     if (!budget)
         facts.emplace_back(QStringLiteral("工事名称"), h.names[1]);
     facts.emplace_back(QStringLiteral("工事場所"), h.names[2]);
-    facts.emplace_back(QStringLiteral("工　　期"), h.memo(3));
+    facts.emplace_back(QStringLiteral("工期"), h.memo(3));
     facts.emplace_back(QStringLiteral("支払条件"), h.memo(4));
     facts.emplace_back(QStringLiteral("有効期限"), h.names[3]);
     for (const auto &[label, value] : facts) {

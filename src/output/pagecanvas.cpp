@@ -78,6 +78,11 @@ QFont mincho(double points, bool bold)
     return face({QStringLiteral("Noto Serif CJK JP"), QStringLiteral("IPAexMincho")}, points, bold);
 }
 
+QList<QFont> documentFaces()
+{
+    return {gothic(10), gothic(10, true), mincho(10), mincho(10, true)};
+}
+
 PageCanvas::PageCanvas(QPainter &painter, QSet<char32_t> *drawn)
     : m_painter(painter)
     , m_drawn(drawn)

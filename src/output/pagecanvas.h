@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QFont>
+#include <QList>
 #include <QPageLayout>
 #include <QRectF>
 #include <QSet>
@@ -20,6 +21,8 @@ QPageLayout landscapeA4();
 // the figures, the mincho face for titles.
 QFont gothic(double points, bool bold = false);
 QFont mincho(double points, bool bold = false);
+// Every face the documents use (gothic and mincho, regular and bold).
+QList<QFont> documentFaces();
 
 // One page being painted: the painter's coordinates become hundredths of a millimetre from the
 // paper's top left corner, whatever the device's resolution. Every text drawn is noted in

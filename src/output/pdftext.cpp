@@ -7,6 +7,7 @@
 #include <QBuffer>
 #include <QPainter>
 #include <QPdfWriter>
+#include <QRawFont>
 #include <QSaveFile>
 
 #include <qpdf/Buffer.hh>
@@ -22,30 +23,18 @@ namespace vela::output {
 
 namespace {
 
-// Pairs of characters that CJK fonts draw with one glyph but NFKC does not join.
-char32_t sameGlyphPartner(char32_t c)
-{
-    switch (c) {
-    case 0x301C: // 〜 WAVE DASH
-        return 0xFF5E;
-    case 0xFF5E: // ～ FULLWIDTH TILDE
-        return 0x301C;
-    default:
-        return 0;
-    }
-}
+// Where to look for the code points Qt may name instead of the character drawn: the lowest
+// code point of a glyph is never above the character, and the characters that share glyphs
+// with ideographs, kana and Japanese punctuation lie in these blocks (punctuation, symbols,
+// the radicals, CJK symbols).
+constexpr char32_t twinsFrom = 0x2000;
+constexpr char32_t twinsTo = 0x33FF;
 
-std::optional<char32_t> drawnInstead(char32_t target, const QSet<char32_t> &drawn)
+std::vector<quint32> glyphsOf(const QRawFont &font, const std::vector<char32_t> &characters)
 {
-    if (drawn.contains(target))
-        return std::nullopt;
-    const QList<uint> folded
-            = QString::fromUcs4(&target, 1).normalized(QString::NormalizationForm_KC).toUcs4();
-    if (folded.size() == 1 && drawn.contains(folded.front()))
-        return char32_t(folded.front());
-    if (const char32_t partner = sameGlyphPartner(target); partner && drawn.contains(partner))
-        return partner;
-    return std::nullopt;
+    const QString text = QString::fromUcs4(characters.data(), qsizetype(characters.size()));
+    QList<quint32> glyphs = font.glyphIndexesForString(text);
+    return std::vector<quint32>(glyphs.begin(), glyphs.end());
 }
 
 QString hexOf(const QString &text)
@@ -57,7 +46,7 @@ QString hexOf(const QString &text)
 }
 
 // A target as the CMap writes it (UTF-16BE in hex), repaired when it is one character.
-QString repairedTarget(const QString &hex, const QSet<char32_t> &drawn)
+QString repairedTarget(const QString &hex, const QHash<char32_t, char32_t> &twins)
 {
     if (hex.size() % 4 != 0)
         return hex;
@@ -67,8 +56,11 @@ QString repairedTarget(const QString &hex, const QSet<char32_t> &drawn)
     const QList<uint> characters = text.toUcs4();
     if (characters.size() != 1)
         return hex;
-    const auto instead = drawnInstead(characters.front(), drawn);
-    return instead ? hexOf(QString::fromUcs4(&*instead, 1)) : hex;
+    const auto twin = twins.find(characters.front());
+    if (twin == twins.end())
+        return hex;
+    const char32_t drawn = twin.value();
+    return hexOf(QString::fromUcs4(&drawn, 1));
 }
 
 // The tokens of a CMap section: <hex>, [ and ], with what lies between kept as it is.
@@ -115,7 +107,7 @@ QString hexToken(const QString &hex)
 }
 
 // bfchar: pairs of <code> <target>.
-QString repairChars(const QString &section, const QSet<char32_t> &drawn)
+QString repairChars(const QString &section, const QHash<char32_t, char32_t> &twins)
 {
     QString out;
     int hexCount = 0;
@@ -124,13 +116,13 @@ QString repairChars(const QString &section, const QSet<char32_t> &drawn)
             out += t.text;
             continue;
         }
-        out += hexToken(++hexCount % 2 == 0 ? repairedTarget(t.text, drawn) : t.text);
+        out += hexToken(++hexCount % 2 == 0 ? repairedTarget(t.text, twins) : t.text);
     }
     return out;
 }
 
 // bfrange: <first> <last> followed by one target (counting up from it) or [ one per code ].
-QString repairRanges(const QString &section, const QSet<char32_t> &drawn)
+QString repairRanges(const QString &section, const QHash<char32_t, char32_t> &twins)
 {
     QString out;
     const std::vector<Token> all = tokens(section);
@@ -152,7 +144,7 @@ QString repairRanges(const QString &section, const QSet<char32_t> &drawn)
             break;
         case Token::Hex:
             if (inArray) {
-                out += hexToken(repairedTarget(t.text, drawn));
+                out += hexToken(repairedTarget(t.text, twins));
             } else if (codes.size() < 2) {
                 codes.push_back(t.text);
                 out += hexToken(t.text);
@@ -169,7 +161,7 @@ QString repairRanges(const QString &section, const QSet<char32_t> &drawn)
                             = QStringLiteral("%1")
                                       .arg(start + (code - first), 4, 16, QLatin1Char('0'))
                                       .toUpper();
-                    const QString repaired = repairedTarget(hex, drawn);
+                    const QString repaired = repairedTarget(hex, twins);
                     changed = changed || repaired != hex;
                     targets.append(hexToken(repaired));
                 }
@@ -185,8 +177,8 @@ QString repairRanges(const QString &section, const QSet<char32_t> &drawn)
 QString repairSections(const QString &cmap,
                        const QString &begin,
                        const QString &end,
-                       QString (*repair)(const QString &, const QSet<char32_t> &),
-                       const QSet<char32_t> &drawn)
+                       QString (*repair)(const QString &, const QHash<char32_t, char32_t> &),
+                       const QHash<char32_t, char32_t> &twins)
 {
     QString out;
     qsizetype from = 0;
@@ -197,7 +189,7 @@ QString repairSections(const QString &cmap,
             break;
         const qsizetype inner = open + begin.size();
         out += cmap.mid(from, inner - from);
-        out += repair(cmap.mid(inner, close - inner), drawn);
+        out += repair(cmap.mid(inner, close - inner), twins);
         from = close;
     }
     out += cmap.mid(from);
@@ -206,20 +198,58 @@ QString repairSections(const QString &cmap,
 
 } // namespace
 
-QByteArray repairTextMap(const QByteArray &cmap, const QSet<char32_t> &drawn)
+QHash<char32_t, char32_t> glyphTwins(const QSet<char32_t> &drawn, const QList<QFont> &faces)
+{
+    // One glyph per character needs characters of one UTF-16 unit.
+    std::vector<char32_t> shown;
+    for (char32_t c : drawn)
+        if (c <= 0xFFFF)
+            shown.push_back(c);
+    std::vector<char32_t> candidates;
+    for (char32_t c = twinsFrom; c <= twinsTo; ++c)
+        if (!drawn.contains(c))
+            candidates.push_back(c);
+    QHash<char32_t, char32_t> twins;
+    for (const QFont &face : faces) {
+        const QRawFont font = QRawFont::fromFont(face, QFontDatabase::Japanese);
+        if (!font.isValid())
+            continue;
+        // Each glyph of a drawn character, and whether more than one drawn character has it.
+        QHash<quint32, std::optional<char32_t>> drawnGlyphs;
+        const std::vector<quint32> glyphs = glyphsOf(font, shown);
+        for (size_t i = 0; i < shown.size() && i < glyphs.size(); ++i) {
+            if (glyphs[i] == 0)
+                continue;
+            const auto found = drawnGlyphs.find(glyphs[i]);
+            if (found == drawnGlyphs.end())
+                drawnGlyphs.insert(glyphs[i], shown[i]);
+            else if (found.value() != shown[i])
+                found.value().reset();
+        }
+        const std::vector<quint32> candidateGlyphs = glyphsOf(font, candidates);
+        for (size_t i = 0; i < candidates.size() && i < candidateGlyphs.size(); ++i) {
+            const auto found = drawnGlyphs.find(candidateGlyphs[i]);
+            if (candidateGlyphs[i] != 0 && found != drawnGlyphs.end() && found.value())
+                twins.insert(candidates[i], *found.value());
+        }
+    }
+    return twins;
+}
+
+QByteArray repairTextMap(const QByteArray &cmap, const QHash<char32_t, char32_t> &twins)
 {
     QString text = QString::fromLatin1(cmap);
     text = repairSections(text,
                           QStringLiteral("beginbfrange"),
                           QStringLiteral("endbfrange"),
                           repairRanges,
-                          drawn);
+                          twins);
     text = repairSections(
-            text, QStringLiteral("beginbfchar"), QStringLiteral("endbfchar"), repairChars, drawn);
+            text, QStringLiteral("beginbfchar"), QStringLiteral("endbfchar"), repairChars, twins);
     return text.toLatin1();
 }
 
-QByteArray repairPdfText(const QByteArray &pdf, const QSet<char32_t> &drawn)
+QByteArray repairPdfText(const QByteArray &pdf, const QHash<char32_t, char32_t> &twins)
 {
     try {
         QPDF document;
@@ -233,7 +263,7 @@ QByteArray repairPdfText(const QByteArray &pdf, const QSet<char32_t> &drawn)
             const std::shared_ptr<Buffer> data = map.getStreamData(qpdf_dl_generalized);
             const QByteArray before(reinterpret_cast<const char *>(data->getBuffer()),
                                     qsizetype(data->getSize()));
-            const QByteArray after = repairTextMap(before, drawn);
+            const QByteArray after = repairTextMap(before, twins);
             if (after != before)
                 map.replaceStreamData(after.toStdString(),
                                       QPDFObjectHandle::newNull(),
@@ -272,7 +302,7 @@ void writePdf(const QString &path, const QString &title, int pages, const PagePa
             paint(painter, page, &drawn);
         }
     }
-    const QByteArray repaired = repairPdfText(buffer.data(), drawn);
+    const QByteArray repaired = repairPdfText(buffer.data(), glyphTwins(drawn, documentFaces()));
     if (file.write(repaired) != repaired.size() || !file.commit())
         throw base::UserError(
                 QStringLiteral("PDF を書き込めません: %1（%2）").arg(path, file.errorString()));

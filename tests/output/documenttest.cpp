@@ -1,5 +1,6 @@
 #include "output/estimatedocument.h"
 #include "output/listreport.h"
+#include "output/pagecanvas.h"
 #include "output/pdftext.h"
 #include "output/printdata.h"
 
@@ -105,32 +106,42 @@ private slots:
     void textMapNamesTheCharactersDrawn_data()
     {
         QTest::addColumn<QString>("cmap");
-        QTest::addColumn<QString>("drawn");
         QTest::addColumn<QString>("repaired");
         const QString head = u"2 beginbfrange\n<0000> <0000> <0000>\n"_qs;
-        QTest::newRow("radical of a drawn ideograph")
-                << head + u"<0001> <0003> [<5FA1> <2F92> <7A4D>]\nendbfrange"_qs << u"御見積"_qs
+        QTest::newRow("radical in an array")
+                << head + u"<0001> <0003> [<5FA1> <2F92> <7A4D>]\nendbfrange"_qs
                 << head + u"<0001> <0003> [<5FA1> <898B> <7A4D>]\nendbfrange"_qs;
-        QTest::newRow("a radical that was drawn stays")
-                << head + u"<0001> <0001> [<2F92>]\nendbfrange"_qs << u"⾒"_qs
-                << head + u"<0001> <0001> [<2F92>]\nendbfrange"_qs;
-        QTest::newRow("wave dash drawn as fullwidth tilde")
-                << u"1 beginbfchar\n<0004> <301C>\nendbfchar"_qs << u"1～2"_qs
-                << u"1 beginbfchar\n<0004> <FF5E>\nendbfchar"_qs;
-        QTest::newRow("both wave dashes drawn: left alone")
-                << u"1 beginbfchar\n<0004> <301C>\nendbfchar"_qs << u"〜～"_qs
-                << u"1 beginbfchar\n<0004> <301C>\nendbfchar"_qs;
+        QTest::newRow("single character") << u"1 beginbfchar\n<0004> <301C>\nendbfchar"_qs
+                                          << u"1 beginbfchar\n<0004> <FF5E>\nendbfchar"_qs;
         QTest::newRow("a counting range written out when one of it changes")
-                << u"1 beginbfrange\n<0005> <0006> <2F92>\nendbfrange"_qs << u"見角"_qs
-                << u"1 beginbfrange\n<0005> <0006> [<898B> <89D2>]\nendbfrange"_qs;
+                << u"1 beginbfrange\n<0005> <0006> <2F91>\nendbfrange"_qs
+                << u"1 beginbfrange\n<0005> <0006> [<2F91> <898B>]\nendbfrange"_qs;
+        QTest::newRow("a counting range that keeps its targets")
+                << u"1 beginbfrange\n<0005> <0006> <0031>\nendbfrange"_qs
+                << u"1 beginbfrange\n<0005> <0006> <0031>\nendbfrange"_qs;
     }
     void textMapNamesTheCharactersDrawn()
     {
         QFETCH(QString, cmap);
-        QFETCH(QString, drawn);
         QFETCH(QString, repaired);
-        QCOMPARE(QString::fromLatin1(output::repairTextMap(cmap.toLatin1(), drawnOf(drawn))),
-                 repaired);
+        const QHash<char32_t, char32_t> twins = {{0x2F92, 0x898B}, {0x301C, 0xFF5E}};
+        QCOMPARE(QString::fromLatin1(output::repairTextMap(cmap.toLatin1(), twins)), repaired);
+    }
+
+    void radicalsAndWaveDashFindTheCharactersDrawnWithTheirGlyph()
+    {
+        const auto twins = output::glyphTwins(drawnOf(u"見積 西区 青葉 長津田 1～2"_qs),
+                                              output::documentFaces());
+        QCOMPARE(twins.value(0x2F92), char32_t(0x898B)); // ⾒ → 見
+        QCOMPARE(twins.value(0x2EC4), char32_t(0x897F)); // ⻄ → 西
+        QCOMPARE(twins.value(0x2ED8), char32_t(0x9752)); // ⻘ → 青
+        QCOMPARE(twins.value(0x2ED1), char32_t(0x9577)); // ⻑ → 長
+        QCOMPARE(twins.value(0x301C), char32_t(0xFF5E)); // 〜 → ～
+        // Characters drawn, and glyphs no drawn character has, keep their own names.
+        QVERIFY(!twins.contains(0x898B));
+        QVERIFY(!twins.contains(0x2F2F)); // ⼯ (工 was not drawn)
+        // Drawn both ways: nothing to tell them apart.
+        QVERIFY(!output::glyphTwins(drawnOf(u"〜～"_qs), output::documentFaces()).contains(0x301C));
     }
 
     void linesHangUnderTheirParentsInSheetOrder()
@@ -198,7 +209,7 @@ private slots:
         const QString label = sheet::subtotalLabelText();
         // The blank row between two lines stays; the trailing blank rows do not print.
         QCOMPARE(rows,
-                 (QStringList{u"1 | 0:内　訳　書　　内装工事"_qs,
+                 (QStringList{u"1 | 0:【内訳書】内装工事"_qs,
                               u"0 | 0:床 | 2:2.00 | 4:1,500 | 5:3,000"_qs,
                               u"0 | 0:壁 | 2:1.00 | 4:700 | 5:700"_qs,
                               u"0 | 0:"_qs + rule + u" | 1:"_qs + label
@@ -207,7 +218,7 @@ private slots:
                               u"0"_qs,
                               u"0 | 0:フローリング張り | 2:10.00 | 4:9,850 | 5:98,500"_qs,
                               u"0 | 2:1.00 | 4:100 | 5:100"_qs,
-                              u"4 | 0:合　　計 | 5:108,472"_qs}));
+                              u"4 | 0:合計 | 5:108,472"_qs}));
     }
 
     void aSheetOverAPageBreakCarriesItsRunningTotal()
@@ -247,5 +258,5 @@ private slots:
     }
 };
 
-QTEST_GUILESS_MAIN(DocumentTest)
+QTEST_MAIN(DocumentTest)
 #include "documenttest.moc"

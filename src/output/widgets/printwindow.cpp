@@ -49,7 +49,7 @@ PrintWindow::PrintWindow(PrintEstimate estimate,
         return b;
     };
     QPushButton *print = button(
-            "BT_PRINT", QStringLiteral("印　刷"), QStringLiteral("プリンターに印刷します。"));
+            "BT_PRINT", QStringLiteral("印刷"), QStringLiteral("プリンターに印刷します。"));
     QPushButton *pdf = button(
             "BT_PDF", QStringLiteral("PDF保存"), QStringLiteral("PDFファイルに保存します。"));
     QPushButton *larger = button("BT_ZOOMIN", QStringLiteral("拡大"), QString());
