@@ -191,10 +191,6 @@ const std::vector<PlannedButton> &plannedCoverButtons()
             {QStringLiteral("SB_DATA"), QStringLiteral("見積データ"), QString()},
             {QStringLiteral("SB_KAKO"), QStringLiteral("過去単価"), QString()},
             {QStringLiteral("SB_SAISIN"), QStringLiteral("最新単価"), QString()},
-            {QStringLiteral("SB_HACHU"), QStringLiteral("発注印刷"), QString()},
-            {QStringLiteral("SB_PRINT"),
-             QStringLiteral("印　刷"),
-             QStringLiteral("見積書・実行予算書を印刷します。")},
     };
     return buttons;
 }

@@ -8,6 +8,8 @@
 #include "maintenanceform.h"
 #include "registeractions.h"
 
+#include "output/widgets/printactions.h"
+
 #include "app/viewscale.h"
 
 #include "db/dberror.h"
@@ -76,6 +78,7 @@ MainWindow::MainWindow(Session &session, base::Messages &messages, QWidget *pare
     buildToolBar();
     buildEditBar();
     m_register = new RegisterActions(session, messages, *m_sheets, *m_cover, *m_progress, *this);
+    buildPrinting();
     buildEstimateMenu();
     buildEditMenu();
     buildMasterMenu();
@@ -189,6 +192,17 @@ void MainWindow::buildToolBar()
                            QStringLiteral("画面の文字サイズを縮小表示します。"));
     connect(smaller, &QToolButton::clicked, this, [this] { zoom(false); });
     plannedButtons(3, planned.size());
+    auto *order = button(QStringLiteral("SB_HACHU"), QStringLiteral("発注印刷"), QString());
+    m_coverActions.push_back(bar->actions().constLast());
+    connect(order, &QToolButton::clicked, this, [this] { m_print->startOrderPrint(); });
+    auto *print = button(QStringLiteral("SB_PRINT"),
+                         QStringLiteral("印　刷"),
+                         QStringLiteral("見積書・実行予算書を印刷します。"));
+    connect(print, &QToolButton::clicked, this, [this] { m_print->printEstimate(); });
+    auto *help = button(QStringLiteral("SB_HELP"),
+                        QStringLiteral("ヘルプ"),
+                        QStringLiteral("操作マニュアルを開きます。"));
+    connect(help, &QToolButton::clicked, this, [this] { m_print->openManual(); });
     registerButton(QStringLiteral("SpeedButton24"),
                    QStringLiteral("メンテナンス"),
                    QStringLiteral("データーのバックアップ、レストア、最適化を行います。"),
@@ -234,6 +248,30 @@ void MainWindow::openMaintenance()
     m_cover->field(QStringLiteral("E_NEN01"))->setFocus();
 }
 
+void MainWindow::buildPrinting()
+{
+    m_print = new output::PrintActions({.work = m_session.local(),
+                                        .estimate = m_session.estimate(),
+                                        .messages = m_messages,
+                                        .sheets = *m_sheets,
+                                        .cover = *m_cover,
+                                        .progress = *m_progress,
+                                        .window = *this,
+                                        .programFolder = m_session.settings().programFolder,
+                                        .sharedFolder = m_session.settings().programPath,
+                                        .registerFirst = [this]() -> std::optional<qint64> {
+                                            if (!m_register->registerEstimate(true).succeeded)
+                                                return std::nullopt;
+                                            const auto shown = m_cover->header();
+                                            return shown ? shown->estimateNo : std::nullopt;
+                                        }});
+    connect(m_register,
+            &RegisterActions::registered,
+            m_print,
+            &output::PrintActions::noteRegistered);
+    m_register->setPrinting(m_print);
+}
+
 void MainWindow::buildEstimateMenu()
 {
     QMenu *menu = menuBar()->addMenu(QStringLiteral("見積"));
@@ -264,6 +302,11 @@ void MainWindow::buildEstimateMenu()
           QStringLiteral("新規作成"),
           QStringLiteral("編集中の見積を消して新規入力状態にします。"),
           &MainWindow::startNewEstimate);
+    menu->addSeparator();
+    QAction *print = menu->addAction(QStringLiteral("印刷 &P"));
+    print->setObjectName(QStringLiteral("MN_PRINT"));
+    print->setStatusTip(QStringLiteral("見積書・実行予算書を印刷します。"));
+    connect(print, &QAction::triggered, this, [this] { m_print->printEstimate(); });
 }
 
 void MainWindow::buildMasterMenu()

@@ -26,6 +26,10 @@ namespace vela::tools {
 class CalculatorWindow;
 }
 
+namespace vela::output {
+class PrintActions;
+}
+
 namespace vela::app {
 
 class RegisterActions;
@@ -48,6 +52,7 @@ public:
     sheet::SheetPage *sheetPage(int level) const { return m_sheetPages[size_t(level - 1)]; }
     QTabWidget *pages() const { return m_pages; }
     RegisterActions &registerActions() { return *m_register; }
+    output::PrintActions &printActions() { return *m_print; }
 
     int sheetFontSize() const { return m_sheetFontSize; }
     bool faceToFace() const { return m_faceToFace; }
@@ -73,6 +78,7 @@ private:
     void registerEstimate();
     void startNewEstimate();
     void openMaintenance();
+    void buildPrinting();
     void showPage(int page);
     // Captions, hints and visibility of the edit buttons and menu entries for the page.
     void applyEditCommands(sheet::Page page);
@@ -106,6 +112,7 @@ private:
     std::vector<std::pair<sheet::SheetCommand, QAction *>> m_menuActions;
     QProgressBar *m_progress = nullptr;
     RegisterActions *m_register = nullptr;
+    output::PrintActions *m_print = nullptr;
     int m_columnView = 2; // 0 estimate, 1 budget, 2 both
     double m_scale = 100;
     int m_sheetFontSize = 0;

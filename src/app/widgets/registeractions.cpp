@@ -2,6 +2,8 @@
 
 #include "app/session.h"
 #include "base/messages.h"
+#include "output/listreport.h"
+#include "output/widgets/printactions.h"
 #include "register/widgets/estimatelistwindow.h"
 #include "register/widgets/registerchoicedialog.h"
 #include "sheet/widgets/coverpage.h"
@@ -64,6 +66,8 @@ reg::RegisterOutcome RegisterActions::registerEstimate(bool withoutQuestion)
     m_progress.hide();
     m_cover.showHeader(*header);
     m_cover.refreshTotals();
+    if (outcome.succeeded)
+        emit registered();
     return outcome;
 }
 
@@ -75,6 +79,7 @@ void RegisterActions::loadFromList()
             m_session.estimate(), m_session.local(), m_messages, m_sheets.clock(), &m_window);
     list.setGridFont(m_gridFont);
     list.setReferenceMode(false);
+    connectPrinting(list);
     if (list.exec() != QDialog::Accepted || list.choice().number <= 0)
         return;
     const sheet::CoverHeader shown = m_cover.header().value_or(sheet::CoverHeader());
@@ -129,9 +134,24 @@ void RegisterActions::pasteFromEstimate(sheet::Level level, int row)
             m_session.estimate(), m_session.local(), m_messages, m_sheets.clock(), &m_window);
     list.setGridFont(m_gridFont);
     list.setReferenceMode(true);
+    connectPrinting(list);
     if (list.exec() != QDialog::Accepted || list.copiedLines() <= 0)
         return;
     m_sheets.pasteRows(level, row, sheet::PasteFrom::ChosenLines);
+}
+
+void RegisterActions::connectPrinting(reg::EstimateListWindow &list)
+{
+    if (!m_printing)
+        return;
+    connect(&list,
+            &reg::EstimateListWindow::estimatePrintRequested,
+            m_printing,
+            &output::PrintActions::printListEstimate);
+    connect(&list, &reg::EstimateListWindow::listPrintRequested, m_printing, [this, &list] {
+        m_printing->printList(
+                output::listTitle(list.searchShown()), list.rows(), list.previewWanted(), &list);
+    });
 }
 
 void RegisterActions::adoptOpenEstimate()

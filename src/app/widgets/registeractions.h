@@ -18,7 +18,12 @@ class WorkingSheets;
 } // namespace vela::sheet
 
 namespace vela::reg {
+class EstimateListWindow;
 class RegisterChoiceDialog;
+} // namespace vela::reg
+
+namespace vela::output {
+class PrintActions;
 }
 
 namespace vela::app {
@@ -57,11 +62,19 @@ public:
     void closeEstimate();
 
     reg::RegisterChoiceDialog &choiceDialog() { return *m_choice; }
+    // The estimate list as 見積呼出 and 見積参照 open it; its print buttons go to `printing`.
+    void setPrinting(output::PrintActions *printing) { m_printing = printing; }
+
     // The estimate list shows its grids in the sheets' font.
     void setGridFont(const QFont &font) { m_gridFont = font; }
 
+signals:
+    // A registering ended with "登録しました。".
+    void registered();
+
 private:
     void showProgress(int done, int total);
+    void connectPrinting(reg::EstimateListWindow &list);
 
     Session &m_session;
     base::Messages &m_messages;
@@ -72,6 +85,7 @@ private:
     reg::RegisterChoiceDialog *m_choice;
     reg::EstimateDesk m_desk;
     QFont m_gridFont;
+    output::PrintActions *m_printing = nullptr;
 };
 
 } // namespace vela::app

@@ -9,6 +9,7 @@
 #include "tools/numberformat.h"
 
 #include <QApplication>
+#include <QCheckBox>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QKeyEvent>
@@ -108,14 +109,17 @@ EstimateListWindow::EstimateListWindow(db::Connection &estimate,
     auto *buttons = new QHBoxLayout;
     for (QPushButton *b : {searchButton, m_load, m_delete, m_template, m_takeAll, status})
         buttons->addWidget(b);
-    for (const QString &caption : {QStringLiteral("見積印刷"),
-                                   QStringLiteral("一覧表印刷"),
-                                   QStringLiteral("ファイル出力")}) {
-        QPushButton *later = button(caption);
-        later->setEnabled(false);
-        later->setToolTip(QStringLiteral("印刷とファイル出力は後の版で使えるようになります。"));
-        buttons->addWidget(later);
-    }
+    QPushButton *printEstimate = button(QStringLiteral("見積印刷"));
+    printEstimate->setObjectName(QStringLiteral("BT_MITU_PRINT"));
+    printEstimate->setToolTip(QStringLiteral("選択中の見積の見積書・実行予算書を印刷します。"));
+    QPushButton *printList = button(QStringLiteral("一覧表印刷"));
+    printList->setObjectName(QStringLiteral("BT_LIST_PRINT"));
+    printList->setToolTip(QStringLiteral("表示中の見積の一覧表を印刷します。"));
+    QPushButton *later = button(QStringLiteral("ファイル出力"));
+    later->setEnabled(false);
+    later->setToolTip(QStringLiteral("ファイル出力は後の版で使えるようになります。"));
+    for (QPushButton *b : {printEstimate, printList, later})
+        buttons->addWidget(b);
     buttons->addStretch();
     buttons->addWidget(resetButton);
     buttons->addWidget(cancel);
@@ -134,6 +138,11 @@ EstimateListWindow::EstimateListWindow(db::Connection &estimate,
     connect(m_delete, &QPushButton::clicked, this, &EstimateListWindow::deleteEstimate);
     connect(status, &QPushButton::clicked, this, &EstimateListWindow::changeStatus);
     connect(resetButton, &QPushButton::clicked, this, &EstimateListWindow::reset);
+    connect(printEstimate, &QPushButton::clicked, this, [this] {
+        if (const EstimateListRow *shown = currentRow())
+            emit estimatePrintRequested(shown->number);
+    });
+    connect(printList, &QPushButton::clicked, this, &EstimateListWindow::listPrintRequested);
     connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
     connect(m_tabs, &QTabWidget::currentChanged, this, &EstimateListWindow::tabShown);
     connect(m_estimates->horizontalHeader(),
@@ -208,6 +217,11 @@ void EstimateListWindow::search()
     m_search = m_panel->search();
     m_sorting.reset();
     reread();
+}
+
+bool EstimateListWindow::previewWanted() const
+{
+    return m_panel->preview()->isChecked();
 }
 
 void EstimateListWindow::sortBy(int column)

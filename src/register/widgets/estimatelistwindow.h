@@ -59,6 +59,18 @@ public:
     // 検索絞込: the list read again from the search panel in the default order.
     void search();
 
+    // The estimates shown on the 見積書 tab and the search panel they were found with.
+    const std::vector<EstimateListRow> &rows() const { return m_rows; }
+    const EstimateSearch &searchShown() const { return m_search; }
+    // The check box プレビュー: the list prints to the preview.
+    bool previewWanted() const;
+
+signals:
+    // 見積印刷 of the current estimate.
+    void estimatePrintRequested(qint64 number);
+    // 一覧表印刷 of the estimates shown.
+    void listPrintRequested();
+
 protected:
     void showEvent(QShowEvent *event) override;
     void hideEvent(QHideEvent *event) override;
