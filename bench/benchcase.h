@@ -66,6 +66,8 @@ struct BenchCase
     Step run = {};
     // Untimed, once after the last run; may be empty.
     Step teardown = {};
+    // Said after the figure, when the case has more to say about what it made (untimed).
+    std::function<QString(const BenchData &)> detail = {};
 };
 
 } // namespace vela::bench

@@ -1,5 +1,6 @@
 #include "cases.h"
 
+#include "printing.h"
 #include "registering.h"
 
 #include "app/maintenance.h"
@@ -380,6 +381,11 @@ RowCounts movesLoad(const BenchData &d)
     return {d.registeredLines, d.registeredLines};
 }
 
+RowCounts readsRegisteredLines(const BenchData &d)
+{
+    return {d.registeredLines, 0};
+}
+
 void loadRegistered(const BenchData &d)
 {
     const reg::LoadRequest request{.work = *d.work,
@@ -564,6 +570,20 @@ const std::vector<BenchCase> &benchCases()
              .setup = prepareRestore,
              .run = restoreEstimateDatabase,
              .teardown = cleanUpRestores},
+            {.name = u"print-copy"_qs,
+             .databases = Databases::WorkAndEstimate,
+             .rows = movesLoad,
+             .traffic = Traffic::LinesToPrintCopy,
+             .changesData = true,
+             .run = copyRegisteredForPrint},
+            // Its raw limit is the fetch of as many lines as the PDF reads from the print copy.
+            {.name = u"print-pdf"_qs,
+             .databases = Databases::WorkAndEstimate,
+             .rows = readsRegisteredLines,
+             .traffic = Traffic::PrintCopyLines,
+             .setup = copyRegisteredForPrint,
+             .run = writeEstimatePdf,
+             .detail = estimatePdfPages},
     };
     return cases;
 }

@@ -260,6 +260,15 @@ double Fixture::rawLimit(Traffic traffic, RowCounts rows)
                 *m_data.estimate, u"DAT_MITUMORI_M"_qs, *m_data.work, u"M_2W"_qs, rows);
     case Traffic::DatabaseFile:
         return fileCopyMilliseconds(m_data.estimateFile);
+    case Traffic::PrintCopyLines:
+        return lineCopyMilliseconds(*m_data.work,
+                                    u"DAT_MITUMORI_M"_qs,
+                                    *m_data.work,
+                                    u"DAT_MITUMORI_M"_qs,
+                                    {rows.read, 0});
+    case Traffic::LinesToPrintCopy:
+        return lineCopyMilliseconds(
+                *m_data.estimate, u"DAT_MITUMORI_M"_qs, *m_data.work, u"DAT_MITUMORI_M"_qs, rows);
     }
     return m_workLines->milliseconds(rows);
 }

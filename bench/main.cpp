@@ -7,8 +7,8 @@
 #include "fixture.h"
 
 #include <QCommandLineParser>
-#include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QGuiApplication>
 #include <QTextStream>
 
 #include <algorithm>
@@ -122,8 +122,13 @@ void measureOn(int size,
     const bool changesData
             = std::any_of(cases.begin(), cases.end(), [](auto *c) { return c->changesData; });
     Fixture fixture(kind.databases, kind.shape, size, changesData, err);
-    for (const BenchCase *c : cases)
+    for (const BenchCase *c : cases) {
         printFigure(out, measure(fixture, *c, runs), tsv);
+        if (c->detail) {
+            err << c->name << ' ' << fixture.size() << ": " << c->detail(fixture.data()) << '\n';
+            err.flush();
+        }
+    }
 }
 
 std::vector<int> parseSizes(const QString &text)
@@ -143,7 +148,10 @@ std::vector<int> parseSizes(const QString &text)
 
 int main(int argc, char **argv)
 {
-    QCoreApplication application(argc, argv);
+    // The print cases lay out pages with fonts, which need a GUI application but no screen.
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QGuiApplication application(argc, argv);
     QTextStream out(stdout);
     QTextStream err(stderr);
 

@@ -43,6 +43,11 @@ enum class Traffic {
     LinesFromEstimate,
     // The Estimate database's file copied as a whole.
     DatabaseFile,
+    // Lines read from DAT_MITUMORI_M of the Estimate database and written into the local
+    // print copy (DAT_MITUMORI_M of the work database).
+    LinesToPrintCopy,
+    // Lines of the local print copy fetched from the work database.
+    PrintCopyLines,
 };
 
 // The least time the link needs to fetch `rows` rows of DAT_MITUMORI_H with one prepared select

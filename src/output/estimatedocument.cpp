@@ -377,7 +377,7 @@ void EstimateDocument::paintPage(QPainter &painter, int page, QSet<char32_t> *dr
 {
     if (page < 0 || page >= pageCount())
         return;
-    PageCanvas canvas(painter, drawn);
+    PageCanvas canvas(painter, drawn, m_measures);
     if (m_pages[size_t(page)].cover)
         paintCover(canvas);
     else

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "pagecanvas.h"
 #include "printdata.h"
 
 #include "sheet/calculation.h"
@@ -12,8 +13,6 @@
 class QPainter;
 
 namespace vela::output {
-
-class PageCanvas;
 
 // 見積書 (the estimate the customer receives) or 実行予算書 (the execution budget, for the
 // office).
@@ -93,6 +92,7 @@ private:
     DocumentKind m_kind;
     std::vector<TableColumn> m_columns;
     std::vector<Page> m_pages;
+    mutable TextMeasures m_measures;
 };
 
 // The customer as a document addresses them: the name as stored when it ends in 様, 御中 or

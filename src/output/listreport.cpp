@@ -85,7 +85,7 @@ int EstimateListReport::pageCount() const
 
 void EstimateListReport::paintPage(QPainter &painter, int page, QSet<char32_t> *drawn) const
 {
-    PageCanvas canvas(painter, drawn);
+    PageCanvas canvas(painter, drawn, m_measures);
     const double width = rightEdge - leftEdge;
     canvas.text(area(leftEdge, 8, width, 10), m_title, mincho(16, true), Qt::AlignCenter);
     canvas.text(area(200, 8, rightEdge - 200, 6),

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "pagecanvas.h"
+
 #include "register/estimatelist.h"
 
 #include <QDate>
@@ -31,6 +33,7 @@ private:
     QString m_title;
     std::vector<reg::EstimateListRow> m_rows;
     QDate m_printedOn;
+    mutable TextMeasures m_measures;
 };
 
 } // namespace vela::output

@@ -39,26 +39,12 @@ QFont resized(const QFont &font, double pixels)
     return f;
 }
 
-// Breaks text into lines no wider than `width`, anywhere between two characters (Japanese
-// text has no spaces to break at).
-QStringList wrap(const QString &text, const QFontMetricsF &metrics, double width)
+// A smaller size of the face, no larger than `pixels`, in steps of a twentieth of its size:
+// every size is a font of its own to the PDF writer, so a few steps keep it quick.
+QFont shrunk(const QFont &font, double pixels)
 {
-    QStringList lines;
-    QString current;
-    for (qsizetype i = 0; i < text.size(); ++i) {
-        qsizetype n = text.at(i).isHighSurrogate() && i + 1 < text.size() ? 2 : 1;
-        const QString next = current + text.mid(i, n);
-        if (!current.isEmpty() && metrics.horizontalAdvance(next) > width) {
-            lines.append(current);
-            current = text.mid(i, n);
-        } else {
-            current = next;
-        }
-        i += n - 1;
-    }
-    if (!current.isEmpty())
-        lines.append(current);
-    return lines;
+    const double step = font.pixelSize() / 20.0;
+    return resized(font, std::floor(pixels / step) * step);
 }
 
 } // namespace
@@ -83,9 +69,47 @@ QList<QFont> documentFaces()
     return {gothic(10), gothic(10, true), mincho(10), mincho(10, true)};
 }
 
-PageCanvas::PageCanvas(QPainter &painter, QSet<char32_t> *drawn)
+TextMeasures::Face &TextMeasures::face(const QFont &font)
+{
+    const QString key = font.key();
+    auto found = m_faces.find(key);
+    if (found == m_faces.end())
+        found = m_faces.insert(key, Face{QFontMetricsF(font), {}});
+    return found.value();
+}
+
+const QFontMetricsF &TextMeasures::metrics(const QFont &font)
+{
+    return face(font).metrics;
+}
+
+double TextMeasures::width(const QFont &font, char32_t character)
+{
+    Face &f = face(font);
+    auto found = f.advances.find(character);
+    if (found == f.advances.end())
+        found = f.advances.insert(character,
+                                  f.metrics.horizontalAdvance(QString::fromUcs4(&character, 1)));
+    return found.value();
+}
+
+double TextMeasures::width(const QFont &font, const QString &text)
+{
+    Face &f = face(font);
+    double total = 0;
+    for (char32_t c : text.toUcs4()) {
+        auto found = f.advances.find(c);
+        if (found == f.advances.end())
+            found = f.advances.insert(c, f.metrics.horizontalAdvance(QString::fromUcs4(&c, 1)));
+        total += found.value();
+    }
+    return total;
+}
+
+PageCanvas::PageCanvas(QPainter &painter, QSet<char32_t> *drawn, TextMeasures &measures)
     : m_painter(painter)
     , m_drawn(drawn)
+    , m_measures(measures)
 {
     m_painter.save();
     const QPaintDevice *device = m_painter.device();
@@ -112,9 +136,24 @@ void PageCanvas::drawLine(const QRectF &rect,
                           Qt::Alignment align)
 {
     note(text);
-    m_painter.setFont(font);
-    m_painter.setPen(Qt::black);
-    m_painter.drawText(rect, int(align | Qt::TextSingleLine), text);
+    if (!m_font || *m_font != font) {
+        m_painter.setFont(font);
+        m_font = font;
+    }
+    // Placed by hand: the painter's own text layout costs more than the page's lines.
+    const QFontMetricsF &m = m_measures.metrics(font);
+    const double width = m_measures.width(font, text);
+    double x = rect.left();
+    if (align & Qt::AlignRight)
+        x = rect.right() - width;
+    else if (align & Qt::AlignHCenter)
+        x = rect.left() + (rect.width() - width) / 2;
+    double y = rect.top() + (rect.height() - m.ascent() - m.descent()) / 2 + m.ascent();
+    if (align & Qt::AlignBottom)
+        y = rect.bottom() - m.descent();
+    else if (align & Qt::AlignTop)
+        y = rect.top() + m.ascent();
+    m_painter.drawText(QPointF(x, y), text);
 }
 
 void PageCanvas::text(const QRectF &rect,
@@ -124,17 +163,24 @@ void PageCanvas::text(const QRectF &rect,
 {
     if (text.isEmpty())
         return;
-    const double smallest = smallestPoints * perPoint;
-    QFont f = font;
-    for (double size = font.pixelSize(); size >= smallest; size *= 0.9) {
-        f = resized(font, size);
-        if (QFontMetricsF(f).horizontalAdvance(text) <= rect.width()) {
-            drawLine(rect, text, f, align);
-            return;
-        }
+    const double width = m_measures.width(font, text);
+    if (width <= rect.width()) {
+        drawLine(rect, text, font, align);
+        return;
     }
-    const QString cut = QFontMetricsF(f).elidedText(text, Qt::ElideRight, rect.width());
-    drawLine(rect, cut, f, align);
+    // Without hinting, widths grow with the size: the size that fits follows from one
+    // measure.
+    const double smallest = smallestPoints * perPoint;
+    const double fitting = font.pixelSize() * rect.width() / width;
+    if (fitting >= smallest) {
+        drawLine(rect, text, shrunk(font, fitting), align);
+        return;
+    }
+    const QFont small = resized(font, smallest);
+    drawLine(rect,
+             m_measures.metrics(small).elidedText(text, Qt::ElideRight, rect.width()),
+             small,
+             align);
 }
 
 void PageCanvas::fittedText(const QRectF &cell,
@@ -146,33 +192,49 @@ void PageCanvas::fittedText(const QRectF &cell,
         return;
     const QRectF rect = cell.adjusted(cellPadding, 0, -cellPadding, 0);
     const double base = font.pixelSize();
-    const double smallest = smallestPoints * perPoint;
+    const double width = m_measures.width(font, text);
     // On one line, down to 80 % of the size.
-    for (double size = base; size >= base * 0.8; size *= 0.9) {
-        const QFont f = resized(font, size);
-        if (QFontMetricsF(f).horizontalAdvance(text) <= rect.width()) {
-            drawLine(rect, text, f, align);
-            return;
-        }
+    if (width <= rect.width()) {
+        drawLine(rect, text, font, align);
+        return;
     }
-    // Figures stay on one line; texts wrap onto two lines that share the cell's height.
+    const double oneLine = base * rect.width() / width;
+    if (oneLine >= base * 0.8) {
+        drawLine(rect, text, shrunk(font, oneLine), align);
+        return;
+    }
+    // Figures stay on one line; texts go onto two lines that share the cell's height, broken
+    // where the longer of the two is shortest.
     if (align & Qt::AlignLeft) {
-        const double twoLines = std::min(base * 0.85, rect.height() / 2.3);
-        for (double size = twoLines; size >= smallest; size *= 0.92) {
-            const QFont f = resized(font, size);
-            const QFontMetricsF metrics(f);
-            const QStringList lines = wrap(text, metrics, rect.width());
-            if (lines.size() > 2)
-                continue;
-            const double lineHeight = rect.height() / 2;
-            for (int i = 0; i < lines.size(); ++i) {
-                const QRectF part(
-                        rect.left(), rect.top() + i * lineHeight, rect.width(), lineHeight);
-                drawLine(part,
-                         lines[i],
-                         f,
-                         Qt::AlignLeft | (i == 0 ? Qt::AlignBottom : Qt::AlignTop));
-            }
+        std::u32string characters;
+        for (uint c : text.toUcs4())
+            characters.push_back(char32_t(c));
+        std::vector<double> before = {0};
+        for (char32_t c : characters)
+            before.push_back(before.back() + m_measures.width(font, c));
+        const double total = before.back();
+        size_t split = 1;
+        for (size_t i = 1; i < characters.size(); ++i)
+            if (std::max(before[i], total - before[i])
+                < std::max(before[split], total - before[split]))
+                split = i;
+        const double longer = std::max(before[split], total - before[split]);
+        const double twoLines
+                = std::min({base * 0.85, rect.height() / 2.3, base * rect.width() / longer});
+        const QFont f = shrunk(font, twoLines);
+        if (f.pixelSize() >= smallestPoints * perPoint && characters.size() > 1) {
+            const QString first = QString::fromUcs4(characters.data(), qsizetype(split));
+            const QString second = QString::fromUcs4(characters.data() + split,
+                                                     qsizetype(characters.size() - split));
+            const double half = rect.height() / 2;
+            drawLine(QRectF(rect.left(), rect.top(), rect.width(), half),
+                     first,
+                     f,
+                     Qt::AlignLeft | Qt::AlignBottom);
+            drawLine(QRectF(rect.left(), rect.top() + half, rect.width(), half),
+                     second,
+                     f,
+                     Qt::AlignLeft | Qt::AlignTop);
             return;
         }
     }

@@ -1,11 +1,15 @@
 #pragma once
 
 #include <QFont>
+#include <QFontMetricsF>
+#include <QHash>
 #include <QList>
 #include <QPageLayout>
 #include <QRectF>
 #include <QSet>
 #include <QString>
+
+#include <optional>
 
 class QPainter;
 
@@ -24,13 +28,35 @@ QFont mincho(double points, bool bold = false);
 // Every face the documents use (gothic and mincho, regular and bold).
 QList<QFont> documentFaces();
 
+// What the faces of our pages measure, kept from page to page: each face's metrics and the
+// advance of each character in it. A text is measured from its characters' advances, which is
+// exact for Japanese text (it has no kerning) and close enough for figures; shaping every text
+// to measure it would cost as much as drawing it again.
+class TextMeasures
+{
+public:
+    const QFontMetricsF &metrics(const QFont &font);
+    double width(const QFont &font, const QString &text);
+    double width(const QFont &font, char32_t character);
+
+private:
+    struct Face
+    {
+        QFontMetricsF metrics;
+        QHash<char32_t, double> advances;
+    };
+    Face &face(const QFont &font);
+
+    QHash<QString, Face> m_faces; // by QFont::key()
+};
+
 // One page being painted: the painter's coordinates become hundredths of a millimetre from the
 // paper's top left corner, whatever the device's resolution. Every text drawn is noted in
 // `drawn` when given (the PDF writer needs to know which characters a page shows).
 class PageCanvas
 {
 public:
-    PageCanvas(QPainter &painter, QSet<char32_t> *drawn);
+    PageCanvas(QPainter &painter, QSet<char32_t> *drawn, TextMeasures &measures);
     ~PageCanvas();
     PageCanvas(const PageCanvas &) = delete;
     PageCanvas &operator=(const PageCanvas &) = delete;
@@ -57,6 +83,8 @@ private:
 
     QPainter &m_painter;
     QSet<char32_t> *m_drawn;
+    TextMeasures &m_measures;
+    std::optional<QFont> m_font; // the painter's, set only when it changes
 };
 
 } // namespace vela::output
