@@ -30,6 +30,9 @@ int main(int argc, char **argv)
                           QSettings::IniFormat);
             if (!ini.contains(QStringLiteral("user/staffCode")))
                 ini.setValue(QStringLiteral("user/staffCode"), 1);
+            // the company the printed documents name
+            if (!ini.contains(QStringLiteral("office/name")))
+                ini.setValue(QStringLiteral("office/name"), QStringLiteral("株式会社ベラ建設"));
             out << "demo data loaded into " << session.settings().databasePath << '\n';
         } else {
             out << "the Estimate database already has data; nothing loaded\n";

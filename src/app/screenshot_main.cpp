@@ -1,13 +1,15 @@
 // Opens the cover page and the sheets of a small sample estimate in the main window and saves a
 // picture of each page, to check how the sheets look (glyphs, colours, columns) on a machine
-// without a desktop. Usage, from a program folder whose databases exist: vela-screenshots <output
-// folder>
+// without a desktop; then registers the sample and hands it to the print program. Usage, from a
+// program folder whose databases exist: vela-screenshots <output folder>
 #include "appsettings.h"
 #include "session.h"
 #include "widgets/mainwindow.h"
 #include "widgets/messageform.h"
 
 #include "db/transaction.h"
+#include "output/printcopy.h"
+#include "register/registration.h"
 #include "sheet/calculation.h"
 #include "sheet/line.h"
 #include "sheet/widgets/coverpage.h"
@@ -108,6 +110,45 @@ void fillSampleCover(sheet::CoverPage &cover)
     for (const auto &[name, text] : texts)
         cover.field(QString::fromLatin1(name))->setText(QString::fromUtf8(text));
 }
+// Registering the sample as a user who answers はい to everything but moving the date.
+class Answers : public base::Messages
+{
+public:
+    void notice(const QString &) override {}
+    bool ask(const QString &text) override
+    {
+        return text != QStringLiteral("本日日付をセットしますか？");
+    }
+};
+
+class NewNumber : public reg::RegisterChooser
+{
+public:
+    reg::RegisterChoice choose() override { return reg::RegisterChoice::NewNumber; }
+};
+
+// The sample estimate registered and handed to the print program as 印刷 does, so that the
+// printed documents can be pictured too (vela-print --pdf in the program folder).
+bool handOverForPrint(app::Session &session, sheet::CoverPage &cover)
+{
+    std::optional<sheet::CoverHeader> header = cover.header();
+    if (!header)
+        return false;
+    Answers answers;
+    NewNumber chooser;
+    sheet::WorkingSheets sheets(session.local(), answers);
+    reg::RegisterContext context{sheets, session.estimate(), chooser, QStringLiteral("PC-SHOT"), 1};
+    if (!reg::registerEstimate(context, *header).succeeded || !header->estimateNo)
+        return false;
+    session.estimate().ensureConnected();
+    output::writePrintNumber(session.settings().programFolder, *header->estimateNo);
+    output::stampIssueDate(session.estimate(), *header->estimateNo, QDate::currentDate());
+    return output::makePrintCopy(session.local(),
+                                 session.estimate(),
+                                 *header->estimateNo,
+                                 output::PrintLines::Working)
+            .has_value();
+}
 } // namespace
 
 int main(int argc, char *argv[])
@@ -147,6 +188,7 @@ int main(int argc, char *argv[])
         sheets.setCurrentRow(sheet::Level::Breakdown, 0);
         failures += !sheets.goDown();
         save("detail.png");
+        failures += !handOverForPrint(session, *window.coverPage());
         application.quit();
     });
     application.exec();

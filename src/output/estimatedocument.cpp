@@ -61,7 +61,7 @@ QString quantityText(std::optional<qint64> units)
 
 QString rateText(std::optional<double> percent)
 {
-    return percent ? tools::formatNumber(*percent, u"0.00") + u'%' : QString();
+    return percent ? tools::formatNumber(*percent, u"0.00;▲0.00") + u'%' : QString();
 }
 
 QString dateText(const QDate &date)

@@ -140,6 +140,7 @@ void PageCanvas::drawLine(const QRectF &rect,
         m_painter.setFont(font);
         m_font = font;
     }
+    m_painter.setPen(Qt::black);
     // Placed by hand: the painter's own text layout costs more than the page's lines.
     const QFontMetricsF &m = m_measures.metrics(font);
     const double width = m_measures.width(font, text);
