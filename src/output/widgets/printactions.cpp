@@ -4,6 +4,7 @@
 #include "output/pagecanvas.h"
 #include "output/printcopy.h"
 #include "output/printprograms.h"
+#include "printpages.h"
 
 #include "base/usererror.h"
 #include "sheet/widgets/coverpage.h"
@@ -136,15 +137,15 @@ void PrintActions::printList(const QString &title,
     printer.setPageLayout(landscapeA4());
     printer.setFullPage(true);
     printer.setDocName(title);
-    const auto paint = [&report](QPrinter *device) {
-        QPainter painter(device);
-        const int first = device->fromPage() > 0 ? device->fromPage() - 1 : 0;
-        const int last = device->toPage() > 0 ? std::min(device->toPage(), report.pageCount())
-                                              : report.pageCount();
-        for (int page = first; page < last; ++page) {
-            if (page > first)
-                device->newPage();
-            report.paintPage(painter, page);
+    const auto paint = [this, &report](QPrinter *device) {
+        try {
+            printPages(*device,
+                       report.pageCount(),
+                       [&report](QPainter &painter, int page, QSet<char32_t> *drawn) {
+                           report.paintPage(painter, page, drawn);
+                       });
+        } catch (const base::UserError &e) {
+            m_setup.messages.notice(e.message());
         }
     };
     if (preview) {

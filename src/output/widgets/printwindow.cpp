@@ -2,6 +2,7 @@
 
 #include "output/pagecanvas.h"
 #include "output/pdftext.h"
+#include "printpages.h"
 
 #include "base/usererror.h"
 
@@ -105,15 +106,15 @@ void PrintWindow::chooseDocument(DocumentKind kind)
 
 void PrintWindow::paint(QPrinter *printer)
 {
-    QPainter painter(printer);
-    // The printer dialog may ask for a range of pages (numbered from 1).
-    const int first = printer->fromPage() > 0 ? printer->fromPage() - 1 : 0;
-    const int last = printer->toPage() > 0 ? std::min(printer->toPage(), m_document->pageCount())
-                                           : m_document->pageCount();
-    for (int page = first; page < last; ++page) {
-        if (page > first)
-            printer->newPage();
-        m_document->paintPage(painter, page);
+    const EstimateDocument &document = *m_document;
+    try {
+        printPages(*printer,
+                   document.pageCount(),
+                   [&document](QPainter &painter, int page, QSet<char32_t> *drawn) {
+                       document.paintPage(painter, page, drawn);
+                   });
+    } catch (const base::UserError &e) {
+        m_messages.notice(e.message());
     }
 }
 
@@ -150,7 +151,9 @@ bool PrintWindow::savePdf(const QString &path)
 
 void PrintWindow::askAndSavePdf()
 {
-    const QString folder = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+    QString folder = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+    if (!QDir(folder).exists())
+        folder = QDir::homePath();
     const QString name = QStringLiteral("%1_%2.pdf")
                                  .arg(m_document->title())
                                  .arg(m_estimate.header.estimateNo.value_or(0));
