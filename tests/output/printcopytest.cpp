@@ -120,7 +120,7 @@ struct PrintDesk
 
     std::optional<output::PrintHandOver> print(std::deque<bool> answers)
     {
-        ws.messages = test::ScriptedMessages(std::move(answers));
+        ws.messages.script(std::move(answers));
         ws.chooser.answers = {reg::RegisterChoice::Overwrite};
         output::EstimatePrintContext context{
                 *ws.sheets,
@@ -195,7 +195,7 @@ private slots:
         }
         const QStringList localBefore = printCopy(desk.ws.work(), 1);
 
-        QVERIFY(!desk.print({true, true}));
+        QVERIFY(!desk.print({}));
         QCOMPARE(desk.ws.messages.shown, shown);
         QCOMPARE(desk.registeredFirst, 0);
         QVERIFY(!QFile::exists(QDir(desk.folder.path()).filePath(output::printNumberFileName())));
@@ -247,6 +247,7 @@ private slots:
         QTest::addColumn<bool>("registerFirst");
         QTest::addColumn<QString>("printedName");
         QTest::addColumn<int>("lines");
+        // 登録しますか？, and on はい the registering's own 上書きしてよろしいですか？
         // いいえ prints what is registered: the old name, without the lines registering
         // leaves behind.
         QTest::newRow("いいえ") << false << u"養生"_qs << 5;
@@ -261,8 +262,8 @@ private slots:
         desk.registerNow();
         desk.editName({1, 2, 0}, u"NAME01"_qs, u"養生シート"_qs);
 
-        // 登録しますか？, then the registering's own 上書きしてよろしいですか？
-        const auto handedOver = desk.print({registerFirst, true});
+        const auto handedOver = desk.print(registerFirst ? std::deque<bool>{true, true}
+                                                         : std::deque<bool>{false});
         QVERIFY2(handedOver, qPrintable(desk.ws.messages.shown.join(u'|')));
         QCOMPARE(desk.ws.messages.shown.mid(0, 2),
                  (QStringList{changeNotice, u"登録しますか？"_qs}));

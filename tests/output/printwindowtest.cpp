@@ -89,10 +89,10 @@ struct Desk
         sheet::CoverPage *cover = window->coverPage();
         test::typeInto(cover->field(u"E_NAME01"_qs), u"青葉建設"_qs);
         test::typeInto(cover->field(u"E_NAME02"_qs), u"倉庫新築工事"_qs);
-        messages = test::ScriptedMessages({true, false});
+        messages.script({true, false});
         window->registerActions().registerEstimate();
         QCOMPARE(messages.shown.last(), u"登録しました。"_qs);
-        messages = test::ScriptedMessages();
+        messages.script({});
     }
 
     QToolButton *button(const QString &name) const
