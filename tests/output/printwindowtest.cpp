@@ -180,7 +180,8 @@ private slots:
             QVERIFY(list);
             list->estimateTable()->setCurrentCell(0, 0);
             list->findChild<QPushButton *>(u"BT_MITU_PRINT"_qs)->click();
-            list->findChild<QCheckBox *>(u"CheckBox1"_qs)->setChecked(true);
+            for (QCheckBox *box : list->findChildren<QCheckBox *>())
+                box->setChecked(box->text() == u"プレビュー"_qs);
             QTimer::singleShot(0, [&] {
                 auto *preview
                         = qobject_cast<QPrintPreviewDialog *>(QApplication::activeModalWidget());
