@@ -37,12 +37,7 @@ void writeEstimatePdf(const BenchData &d)
 {
     const output::EstimateDocument document = readDocument(d);
     const QString path = QDir::temp().filePath(u"vela-bench-estimate.pdf"_qs);
-    output::writePdf(path,
-                     document.title(),
-                     document.pageCount(),
-                     [&document](QPainter &painter, int page, QSet<char32_t> *drawn) {
-                         document.paintPage(painter, page, drawn);
-                     });
+    output::writePdf(path, document.title(), document.pageCount(), output::pagesOf(document));
     QFile::remove(path);
 }
 

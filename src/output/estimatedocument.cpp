@@ -17,8 +17,6 @@ namespace {
 
 // Table pages, in millimetres on A4 landscape.
 constexpr double pageWidth = 297;
-constexpr double leftEdge = 12;
-constexpr double rightEdge = 285;
 constexpr double columnHeaderTop = 25;
 constexpr double columnHeaderHeight = 7;
 constexpr double rowsTop = columnHeaderTop + columnHeaderHeight;
@@ -35,21 +33,11 @@ const QColor ruleGrey(0x90, 0x90, 0x90);
 const int overviewMemos[] = {5, 6, 7, 8, 17, 18, 19, 20, 21, 22};
 const int otherMemos[] = {9, 10, 11, 12, 13, 14, 15, 16, 23, 24, 25, 26};
 
-QRectF area(double left, double top, double width, double height)
-{
-    return QRectF(left * mm, top * mm, width * mm, height * mm);
-}
-
 // Figures as the sheets show them: amounts with ▲ for minus and nothing for 0, quantities
 // with two decimals.
 QString lineAmount(std::optional<qint64> value)
 {
     return value ? tools::formatNumber(double(*value), u"#,###;▲#,###") : QString();
-}
-
-QString totalAmount(qint64 value)
-{
-    return tools::formatNumber(double(value), u"#,##0;▲#,##0");
 }
 
 QString quantityText(std::optional<qint64> units)
@@ -75,7 +63,7 @@ QString dateText(const QDate &date)
 
 QString yen(qint64 value)
 {
-    return QStringLiteral("￥") + totalAmount(value) + u'-';
+    return QStringLiteral("￥") + printedAmount(value) + u'-';
 }
 
 QString workTypeCaption(const sheet::Line &line)
@@ -214,11 +202,11 @@ EstimateDocument::Row EstimateDocument::figuresRow(RowKind kind,
     row.cells.assign(m_columns.size(), QString());
     row.cells[0] = label;
     if (m_kind == DocumentKind::Estimate) {
-        row.cells[5] = totalAmount(estimate);
+        row.cells[5] = printedAmount(estimate);
     } else {
-        row.cells[5] = totalAmount(budget);
-        row.cells[6] = totalAmount(estimate);
-        row.cells[7] = totalAmount(estimate - budget);
+        row.cells[5] = printedAmount(budget);
+        row.cells[6] = printedAmount(estimate);
+        row.cells[7] = printedAmount(estimate - budget);
         row.cells[8] = rateText(sheet::profitRate(estimate - budget, estimate));
     }
     return row;
@@ -389,32 +377,32 @@ void EstimateDocument::paintTablePage(PageCanvas &canvas, const Page &page, int 
     const sheet::CoverHeader &h = m_estimate.header;
     const double width = rightEdge - leftEdge;
     // The page header: job, customer, document, number and page.
-    canvas.text(area(leftEdge, 8, 120, 7),
+    canvas.text(paperRect(leftEdge, 8, 120, 7),
                 QStringLiteral("工事名称　") + h.names[1],
                 gothic(11),
                 Qt::AlignLeft | Qt::AlignVCenter);
-    canvas.text(area(leftEdge, 15, 120, 6),
+    canvas.text(paperRect(leftEdge, 15, 120, 6),
                 QStringLiteral("得意先　") + addressedCustomer(h.names[0]),
                 gothic(9),
                 Qt::AlignLeft | Qt::AlignVCenter);
-    canvas.text(area(135, 8, 70, 9),
+    canvas.text(paperRect(135, 8, 70, 9),
                 m_kind == DocumentKind::Estimate ? QStringLiteral("見積内訳明細書")
                                                  : QStringLiteral("実行予算書"),
                 mincho(16, true),
                 Qt::AlignHCenter | Qt::AlignVCenter);
-    canvas.text(area(210, 8, rightEdge - 210, 7),
+    canvas.text(paperRect(210, 8, rightEdge - 210, 7),
                 QStringLiteral("見積番号　%1").arg(h.estimateNo.value_or(0)),
                 gothic(9),
                 Qt::AlignRight | Qt::AlignVCenter);
     // The cover page has no number.
-    canvas.text(area(210, 15, rightEdge - 210, 6),
+    canvas.text(paperRect(210, 15, rightEdge - 210, 6),
                 QStringLiteral("%1 / %2 頁").arg(index).arg(pageCount() - 1),
                 gothic(9),
                 Qt::AlignRight | Qt::AlignVCenter);
     canvas.line(leftEdge * mm, 22.5 * mm, rightEdge * mm, 22.5 * mm, 0.4);
 
     // Column titles.
-    const QRectF header = area(leftEdge, columnHeaderTop, width, columnHeaderHeight);
+    const QRectF header = paperRect(leftEdge, columnHeaderTop, width, columnHeaderHeight);
     canvas.fill(header, titleShade);
     for (const TableColumn &c : m_columns)
         canvas.text(QRectF(c.left, header.top(), c.width, header.height()),
@@ -434,7 +422,7 @@ void EstimateDocument::paintTablePage(PageCanvas &canvas, const Page &page, int 
     for (size_t i = 0; i < page.rows.size(); ++i) {
         const Row &row = page.rows[i];
         const double top = rowsTop + rowHeight * double(i);
-        const QRectF band = area(leftEdge, top, width, rowHeight);
+        const QRectF band = paperRect(leftEdge, top, width, rowHeight);
         switch (row.kind) {
         case RowKind::Title:
             canvas.fill(band, subtotalShade);
@@ -472,9 +460,9 @@ void EstimateDocument::paintTablePage(PageCanvas &canvas, const Page &page, int 
         canvas.painter().drawLine(QPointF(band.left(), band.bottom()),
                                   QPointF(band.right(), band.bottom()));
     }
-    canvas.frame(area(leftEdge, columnHeaderTop, width, bottom - columnHeaderTop), 0.3);
+    canvas.frame(paperRect(leftEdge, columnHeaderTop, width, bottom - columnHeaderTop), 0.3);
 
-    canvas.text(area(leftEdge, 201, 150, 5),
+    canvas.text(paperRect(leftEdge, 201, 150, 5),
                 QStringList{m_office.company, m_office.branch}.join(u'　').trimmed(),
                 gothic(8),
                 Qt::AlignLeft | Qt::AlignVCenter);
@@ -488,7 +476,8 @@ void EstimateDocument::paintOffice(PageCanvas &canvas, double left, double top, 
     const auto lineOf = [&](const QString &text, const QFont &font, double height) {
         if (text.isEmpty())
             return;
-        canvas.text(area(left, y, width, height), text, font, Qt::AlignLeft | Qt::AlignVCenter);
+        canvas.text(
+                paperRect(left, y, width, height), text, font, Qt::AlignLeft | Qt::AlignVCenter);
         y += height;
     };
     lineOf(m_office.company, mincho(15, true), 8);
@@ -517,9 +506,9 @@ void EstimateDocument::paintOffice(PageCanvas &canvas, double left, double top, 
             = {QStringLiteral("承認"), QStringLiteral("確認"), QStringLiteral("担当")};
     for (int i = 0; i < 3; ++i) {
         const double x = right - box * double(3 - i);
-        canvas.frame(area(x, boxesTop, box, box + 4), 0.2);
+        canvas.frame(paperRect(x, boxesTop, box, box + 4), 0.2);
         canvas.line(x * mm, (boxesTop + 4) * mm, (x + box) * mm, (boxesTop + 4) * mm, 0.2);
-        canvas.text(area(x, boxesTop, box, 4), captions[i], gothic(7), Qt::AlignCenter);
+        canvas.text(paperRect(x, boxesTop, box, 4), captions[i], gothic(7), Qt::AlignCenter);
     }
 }
 
@@ -546,11 +535,11 @@ void EstimateDocument::paintRemarks(PageCanvas &canvas, double top, double botto
         right.prepend(QStringLiteral("【その他】"));
 
     const double width = rightEdge - 15;
-    canvas.frame(area(15, top, width, bottom - top), 0.3);
-    canvas.fill(area(15, top, 14, bottom - top).adjusted(0.15 * mm, 0.15 * mm, 0, -0.15 * mm),
+    canvas.frame(paperRect(15, top, width, bottom - top), 0.3);
+    canvas.fill(paperRect(15, top, 14, bottom - top).adjusted(0.15 * mm, 0.15 * mm, 0, -0.15 * mm),
                 titleShade);
     canvas.line(29 * mm, top * mm, 29 * mm, bottom * mm, 0.2);
-    canvas.text(area(15, top, 14, bottom - top),
+    canvas.text(paperRect(15, top, 14, bottom - top),
                 QStringLiteral("備考"),
                 gothic(10, true),
                 Qt::AlignCenter);
@@ -563,7 +552,7 @@ void EstimateDocument::paintRemarks(PageCanvas &canvas, double top, double botto
     const double columnWidth = (rightEdge - 31) / 2 - 2;
     const auto column = [&](const QStringList &texts, double x) {
         for (int i = 0; i < texts.size(); ++i)
-            canvas.fittedText(area(x, top + 1.5 + lineHeight * i, columnWidth, lineHeight),
+            canvas.fittedText(paperRect(x, top + 1.5 + lineHeight * i, columnWidth, lineHeight),
                               texts[i],
                               gothic(points));
     };
@@ -575,17 +564,17 @@ void EstimateDocument::paintCover(PageCanvas &canvas) const
 {
     const sheet::CoverHeader &h = m_estimate.header;
     const bool budget = m_kind == DocumentKind::Budget;
-    canvas.text(area(0, 11, pageWidth, 15),
+    canvas.text(paperRect(0, 11, pageWidth, 15),
                 budget ? QStringLiteral("実行予算書") : QStringLiteral("御見積書"),
                 mincho(30, true),
                 Qt::AlignCenter);
     canvas.line(113 * mm, 27.5 * mm, 184 * mm, 27.5 * mm, 0.45);
     canvas.line(113 * mm, 28.5 * mm, 184 * mm, 28.5 * mm, 0.2);
-    canvas.text(area(205, 11, rightEdge - 205, 6),
+    canvas.text(paperRect(205, 11, rightEdge - 205, 6),
                 QStringLiteral("見積番号　%1").arg(h.estimateNo.value_or(0)),
                 gothic(10),
                 Qt::AlignRight | Qt::AlignVCenter);
-    canvas.text(area(205, 17.5, rightEdge - 205, 6),
+    canvas.text(paperRect(205, 17.5, rightEdge - 205, 6),
                 QStringLiteral("発行日　") + dateText(h.issueDate),
                 gothic(10),
                 Qt::AlignRight | Qt::AlignVCenter);
@@ -595,22 +584,22 @@ void EstimateDocument::paintCover(PageCanvas &canvas) const
     const double width = right - left;
     // Who it is for.
     if (budget) {
-        canvas.text(area(left, 37, width, 12),
+        canvas.text(paperRect(left, 37, width, 12),
                     h.names[1],
                     mincho(18, true),
                     Qt::AlignLeft | Qt::AlignBottom);
         canvas.line(left * mm, 50 * mm, right * mm, 50 * mm, 0.4);
-        canvas.text(area(left, 52, width, 6),
+        canvas.text(paperRect(left, 52, width, 6),
                     QStringLiteral("得意先　") + addressedCustomer(h.names[0]),
                     gothic(10.5),
                     Qt::AlignLeft | Qt::AlignVCenter);
     } else {
-        canvas.text(area(left, 37, width, 12),
+        canvas.text(paperRect(left, 37, width, 12),
                     addressedCustomer(h.names[0]),
                     mincho(18, true),
                     Qt::AlignLeft | Qt::AlignBottom);
         canvas.line(left * mm, 50 * mm, right * mm, 50 * mm, 0.4);
-        canvas.text(area(left, 52, width, 6),
+        canvas.text(paperRect(left, 52, width, 6),
                     QStringLiteral("下記の通り御見積申し上げます。"),
                     gothic(10.5),
                     Qt::AlignLeft | Qt::AlignVCenter);
@@ -620,11 +609,11 @@ void EstimateDocument::paintCover(PageCanvas &canvas) const
     const qint64 revised = h.estimate - h.discount;
     double y = 61;
     const auto figure = [&](const QString &label, const QString &value, bool strong) {
-        canvas.text(area(left + 4, y, 60, 7),
+        canvas.text(paperRect(left + 4, y, 60, 7),
                     label,
                     gothic(10.5, strong),
                     Qt::AlignLeft | Qt::AlignVCenter);
-        canvas.text(area(left + 64, y, width - 68, 7),
+        canvas.text(paperRect(left + 64, y, width - 68, 7),
                     value,
                     gothic(11, strong),
                     Qt::AlignRight | Qt::AlignVCenter);
@@ -633,44 +622,44 @@ void EstimateDocument::paintCover(PageCanvas &canvas) const
     };
     if (budget) {
         if (h.discount != 0) {
-            figure(QStringLiteral("見積金額"), totalAmount(h.estimate), false);
-            figure(QStringLiteral("値引"), totalAmount(-h.discount), false);
+            figure(QStringLiteral("見積金額"), printedAmount(h.estimate), false);
+            figure(QStringLiteral("値引"), printedAmount(-h.discount), false);
         }
-        figure(QStringLiteral("契約金額（税抜）"), totalAmount(revised), false);
-        figure(QStringLiteral("実行予算"), totalAmount(h.budget), false);
-        figure(QStringLiteral("粗利益"), totalAmount(revised - h.budget), true);
+        figure(QStringLiteral("契約金額（税抜）"), printedAmount(revised), false);
+        figure(QStringLiteral("実行予算"), printedAmount(h.budget), false);
+        figure(QStringLiteral("粗利益"), printedAmount(revised - h.budget), true);
         figure(QStringLiteral("利益率"),
                rateText(sheet::profitRate(revised - h.budget, revised)),
                true);
     } else {
-        const QRectF box = area(left, y, width, 17);
+        const QRectF box = paperRect(left, y, width, 17);
         canvas.fill(box, subtotalShade);
         canvas.frame(box, 0.45);
-        canvas.text(area(left + 4, y + 2, 50, 8),
+        canvas.text(paperRect(left + 4, y + 2, 50, 8),
                     QStringLiteral("御見積金額"),
                     mincho(14, true),
                     Qt::AlignLeft | Qt::AlignVCenter);
-        canvas.text(area(left + 4, y + 10, 50, 5),
+        canvas.text(paperRect(left + 4, y + 10, 50, 5),
                     QStringLiteral("（消費税込）"),
                     gothic(8.5),
                     Qt::AlignLeft | Qt::AlignVCenter);
-        canvas.text(area(left + 50, y, width - 54, 17),
+        canvas.text(paperRect(left + 50, y, width - 54, 17),
                     yen(h.total),
                     gothic(24, true),
                     Qt::AlignRight | Qt::AlignVCenter);
         y += 21;
         if (h.discount != 0) {
-            figure(QStringLiteral("見積金額"), totalAmount(h.estimate), false);
-            figure(QStringLiteral("値引"), totalAmount(-h.discount), false);
+            figure(QStringLiteral("見積金額"), printedAmount(h.estimate), false);
+            figure(QStringLiteral("値引"), printedAmount(-h.discount), false);
         }
-        figure(QStringLiteral("工事価格"), totalAmount(revised), false);
+        figure(QStringLiteral("工事価格"), printedAmount(revised), false);
         if (h.rounding == sheet::TaxRounding::IncludedInPrices)
             figure(QStringLiteral("消費税"), QStringLiteral("単価に含む"), false);
         else
             figure(QStringLiteral("消費税額（税率 %1%）").arg(sheet::rateText(h.rate)),
-                   totalAmount(h.tax),
+                   printedAmount(h.tax),
                    false);
-        figure(QStringLiteral("合計金額"), totalAmount(h.total), true);
+        figure(QStringLiteral("合計金額"), printedAmount(h.total), true);
     }
 
     // The job.
@@ -683,8 +672,8 @@ void EstimateDocument::paintCover(PageCanvas &canvas) const
     facts.emplace_back(QStringLiteral("支払条件"), h.memo(4));
     facts.emplace_back(QStringLiteral("有効期限"), h.names[3]);
     for (const auto &[label, value] : facts) {
-        canvas.text(area(left, y, 24, 7), label, gothic(10), Qt::AlignLeft | Qt::AlignVCenter);
-        canvas.fittedText(area(left + 25, y, width - 25, 7), value, gothic(10.5));
+        canvas.text(paperRect(left, y, 24, 7), label, gothic(10), Qt::AlignLeft | Qt::AlignVCenter);
+        canvas.fittedText(paperRect(left + 25, y, width - 25, 7), value, gothic(10.5));
         canvas.line(left * mm, (y + 7) * mm, right * mm, (y + 7) * mm, 0.15);
         y += 7.5;
     }

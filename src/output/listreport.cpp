@@ -13,8 +13,6 @@ namespace vela::output {
 
 namespace {
 
-constexpr double leftEdge = 12;
-constexpr double rightEdge = 285;
 constexpr double headerTop = 25;
 constexpr double headerHeight = 7;
 constexpr double rowsTop = headerTop + headerHeight;
@@ -38,16 +36,6 @@ const Column columns[] = {{"見積番号", 16, true},
                           {"実行予算", 26, true},
                           {"粗利益", 24, true},
                           {"区分", 14, false}};
-
-QRectF area(double left, double top, double width, double height)
-{
-    return QRectF(left * mm, top * mm, width * mm, height * mm);
-}
-
-QString amount(qint64 value)
-{
-    return tools::formatNumber(double(value), u"#,##0;▲#,##0");
-}
 
 QString date(const QDate &d)
 {
@@ -87,15 +75,15 @@ void EstimateListReport::paintPage(QPainter &painter, int page, QSet<char32_t> *
 {
     PageCanvas canvas(painter, drawn, m_measures);
     const double width = rightEdge - leftEdge;
-    canvas.text(area(leftEdge, 8, width, 10), m_title, mincho(16, true), Qt::AlignCenter);
-    canvas.text(area(200, 8, rightEdge - 200, 6),
+    canvas.text(paperRect(leftEdge, 8, width, 10), m_title, mincho(16, true), Qt::AlignCenter);
+    canvas.text(paperRect(200, 8, rightEdge - 200, 6),
                 QStringLiteral("印刷日　%1年%2月%3日")
                         .arg(m_printedOn.year())
                         .arg(m_printedOn.month())
                         .arg(m_printedOn.day()),
                 gothic(9),
                 Qt::AlignRight | Qt::AlignVCenter);
-    canvas.text(area(200, 15, rightEdge - 200, 6),
+    canvas.text(paperRect(200, 15, rightEdge - 200, 6),
                 QStringLiteral("%1 / %2 頁").arg(page + 1).arg(pageCount()),
                 gothic(9),
                 Qt::AlignRight | Qt::AlignVCenter);
@@ -106,9 +94,9 @@ void EstimateListReport::paintPage(QPainter &painter, int page, QSet<char32_t> *
         lefts.push_back(x);
         x += c.width;
     }
-    canvas.fill(area(leftEdge, headerTop, width, headerHeight), QColor(0xE4, 0xE4, 0xE4));
+    canvas.fill(paperRect(leftEdge, headerTop, width, headerHeight), QColor(0xE4, 0xE4, 0xE4));
     for (size_t c = 0; c < std::size(columns); ++c)
-        canvas.text(area(lefts[c], headerTop, columns[c].width, headerHeight),
+        canvas.text(paperRect(lefts[c], headerTop, columns[c].width, headerHeight),
                     QString::fromUtf8(columns[c].title),
                     gothic(8.5, true),
                     Qt::AlignCenter);
@@ -118,7 +106,7 @@ void EstimateListReport::paintPage(QPainter &painter, int page, QSet<char32_t> *
     double y = rowsTop;
     const auto cells = [&](const QStringList &texts, bool bold) {
         for (size_t c = 0; c < std::size(columns); ++c)
-            canvas.fittedText(area(lefts[c], y, columns[c].width, rowHeight),
+            canvas.fittedText(paperRect(lefts[c], y, columns[c].width, rowHeight),
                               texts.value(qsizetype(c)),
                               gothic(8.5, bold),
                               columns[c].figure ? Qt::AlignRight | Qt::AlignVCenter
@@ -133,10 +121,10 @@ void EstimateListReport::paintPage(QPainter &painter, int page, QSet<char32_t> *
                date(r.issueDate),
                r.customer,
                r.jobName,
-               amount(r.totalWithTax),
-               amount(r.estimate),
-               amount(r.budget),
-               amount(r.profit),
+               printedAmount(r.totalWithTax),
+               printedAmount(r.estimate),
+               printedAmount(r.budget),
+               printedAmount(r.profit),
                r.status},
               false);
     }
@@ -154,14 +142,14 @@ void EstimateListReport::paintPage(QPainter &painter, int page, QSet<char32_t> *
                QString(),
                QString(),
                QString(),
-               amount(total),
-               amount(estimate),
-               amount(budget),
-               amount(profit),
+               printedAmount(total),
+               printedAmount(estimate),
+               printedAmount(budget),
+               printedAmount(profit),
                QString()},
               true);
     }
-    canvas.frame(area(leftEdge, headerTop, width, y - headerTop), 0.3);
+    canvas.frame(paperRect(leftEdge, headerTop, width, y - headerTop), 0.3);
 }
 
 } // namespace vela::output

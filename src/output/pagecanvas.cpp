@@ -1,5 +1,7 @@
 #include "pagecanvas.h"
 
+#include "tools/numberformat.h"
+
 #include <QFontMetricsF>
 #include <QPageSize>
 #include <QPaintDevice>
@@ -52,6 +54,16 @@ QFont shrunk(const QFont &font, double pixels)
 QPageLayout landscapeA4()
 {
     return QPageLayout(QPageSize(QPageSize::A4), QPageLayout::Landscape, QMarginsF(0, 0, 0, 0));
+}
+
+QRectF paperRect(double left, double top, double width, double height)
+{
+    return QRectF(left * mm, top * mm, width * mm, height * mm);
+}
+
+QString printedAmount(qint64 value)
+{
+    return tools::formatNumber(double(value), u"#,##0;▲#,##0");
 }
 
 QFont gothic(double points, bool bold)

@@ -18,8 +18,16 @@ namespace vela::output {
 // Lengths on our printed pages are hundredths of a millimetre on the paper.
 constexpr double mm = 100.0;
 
-// A4 landscape, without printer margins: every page draws its own.
+// A4 landscape, without printer margins: every page draws its own, and the tables and headers
+// run between these edges (millimetres from the paper's left).
 QPageLayout landscapeA4();
+constexpr double leftEdge = 12;
+constexpr double rightEdge = 285;
+
+// A rectangle given in millimetres from the paper's top left corner.
+QRectF paperRect(double left, double top, double width, double height);
+// An amount as totals print: thousands separated, ▲ for minus, 0 written out.
+QString printedAmount(qint64 value);
 
 // The faces our documents are set in, sized in points: the gothic face for the body and
 // the figures, the mincho face for titles.

@@ -32,6 +32,15 @@ QByteArray repairPdfText(const QByteArray &pdf, const QHash<char32_t, char32_t> 
 // Paints page `page` (from 0) and adds each character it draws to `drawn`.
 using PagePainter = std::function<void(QPainter &painter, int page, QSet<char32_t> *drawn)>;
 
+// The painter of every page of a laid-out document (an estimate document, the list report).
+template<typename Document>
+PagePainter pagesOf(const Document &document)
+{
+    return [&document](QPainter &painter, int page, QSet<char32_t> *drawn) {
+        document.paintPage(painter, page, drawn);
+    };
+}
+
 // Writes `pages` A4 landscape pages as a PDF file at `path` (replaced only once the whole file
 // is written), with the Japanese faces embedded and text that searches and copies as drawn.
 // Throws base::UserError when the file cannot be written.

@@ -127,9 +127,7 @@ int main(int argc, char **argv)
             output::writePdf(QDir(programFolder).absoluteFilePath(parser.value(pdf)),
                              printed.title(),
                              printed.pageCount(),
-                             [&printed](QPainter &painter, int page, QSet<char32_t> *drawn) {
-                                 printed.paintPage(painter, page, drawn);
-                             });
+                             output::pagesOf(printed));
         } catch (const base::UserError &e) {
             return fail(e.message());
         }

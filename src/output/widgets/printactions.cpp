@@ -139,11 +139,7 @@ void PrintActions::printList(const QString &title,
     printer.setDocName(title);
     const auto paint = [this, &report](QPrinter *device) {
         try {
-            printPages(*device,
-                       report.pageCount(),
-                       [&report](QPainter &painter, int page, QSet<char32_t> *drawn) {
-                           report.paintPage(painter, page, drawn);
-                       });
+            printPages(*device, report.pageCount(), pagesOf(report));
         } catch (const base::UserError &e) {
             m_setup.messages.notice(e.message());
         }

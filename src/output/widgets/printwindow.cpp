@@ -108,11 +108,7 @@ void PrintWindow::paint(QPrinter *printer)
 {
     const EstimateDocument &document = *m_document;
     try {
-        printPages(*printer,
-                   document.pageCount(),
-                   [&document](QPainter &painter, int page, QSet<char32_t> *drawn) {
-                       document.paintPage(painter, page, drawn);
-                   });
+        printPages(*printer, document.pageCount(), pagesOf(document));
     } catch (const base::UserError &e) {
         m_messages.notice(e.message());
     }
@@ -136,12 +132,7 @@ bool PrintWindow::savePdf(const QString &path)
 {
     try {
         const EstimateDocument &document = *m_document;
-        writePdf(path,
-                 document.title(),
-                 document.pageCount(),
-                 [&document](QPainter &painter, int page, QSet<char32_t> *drawn) {
-                     document.paintPage(painter, page, drawn);
-                 });
+        writePdf(path, document.title(), document.pageCount(), pagesOf(document));
         return true;
     } catch (const base::UserError &e) {
         m_messages.notice(e.message());
