@@ -189,6 +189,16 @@ QByteArray workingLinesDigest(db::Transaction &work)
     return all.result();
 }
 
+std::optional<QByteArray> workingLinesDigest(sheet::WorkingSheets &sheets)
+{
+    std::optional<QByteArray> digest;
+    sheets.perform([&digest](db::Transaction &tx) {
+        digest = workingLinesDigest(tx);
+        return true;
+    });
+    return digest;
+}
+
 void stampIssueDate(db::Connection &estimate, qint64 number, const QDate &today)
 {
     estimate.ensureConnected();

@@ -31,6 +31,9 @@ std::optional<qint64> readPrintNumber(const QString &programFolder);
 // the estimate as just registered only while the working lines still give the same one, so
 // that an edit after registering is never printed as the registered estimate.
 QByteArray workingLinesDigest(db::Transaction &work);
+// The same in a transaction of the working sheets, as the estimate window takes it when a
+// registering ended with "登録しました。"; none when the working lines could not be read.
+std::optional<QByteArray> workingLinesDigest(sheet::WorkingSheets &sheets);
 
 // What the estimate window hands to 印刷.
 struct EstimatePrintContext

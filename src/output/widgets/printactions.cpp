@@ -38,10 +38,7 @@ QString PrintActions::manualFileName()
 
 void PrintActions::noteRegistered()
 {
-    m_setup.sheets.perform([this](db::Transaction &tx) {
-        m_registeredLines = workingLinesDigest(tx);
-        return true;
-    });
+    m_registeredLines = workingLinesDigest(m_setup.sheets);
 }
 
 std::optional<QString> PrintActions::printProgram()
