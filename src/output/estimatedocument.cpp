@@ -4,6 +4,7 @@
 
 #include "sheet/calculation.h"
 #include "sheet/coverfigures.h"
+#include "sheet/figuretext.h"
 #include "tools/numberformat.h"
 
 #include <QColor>
@@ -32,20 +33,6 @@ const QColor ruleGrey(0x90, 0x90, 0x90);
 // The cover page's 工事概要 (overview) and その他 (other notes) lines, in their order.
 const int overviewMemos[] = {5, 6, 7, 8, 17, 18, 19, 20, 21, 22};
 const int otherMemos[] = {9, 10, 11, 12, 13, 14, 15, 16, 23, 24, 25, 26};
-
-// Figures as the sheets show them: amounts with ▲ for minus and nothing for 0, quantities
-// with two decimals.
-QString lineAmount(std::optional<qint64> value)
-{
-    return value ? tools::formatNumber(double(*value), u"#,###;▲#,###") : QString();
-}
-
-QString quantityText(std::optional<qint64> units)
-{
-    return units ? tools::formatNumber(double(*units) / double(sheet::quantityScale),
-                                       u"#,##0.00;-#,##0.00;#")
-                 : QString();
-}
 
 QString rateText(std::optional<double> percent)
 {
@@ -172,20 +159,20 @@ EstimateDocument::Row EstimateDocument::lineRow(const sheet::Line &line,
     if (m_kind == DocumentKind::Estimate) {
         row.cells = {name,
                      spec,
-                     quantityText(line.mKazu),
+                     sheet::quantityText(line.mKazu),
                      unit,
-                     lineAmount(line.kin02),
-                     lineAmount(calc.estimate),
+                     sheet::amountText(line.kin02),
+                     sheet::amountText(calc.estimate),
                      remark};
     } else {
         row.cells = {name,
                      spec,
-                     quantityText(line.jKazu),
+                     sheet::quantityText(line.jKazu),
                      unit,
-                     lineAmount(line.kin01),
-                     lineAmount(calc.budget),
-                     lineAmount(calc.estimate),
-                     lineAmount(calc.profit),
+                     sheet::amountText(line.kin01),
+                     sheet::amountText(calc.budget),
+                     sheet::amountText(calc.estimate),
+                     sheet::amountText(calc.profit),
                      rateText(calc.profitRate),
                      remark};
     }

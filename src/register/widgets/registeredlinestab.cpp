@@ -2,7 +2,7 @@
 
 #include "listgrid.h"
 
-#include "tools/numberformat.h"
+#include "sheet/figuretext.h"
 
 #include <QItemSelectionModel>
 #include <QLabel>
@@ -35,18 +35,6 @@ const std::vector<ListColumn> &lineColumns()
     return columns;
 }
 
-QString lineAmount(std::optional<qint64> value)
-{
-    return value ? tools::formatNumber(double(*value), u"#,###;▲#,###") : QString();
-}
-
-QString lineQuantity(std::optional<qint64> units)
-{
-    return units ? tools::formatNumber(double(*units) / double(sheet::quantityScale),
-                                       u"#,##0.00;-#,##0.00;#")
-                 : QString();
-}
-
 } // namespace
 
 RegisteredLinesTab::RegisteredLinesTab(QWidget *parent)
@@ -76,13 +64,13 @@ void RegisteredLinesTab::showLines(std::vector<sheet::Line> lines, const QString
     for (const sheet::Line &l : m_lines)
         texts.push_back({l.name01.value_or(QString()),
                          l.name02.value_or(QString()),
-                         lineQuantity(l.mKazu),
+                         sheet::quantityText(l.mKazu),
                          l.tan.value_or(QString()),
-                         lineAmount(l.kin02),
-                         lineAmount(l.kin04),
-                         lineQuantity(l.jKazu),
-                         lineAmount(l.kin01),
-                         lineAmount(l.kin03),
+                         sheet::amountText(l.kin02),
+                         sheet::amountText(l.kin04),
+                         sheet::quantityText(l.jKazu),
+                         sheet::amountText(l.kin01),
+                         sheet::amountText(l.kin03),
                          l.name03.value_or(QString())});
     fillListGrid(m_table, lineColumns(), texts, keep);
 }

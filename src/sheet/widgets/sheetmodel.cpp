@@ -1,6 +1,7 @@
 #include "sheetmodel.h"
 
 #include "sheet/calculation.h"
+#include "sheet/figuretext.h"
 
 #include "tools/numberformat.h"
 
@@ -13,20 +14,6 @@
 namespace vela::sheet {
 
 namespace {
-const QString amountFormat = QStringLiteral("#,###;▲#,###");
-const QString quantityFormat = QStringLiteral("#,##0.00;-#,##0.00;#");
-
-QString amountText(std::optional<qint64> value)
-{
-    return value ? tools::formatNumber(double(*value), amountFormat) : QString();
-}
-
-QString quantityText(std::optional<qint64> units)
-{
-    return units ? tools::formatNumber(double(*units) / double(quantityScale), quantityFormat)
-                 : QString();
-}
-
 QString plainQuantity(std::optional<qint64> units)
 {
     if (!units)
