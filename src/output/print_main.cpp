@@ -19,6 +19,7 @@
 #include <QApplication>
 #include <QCommandLineParser>
 #include <QDir>
+#include <QLocale>
 #include <QTextStream>
 
 #include <cstring>
@@ -74,6 +75,8 @@ int main(int argc, char **argv)
             qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication application(argc, argv);
     application.setApplicationName(output::PrintWindow::windowTitleText());
+    // Japanese like the estimate window: the printer and file dialogs follow it.
+    QLocale::setDefault(QLocale(QLocale::Japanese, QLocale::Japan));
 
     QCommandLineParser parser;
     parser.setApplicationDescription(QStringLiteral("見積書・実行予算書の印刷とPDF保存"));
