@@ -1,0 +1,361 @@
+#include "transferfile.h"
+
+#include "linetext.h"
+
+#include "tools/numberformat.h"
+
+#include <QFileInfo>
+
+namespace vela::output {
+
+namespace {
+constexpr int coverLines = 28;
+constexpr int memoLines = 24;
+// The cover texts of the working header hold 80 characters, the job number 20.
+constexpr int coverTextLength = 80;
+constexpr int jobNumberLength = 20;
+constexpr qint64 integerMaximum = 2147483647; // M_NO, T_CD
+constexpr qint64 smallintMaximum = 32767;     // TANTOU_CD1, TANTOU_CD2
+
+// "#,###" worked out on the integer itself: amounts have up to 18 digits, more than a double
+// carries exactly. Empty for 0, as the cover page shows it.
+QString amountText(qint64 amount)
+{
+    if (amount == 0)
+        return {};
+    QString digits = QString::number(amount < 0 ? -quint64(amount) : quint64(amount));
+    for (qsizetype i = digits.size() - 3; i > 0; i -= 3)
+        digits.insert(i, u',');
+    return amount < 0 ? u'-' + digits : digits;
+}
+
+QString codeText(qint64 code)
+{
+    return code == 0 ? QString() : QString::number(code);
+}
+
+// Reads the cover lines one field at a time; the first fault is the one reported.
+class CoverReader
+{
+public:
+    explicit CoverReader(const QStringList &lines)
+        : m_lines(lines)
+    {}
+
+    const std::optional<FileError> &error() const { return m_error; }
+
+    QString text(int line, int length)
+    {
+        const QString &t = m_lines.at(line);
+        if (t.size() > length)
+            fail(line, QStringLiteral("%1 文字を超えています。").arg(length));
+        return t;
+    }
+
+    // An integer as the field shows it; empty is 0.
+    qint64 integer(int line, int decimals = 0)
+    {
+        const QString &t = m_lines.at(line);
+        if (t.trimmed().isEmpty())
+            return 0;
+        const auto n = parseDecimal(t, decimals);
+        if (!n) {
+            fail(line,
+                 decimals == 0
+                         ? QStringLiteral("数値ではありません。")
+                         : QStringLiteral("小数 %1 桁までの数値ではありません。").arg(decimals));
+            return 0;
+        }
+        return *n;
+    }
+
+    // A code or number of the header: empty is 0; none beyond the column's range.
+    qint64 code(int line, qint64 maximum)
+    {
+        const qint64 n = integer(line);
+        if (n < 0 || n > maximum)
+            fail(line, QStringLiteral("0 から %1 までの数でなければなりません。").arg(maximum));
+        return n;
+    }
+
+    std::optional<qint64> optionalCode(int line, qint64 maximum)
+    {
+        if (m_lines.at(line).trimmed().isEmpty())
+            return std::nullopt;
+        return code(line, maximum);
+    }
+
+    QDate date(int yearLine)
+    {
+        const QString y = m_lines.at(yearLine).trimmed();
+        const QString m = m_lines.at(yearLine + 1).trimmed();
+        const QString d = m_lines.at(yearLine + 2).trimmed();
+        if (y.isEmpty() && m.isEmpty() && d.isEmpty())
+            return {};
+        bool yearOk = false, monthOk = false, dayOk = false;
+        const QDate date(y.toInt(&yearOk), m.toInt(&monthOk), d.toInt(&dayOk));
+        if (!yearOk || !monthOk || !dayOk || !date.isValid() || date.year() < 1000) {
+            fail(yearLine, QStringLiteral("見積日付（年・月・日の 3 行）が日付ではありません。"));
+            return {};
+        }
+        return date;
+    }
+
+    QString oneOf(int line, const QStringList &allowed)
+    {
+        const QString t = m_lines.at(line).trimmed();
+        if (!t.isEmpty() && !allowed.contains(t))
+            fail(line,
+                 QStringLiteral("「%1」は %2 のどれでもありません。")
+                         .arg(t, allowed.join(QStringLiteral("・"))));
+        return t;
+    }
+
+    void fail(int line, const QString &reason)
+    {
+        if (!m_error)
+            m_error = FileError{line + 1, {}, reason};
+    }
+
+private:
+    const QStringList &m_lines;
+    std::optional<FileError> m_error;
+};
+
+TransferCover readCover(CoverReader &r, TransferKind kind)
+{
+    TransferCover c;
+    c.estimateNo = r.optionalCode(0, integerMaximum);
+    c.jobNumber = r.text(1, jobNumberLength);
+    c.estimateDate = r.date(2);
+    c.names[0] = r.text(5, coverTextLength);
+    c.customerCode = r.code(6, integerMaximum);
+    for (int i = 1; i <= 5; ++i)
+        c.names[size_t(i)] = r.text(6 + i, coverTextLength);
+    c.names[6] = r.text(12, coverTextLength);
+    c.staff1 = r.code(13, smallintMaximum);
+    c.names[7] = r.text(14, coverTextLength);
+    c.staff2 = r.code(15, smallintMaximum);
+    c.rate = r.integer(21, 4);
+    c.status = r.text(25, coverTextLength).trimmed();
+    const QString rounding = r.oneOf(26, sheet::taxRoundingCaptions());
+    if (!rounding.isEmpty())
+        c.rounding = sheet::taxRoundingFromCaption(rounding);
+    c.viewCaption = r.oneOf(27, viewCaptions());
+    // Lines 16, 23 and 24 (revised total, profit, rate) follow from the others and are worked
+    // out again on the cover page.
+    if (kind == TransferKind::Full) {
+        c.estimate = r.integer(17);
+        c.discount = r.integer(18);
+        c.tax = r.integer(19);
+        c.total = r.integer(20);
+        c.budget = r.integer(22);
+        std::array<QString, memoLines> memos;
+        for (int i = 0; i < memoLines; ++i)
+            memos[size_t(i)] = r.text(coverLines + i, coverTextLength);
+        c.memos = memos;
+    } else if (kind == TransferKind::Summary) {
+        c.estimate = r.integer(17);
+    }
+    return c;
+}
+
+QStringList splitTabs(const QString &line)
+{
+    return line.split(u'\t');
+}
+} // namespace
+
+std::optional<TransferKind> transferKindOf(const QString &path)
+{
+    const QString suffix = QFileInfo(path).suffix().toUpper();
+    if (suffix == QLatin1String("MIZ"))
+        return TransferKind::Full;
+    if (suffix == QLatin1String("MIT"))
+        return TransferKind::Short;
+    if (suffix == QLatin1String("MIS"))
+        return TransferKind::Summary;
+    return std::nullopt;
+}
+
+int lineTableStart(TransferKind kind)
+{
+    return kind == TransferKind::Full ? coverLines + memoLines : coverLines;
+}
+
+const QStringList &transferTableColumns()
+{
+    static const QStringList columns = {
+            QStringLiteral("CNT"),      QStringLiteral("M_NO"),     QStringLiteral("L_KUBUN"),
+            QStringLiteral("M_KUBUN"),  QStringLiteral("S_KUBUN"),  QStringLiteral("BL_KUBUN"),
+            QStringLiteral("BM_KUBUN"), QStringLiteral("BS_KUBUN"), QStringLiteral("NAME01"),
+            QStringLiteral("NAME02"),   QStringLiteral("NAME03"),   QStringLiteral("B_CD"),
+            QStringLiteral("TAN"),      QStringLiteral("J_KAZU"),   QStringLiteral("M_KAZU"),
+            QStringLiteral("KIN_01"),   QStringLiteral("KIN_02"),   QStringLiteral("KIN_03"),
+            QStringLiteral("KIN_04"),   QStringLiteral("KIN_05"),   QStringLiteral("KIN_06"),
+            QStringLiteral("G_MODE"),   QStringLiteral("KAMOKU"),   QStringLiteral("S_CD"),
+            QStringLiteral("KEISAN_1"), QStringLiteral("KEISAN_2"), QStringLiteral("KU_S_KETA"),
+            QStringLiteral("KU_TAX"),   QStringLiteral("KU_TAX_K"), QStringLiteral("S_NAME"),
+            QStringLiteral("E_DATE01"), QStringLiteral("E_DATE02"), QStringLiteral("E_DATE03"),
+            QStringLiteral("S_KETA"),
+    };
+    return columns;
+}
+
+const QStringList &viewCaptions()
+{
+    static const QStringList captions
+            = {QStringLiteral("→見積"), QStringLiteral("→実行"), QStringLiteral("→見実")};
+    return captions;
+}
+
+QStringList
+transferCoverLines(const sheet::CoverHeader &h, const QString &viewCaption, TransferKind kind)
+{
+    // Revised total, profit and rate as the money block works them out from the stored figures.
+    sheet::CoverInputs in;
+    in.estimate = h.estimate;
+    in.budget = h.budget;
+    in.discount = h.discount;
+    in.rate = h.rate;
+    in.rounding = h.rounding;
+    const sheet::CoverFigures f = sheet::forwardFigures(in);
+    const bool included = h.rounding == sheet::TaxRounding::IncludedInPrices;
+    QStringList lines = {
+            h.estimateNo ? QString::number(*h.estimateNo) : QString(),
+            h.jobNumber,
+            h.estimateDate.isValid() ? QString::number(h.estimateDate.year()) : QString(),
+            h.estimateDate.isValid() ? QString::number(h.estimateDate.month()) : QString(),
+            h.estimateDate.isValid() ? QString::number(h.estimateDate.day()) : QString(),
+            h.names[0],
+            codeText(h.customerCode),
+            h.names[1],
+            h.names[2],
+            h.names[3],
+            h.names[4],
+            h.names[5],
+            h.names[6],
+            codeText(h.staff1),
+            h.names[7],
+            codeText(h.staff2),
+            amountText(f.revised),
+            amountText(h.estimate),
+            amountText(h.discount),
+            included ? QStringLiteral("0") : amountText(h.tax),
+            amountText(h.total),
+            sheet::rateText(h.rate),
+            amountText(h.budget),
+            amountText(f.profit),
+            f.profitRate ? tools::formatNumber(*f.profitRate, u"#,##0.00") : QString(),
+            h.status,
+            sheet::taxRoundingCaption(h.rounding),
+            viewCaption,
+    };
+    if (kind == TransferKind::Full)
+        for (int n = 3; n <= 26; ++n)
+            lines.append(h.memo(n));
+    // One value a line: a line break inside a text would shift every later field.
+    for (QString &line : lines)
+        line.remove(u'\r').remove(u'\n');
+    return lines;
+}
+
+void applyTransferCover(const TransferCover &c, sheet::CoverHeader &h)
+{
+    h.estimateNo = c.estimateNo;
+    h.jobNumber = c.jobNumber;
+    h.estimateDate = c.estimateDate;
+    for (size_t i = 0; i < c.names.size(); ++i)
+        h.names[i] = c.names[i];
+    h.customerCode = c.customerCode;
+    h.staff1 = c.staff1;
+    h.staff2 = c.staff2;
+    h.rate = c.rate;
+    if (!c.status.isEmpty())
+        h.status = c.status;
+    if (c.rounding)
+        h.rounding = *c.rounding;
+    const auto take = [](const std::optional<qint64> &from, qint64 &to) {
+        if (from)
+            to = *from;
+    };
+    take(c.estimate, h.estimate);
+    take(c.discount, h.discount);
+    take(c.tax, h.tax);
+    take(c.total, h.total);
+    take(c.budget, h.budget);
+    if (c.memos)
+        for (int n = 3; n <= 26; ++n)
+            h.memo(n) = (*c.memos)[size_t(n - 3)];
+}
+
+TransferParse parseTransferFile(const QStringList &lines, TransferKind kind)
+{
+    TransferParse parse;
+    const int start = lineTableStart(kind);
+    if (lines.size() <= start) {
+        parse.error = FileError{lines.size() + 1,
+                                {},
+                                QStringLiteral("ファイルが途中で終わっています（%1 行目に明細の"
+                                               "見出し行がありません）。")
+                                        .arg(start + 1)};
+        return parse;
+    }
+    CoverReader reader(lines);
+    parse.content.cover = readCover(reader, kind);
+    if (reader.error()) {
+        parse.error = reader.error();
+        return parse;
+    }
+
+    const QStringList &columns = transferTableColumns();
+    const QStringList titles = splitTabs(lines.at(start));
+    bool titlesMatch = titles.size() == columns.size();
+    for (qsizetype i = 0; titlesMatch && i < titles.size(); ++i)
+        titlesMatch = titles[i].trimmed().compare(columns[i], Qt::CaseInsensitive) == 0;
+    if (!titlesMatch) {
+        parse.error = FileError{start + 1,
+                                {},
+                                QStringLiteral("明細の見出し行ではありません（%1 の %2 項目が"
+                                               "TAB 区切りで並ぶはずです）。")
+                                        .arg(columns.first())
+                                        .arg(columns.size())};
+        return parse;
+    }
+    std::vector<const LineColumn *> kinds;
+    for (const QString &name : columns)
+        kinds.push_back(lineColumn(name));
+
+    parse.content.lines.reserve(size_t(lines.size() - start - 1));
+    for (qsizetype n = start + 1; n < lines.size(); ++n) {
+        const QString &line = lines.at(n);
+        if (line.isEmpty())
+            continue;
+        const QStringList fields = splitTabs(line);
+        if (fields.size() != columns.size()) {
+            parse.content.lines.clear();
+            parse.error = FileError{n + 1,
+                                    {},
+                                    QStringLiteral("項目が %1 個あります（%2 個のはずです）。")
+                                            .arg(fields.size())
+                                            .arg(columns.size())};
+            return parse;
+        }
+        db::Params row;
+        row.reserve(size_t(columns.size()));
+        for (qsizetype i = 0; i < fields.size(); ++i) {
+            LineValue v = lineValue(*kinds[size_t(i)], fields[i]);
+            if (!v.error.isEmpty()) {
+                parse.content.lines.clear();
+                parse.error = FileError{
+                        n + 1, QStringLiteral("%1 列目（%2）").arg(i + 1).arg(columns[i]), v.error};
+                return parse;
+            }
+            row.emplace_back(columns[i], std::move(v.value));
+        }
+        parse.content.lines.push_back(std::move(row));
+    }
+    return parse;
+}
+
+} // namespace vela::output

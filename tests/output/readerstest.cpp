@@ -1,0 +1,263 @@
+#include "output/exchangefile.h"
+#include "output/gridtext.h"
+#include "output/mitfile.h"
+#include "output/transferfile.h"
+
+#include "scriptedmessages.h"
+
+#include <QTest>
+
+using namespace vela;
+using namespace vela::output;
+
+class ReadersTest : public QObject
+{
+    Q_OBJECT
+private slots:
+    void writesEachFieldAsItsFormatWants_data();
+    void writesEachFieldAsItsFormatWants();
+    void splitsQuotedLinesBackIntoTheirTexts_data();
+    void splitsQuotedLinesBackIntoTheirTexts();
+    void refusesFaultyTransferFilesAtTheirPlace_data();
+    void refusesFaultyTransferFilesAtTheirPlace();
+    void shortTransferFileCarriesNeitherAmountsNorMemos();
+    void refusesFaultyMitFilesAtTheirPlace_data();
+    void refusesFaultyMitFilesAtTheirPlace();
+    void readsMitFieldsByPosition();
+    void namesTheLineAndCharacterOfDamagedBytes();
+    void namesCharactersShiftJisCannotHoldBeforeWriting();
+};
+
+void ReadersTest::writesEachFieldAsItsFormatWants_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("csv");
+    QTest::addColumn<QString>("table");
+    QTest::newRow("plain") << u"床 仕上げ"_qs << u"\"床 仕上げ\""_qs << u"床 仕上げ"_qs;
+    QTest::newRow("comma") << u"1,234"_qs << u"\"1,234\""_qs << u"1,234"_qs;
+    QTest::newRow("quote doubled") << u"12\" 板"_qs << u"\"12\"\" 板\""_qs << u"12\" 板"_qs;
+    QTest::newRow("tab") << u"a\tb"_qs << u"\"a\tb\""_qs << u"ab"_qs;
+    QTest::newRow("line breaks removed") << u"a\r\nb\nc"_qs << u"\"abc\""_qs << u"abc"_qs;
+    QTest::newRow("empty") << QString() << u"\"\""_qs << QString();
+}
+
+void ReadersTest::writesEachFieldAsItsFormatWants()
+{
+    QFETCH(QString, text);
+    QFETCH(QString, csv);
+    QFETCH(QString, table);
+    QCOMPARE(gridTextField(text, GridTextFormat::csv()), csv);
+    QCOMPARE(gridTextField(text, GridTextFormat::transferTable()), table);
+}
+
+void ReadersTest::splitsQuotedLinesBackIntoTheirTexts_data()
+{
+    QTest::addColumn<QString>("line");
+    QTest::addColumn<QStringList>("fields");
+    QTest::newRow("quoted comma") << u"\"a,b\",c"_qs << QStringList{u"a,b"_qs, u"c"_qs};
+    QTest::newRow("doubled quote") << u"\"x\"\"y\",\"\""_qs << QStringList{u"x\"y"_qs, QString()};
+    QTest::newRow("quote inside unquoted text")
+            << u"12\" 板,2"_qs << QStringList{u"12\" 板"_qs, u"2"_qs};
+    QTest::newRow("trailing empty field") << u"a,"_qs << QStringList{u"a"_qs, QString()};
+    QTest::newRow("spaces stay") << u" a , b"_qs << QStringList{u" a "_qs, u" b"_qs};
+}
+
+void ReadersTest::splitsQuotedLinesBackIntoTheirTexts()
+{
+    QFETCH(QString, line);
+    QFETCH(QStringList, fields);
+    QCOMPARE(splitDelimitedLine(line, u','), fields);
+    // What the writer makes of the fields splits back into them.
+    GridTable t{fields, {}};
+    QCOMPARE(splitDelimitedLine(gridTextLines(t, GridTextFormat::csv()).first(), u','), fields);
+    QVERIFY(!splitDelimitedLine(u"\"open,"_qs, u',').has_value());
+}
+
+namespace {
+// A well-formed short transfer file with one line, to be damaged by the cases.
+QStringList shortTransferFile()
+{
+    QStringList lines
+            = {u"12"_qs,    u"J-1"_qs,  u"2024"_qs,     u"5"_qs,    u"31"_qs,    u"山田㈱"_qs,
+               u"7"_qs,     u"工事"_qs, u"場所"_qs,     u"期限"_qs, u"備考1"_qs, u"備考2"_qs,
+               u"営業"_qs,  u"3"_qs,    u"見積"_qs,     u"4"_qs,    u"900"_qs,   u"1,000"_qs,
+               u"100"_qs,   u"90"_qs,   u"990"_qs,      u"10"_qs,   u"600"_qs,   u"300"_qs,
+               u"33.33"_qs, u"受注"_qs, u"四捨五入"_qs, u"→実行"_qs};
+    lines.append(transferTableColumns().join(u'\t'));
+    QStringList fields(transferTableColumns().size());
+    fields[0] = u"1"_qs; // CNT
+    fields[2] = u"1"_qs; // L_KUBUN
+    fields[3] = u"0"_qs; // M_KUBUN
+    fields[4] = u"0"_qs; // S_KUBUN
+    fields[8] = u"内装, 工事"_qs;
+    fields[13] = u"2.5"_qs; // J_KAZU
+    fields[30] = u"2024/05/31"_qs;
+    lines.append(fields.join(u'\t'));
+    return lines;
+}
+
+QStringList withLine(QStringList lines, int n, const QString &text)
+{
+    lines[n] = text;
+    return lines;
+}
+
+QString withField(int n, const QString &text)
+{
+    QStringList fields = shortTransferFile().last().split(u'\t');
+    fields[n] = text;
+    return fields.join(u'\t');
+}
+} // namespace
+
+void ReadersTest::refusesFaultyTransferFilesAtTheirPlace_data()
+{
+    QTest::addColumn<QStringList>("lines");
+    QTest::addColumn<qsizetype>("line");
+    QTest::addColumn<QString>("place");
+    const QStringList good = shortTransferFile();
+    QTest::newRow("truncated before the title line")
+            << good.mid(0, 20) << qsizetype(21) << QString();
+    QTest::newRow("title line of another file")
+            << withLine(good, 28, u"CNT,M_NO"_qs) << qsizetype(29) << QString();
+    QTest::newRow("line with too few fields")
+            << withLine(good, 29, u"1\t2\t3"_qs) << qsizetype(30) << QString();
+    QTest::newRow("line with a field too many")
+            << withLine(good, 29, good.last() + u"\tx"_qs) << qsizetype(30) << QString();
+    QTest::newRow("letters in a number column") << withLine(good, 29, withField(14, u"2.5x"_qs))
+                                                << qsizetype(30) << u"15 列目（M_KAZU）"_qs;
+    QTest::newRow("key beyond its column") << withLine(good, 29, withField(2, u"40000"_qs))
+                                           << qsizetype(30) << u"3 列目（L_KUBUN）"_qs;
+    QTest::newRow("quantity with five decimals") << withLine(good, 29, withField(13, u"1.00001"_qs))
+                                                 << qsizetype(30) << u"14 列目（J_KAZU）"_qs;
+    QTest::newRow("no date") << withLine(good, 29, withField(30, u"2024/02/30"_qs)) << qsizetype(30)
+                             << u"31 列目（E_DATE01）"_qs;
+    QTest::newRow("name longer than the table holds")
+            << withLine(good, 29, withField(10, QString(51, u'あ'))) << qsizetype(30)
+            << u"11 列目（NAME03）"_qs;
+    QTest::newRow("month 13 on the cover")
+            << withLine(good, 3, u"13"_qs) << qsizetype(3) << QString();
+    QTest::newRow("customer code that is no number")
+            << withLine(good, 6, u"七"_qs) << qsizetype(7) << QString();
+    QTest::newRow("unknown tax rounding")
+            << withLine(good, 26, u"切捨"_qs) << qsizetype(27) << QString();
+}
+
+void ReadersTest::refusesFaultyTransferFilesAtTheirPlace()
+{
+    QFETCH(QStringList, lines);
+    QFETCH(qsizetype, line);
+    QFETCH(QString, place);
+    QVERIFY(!parseTransferFile(shortTransferFile(), TransferKind::Short).error);
+    const TransferParse parse = parseTransferFile(lines, TransferKind::Short);
+    QVERIFY(parse.error);
+    QCOMPARE(parse.error->line, line);
+    QCOMPARE(parse.error->place, place);
+    QVERIFY(parse.error->text().startsWith(QStringLiteral("%1 行目").arg(line)));
+    QVERIFY(parse.content.lines.empty());
+}
+
+void ReadersTest::shortTransferFileCarriesNeitherAmountsNorMemos()
+{
+    const TransferParse parse = parseTransferFile(shortTransferFile(), TransferKind::Short);
+    QVERIFY(!parse.error);
+    const TransferCover &c = parse.content.cover;
+    QCOMPARE(c.estimateNo, 12);
+    QCOMPARE(c.estimateDate, QDate(2024, 5, 31));
+    QCOMPARE(c.names[0], u"山田㈱"_qs);
+    QCOMPARE(c.names[7], u"見積"_qs);
+    QCOMPARE(c.rate, 10 * sheet::rateScale);
+    QCOMPARE(c.rounding, sheet::TaxRounding::HalfUp);
+    QCOMPARE(c.viewCaption, u"→実行"_qs);
+    QVERIFY(!c.estimate && !c.discount && !c.total && !c.memos);
+    // Lines 16 to 24 hold amounts, which only a .MIZ or .MIS gives back.
+    const TransferParse summary = parseTransferFile(shortTransferFile(), TransferKind::Summary);
+    QCOMPARE(summary.content.cover.estimate, 1000);
+    QVERIFY(!summary.content.cover.discount);
+
+    QCOMPARE(parse.content.lines.size(), size_t(1));
+    const db::Params &line = parse.content.lines.front();
+    QCOMPARE(line.size(), size_t(34));
+    QCOMPARE(line[8].second, db::Value(u"内装, 工事"_qs));
+    QCOMPARE(line[13].second, db::Value(db::Numeric{25000, 4}));
+    QVERIFY(line[14].second.isNull());
+}
+
+void ReadersTest::refusesFaultyMitFilesAtTheirPlace_data()
+{
+    QTest::addColumn<QString>("line");
+    QTest::addColumn<QString>("place");
+    const QString good = u"0,1,0,0,,,,名称,,,,式,1,1,,100,,100,,,,1,0"_qs;
+    QTest::newRow("short line") << u"0,1,0,0,,名称"_qs << QString();
+    QTest::newRow("unclosed quote") << u"0,1,0,0,,,,\"名称,,,"_qs << QString();
+    QTest::newRow("price that is no number")
+            << QString(good).replace(u",100,,100,"_qs, u",百,,100,"_qs) << u"16 列目（KIN_02）"_qs;
+    QTest::newRow("amount of nineteen digits")
+            << QString(good).replace(u",100,,,,1,0"_qs, u",9999999999999999999,,,,1,0"_qs)
+            << u"18 列目（KIN_04）"_qs;
+    QTest::newRow("group beyond a small integer")
+            << good.chopped(1) + u"99999"_qs << u"23 列目（S_KETA）"_qs;
+}
+
+void ReadersTest::refusesFaultyMitFilesAtTheirPlace()
+{
+    QFETCH(QString, line);
+    QFETCH(QString, place);
+    const MitParse parse
+            = parseMitFile({u"title"_qs, u"0,1,0,0,,,,名称,,,,式,1,1,,100,,100,,,,1,0"_qs, line});
+    QVERIFY(parse.error);
+    QCOMPARE(parse.error->line, qsizetype(3));
+    QCOMPARE(parse.error->place, place);
+    QVERIFY(parse.lines.empty());
+}
+
+void ReadersTest::readsMitFieldsByPosition()
+{
+    const MitParse parse = parseMitFile(
+            {u"M_NO,L"_qs,
+             u"5,2,1,0,3,4,6,\"石膏ボード, 12.5\",摘要,備考,B-1,枚,2.5,3,800,1000,2000,3000,x,y,z,"
+             "7,2"_qs});
+    QVERIFY(!parse.error);
+    QCOMPARE(parse.lines.size(), size_t(1));
+    std::map<QString, db::Value> v(parse.lines.front().cbegin(), parse.lines.front().cend());
+    QCOMPARE(v[u"NAME01"_qs], db::Value(u"石膏ボード, 12.5"_qs));
+    QCOMPARE(v[u"J_KAZU"_qs], db::Value(db::Numeric{25000, 4}));
+    QCOMPARE(v[u"KIN_04"_qs], db::Value(qint64(3000)));
+    QCOMPARE(v[u"CNT"_qs], db::Value(qint64(7)));
+    QCOMPARE(v[u"S_KETA"_qs], db::Value(qint64(2)));
+    QCOMPARE(v[u"G_MODE"_qs], db::Value(qint64(2)));
+    QVERIFY(!v.count(u"KIN_05"_qs));
+}
+
+void ReadersTest::namesTheLineAndCharacterOfDamagedBytes()
+{
+    // 0x81 is a lead byte that a space cannot follow; 0xFF starts no character.
+    const QByteArray bytes("ok\r\nab\x81 c\r\nx\xff\r\n");
+    const ExchangeRead read = decodeExchangeFile(bytes);
+    QVERIFY(read.error);
+    QCOMPARE(read.error->line, qsizetype(2));
+    QCOMPARE(read.error->place, u"3 文字目"_qs);
+    QVERIFY(!decodeExchangeFile(QByteArray("ab\r\n\x8a\xbf\r\n")).error);
+}
+
+void ReadersTest::namesCharactersShiftJisCannotHoldBeforeWriting()
+{
+    const QStringList lines = {u"title"_qs, u"1,\"𠮷野家 改修\",😀"_qs};
+    test::ScriptedMessages no({false});
+    QVERIFY(!encodeExchangeFile(lines, no));
+    QCOMPARE(no.shown.size(), 1);
+    QVERIFY(no.shown.first().contains(u"2 行目 「𠮷」（𠮷野家 改修）"_qs));
+    QVERIFY(no.shown.first().contains(u"2 行目 「😀」"_qs));
+
+    test::ScriptedMessages yes({true});
+    const auto bytes = encodeExchangeFile(lines, yes);
+    QVERIFY(bytes);
+    QCOMPARE(decodeExchangeFile(*bytes).lines.last(), u"1,\"?野家 改修\",?"_qs);
+
+    test::ScriptedMessages none;
+    QVERIFY(encodeExchangeFile({u"㈱ 髙 ① ～ ｶﾅ"_qs}, none));
+    QVERIFY(none.shown.isEmpty());
+}
+
+QTEST_GUILESS_MAIN(ReadersTest)
+#include "readerstest.moc"
