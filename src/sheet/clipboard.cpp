@@ -97,7 +97,7 @@ int pasteRows(db::Transaction &tx,
 {
     if (!sheetEditable(tx, position, messages))
         return 0;
-    if (from == PasteFrom::Clipboard) {
+    if (from != PasteFrom::ChosenLines) {
         tx.exec(QStringLiteral("delete from M_2X"));
         tx.exec(QStringLiteral("Insert into M_2X select * from M_2X2 order by CNT"));
         tx.exec(QStringLiteral("Delete from M_2X2"));
@@ -145,8 +145,7 @@ int pasteRows(db::Transaction &tx,
                         {{QStringLiteral("CNT"), c},
                          {QStringLiteral("BASE"), base},
                          {QStringLiteral("G_MODE"), group > 0 ? db::Value(group) : db::Value()}}));
-        // Lines chosen in another estimate come with quantities and prices only.
-        if (from == PasteFrom::ChosenLines) {
+        if (from != PasteFrom::Clipboard) {
             const auto pasted = tx.query(
                     QStringLiteral("select L_KUBUN,M_KUBUN,S_KUBUN,CNT from M_2W where ")
                             + sheetCondition(position.level)

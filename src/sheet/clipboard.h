@@ -26,9 +26,10 @@ int cutRows(db::Transaction &tx,
 // 貼り付け: the clipboard's rows in front of the cursor row (after the last row when there is
 // none), in their order, with new keys of the sheet and the cursor row's group; the clipboard
 // is emptied. Returns the rows pasted.
-// Where pasted rows come from: the clipboard M_2X2, or the lines chosen in another estimate
-// (見積参照), which wait in M_2X.
-enum class PasteFrom { Clipboard, ChosenLines };
+// Where pasted rows come from: the clipboard M_2X2, the lines chosen in another estimate
+// (見積参照), which wait in M_2X, or the lines a file import (ファイル読込) left in M_2X2. Chosen
+// and imported lines come with quantities and prices only and are calculated as they land.
+enum class PasteFrom { Clipboard, ChosenLines, ImportedLines };
 int pasteRows(db::Transaction &tx,
               const SheetPosition &position,
               const std::optional<LineKey> &at,

@@ -1,3 +1,4 @@
+#include "output/columnmapping.h"
 #include "output/exchangefile.h"
 #include "output/gridtext.h"
 #include "output/mitfile.h"
@@ -24,8 +25,11 @@ private slots:
     void refusesFaultyMitFilesAtTheirPlace_data();
     void refusesFaultyMitFilesAtTheirPlace();
     void readsMitFieldsByPosition();
+    void refusesMaterialListsOfUnevenLines();
     void namesTheLineAndCharacterOfDamagedBytes();
     void namesCharactersShiftJisCannotHoldBeforeWriting();
+    void mapsKnownHeadersToTheirFields_data();
+    void mapsKnownHeadersToTheirFields();
 };
 
 void ReadersTest::writesEachFieldAsItsFormatWants_data()
@@ -229,6 +233,19 @@ void ReadersTest::readsMitFieldsByPosition()
     QVERIFY(!v.count(u"KIN_05"_qs));
 }
 
+void ReadersTest::refusesMaterialListsOfUnevenLines()
+{
+    const MappingParse tabbed
+            = parseMappingFile({u"名称\t単価"_qs, u"板, 12\t1,200"_qs, QString()});
+    QVERIFY(!tabbed.error);
+    QCOMPARE(tabbed.file.separator, QChar(u'\t'));
+    QCOMPARE(tabbed.file.records.back(), QStringList({u"板, 12"_qs, u"1,200"_qs}));
+
+    const MappingParse uneven = parseMappingFile({u"名称,単価"_qs, u"板,1"_qs, u"釘"_qs});
+    QVERIFY(uneven.error);
+    QCOMPARE(uneven.error->line, qsizetype(3));
+}
+
 void ReadersTest::namesTheLineAndCharacterOfDamagedBytes()
 {
     // 0x81 is a lead byte that a space cannot follow; 0xFF starts no character.
@@ -257,6 +274,30 @@ void ReadersTest::namesCharactersShiftJisCannotHoldBeforeWriting()
     test::ScriptedMessages none;
     QVERIFY(encodeExchangeFile({u"㈱ 髙 ① ～ ｶﾅ"_qs}, none));
     QVERIFY(none.shown.isEmpty());
+}
+
+void ReadersTest::mapsKnownHeadersToTheirFields_data()
+{
+    QTest::addColumn<QString>("header");
+    QTest::addColumn<int>("target");
+    QTest::newRow("名称") << u"名称"_qs << 2;
+    QTest::newRow("数量") << u"数量"_qs << 5;
+    QTest::newRow("数　量") << u"数　量"_qs << 5;
+    QTest::newRow("数 量") << u"数 量"_qs << 5;
+    QTest::newRow("実行数量") << u"実行数量"_qs << 6;
+    QTest::newRow("発注先ＣＤ half-width") << u"発注先CD"_qs << 11;
+    QTest::newRow("発注先") << u"発注先"_qs << 12;
+    QTest::newRow("ＣＤ") << u"ＣＤ"_qs << 11;
+    QTest::newRow("部材CD") << u"部材ＣＤ"_qs << 13;
+    QTest::newRow("№ is not imported") << u"№"_qs << 0;
+    QTest::newRow("unknown") << u"メーカー"_qs << 0;
+}
+
+void ReadersTest::mapsKnownHeadersToTheirFields()
+{
+    QFETCH(QString, header);
+    QFETCH(int, target);
+    QCOMPARE(targetOfHeader(header), target);
 }
 
 QTEST_GUILESS_MAIN(ReadersTest)

@@ -1,0 +1,84 @@
+#pragma once
+
+#include "mappingfile.h"
+
+#include "base/messages.h"
+#include "db/connection.h"
+
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+#include <optional>
+#include <vector>
+
+namespace vela::output {
+
+// One column of the file as the dialog shows it (a row of CMV_01).
+struct MappingColumn
+{
+    int number = 0;     // CD, from 1
+    QString name;       // the header cell, or the number when the first line is data
+    QString example;    // the value in the record shown
+    int target = 0;     // CD2, 0 for none
+    QString targetName; // 対応列名
+};
+
+// ファイル読込's preparation: the work tables CMV_01, CMV_02 and the saved correspondence CMV_M
+// created when missing (each in a transaction of its own, as a new table must be committed
+// before it is used), CMV_01 and CMV_02 emptied and the scratch table M_2X emptied. The saved
+// correspondence is kept.
+bool prepareFileImport(db::Connection &work, base::Messages &messages);
+
+// The dialog's work on the tables, one transaction per action. The correspondence saved with
+// 対応CD登録 is applied by column name on opening only while the marker file exists.
+class ColumnMapping
+{
+public:
+    ColumnMapping(db::Connection &work,
+                  base::Messages &messages,
+                  MappingFile file,
+                  QString markerPath);
+
+    const MappingFile &file() const { return m_file; }
+    bool firstLineIsData() const { return m_firstLineIsData; }
+    // Records to import: every line when the first line is data, else all but the first.
+    int recordCount() const;
+    // The record shown, from 1.
+    int record() const { return m_record; }
+
+    // Opening: CMV_02 filled with the targets, CMV_01 with the file's columns, the first record
+    // as examples, targets taken from known headers, then the saved correspondence by name when
+    // the marker file exists.
+    bool open();
+    // 先頭もデーター: the column names become numbers and the first line record 1; targets stay.
+    bool setFirstLineIsData(bool on);
+    // ← / →: the examples of another record (1 … recordCount()).
+    bool showRecord(int record);
+    // The target of a column as the user sets it; an unknown code counts as none.
+    bool setTarget(int column, int target);
+    // 対応CD登録: the targets saved, and the marker file written so that they apply next time.
+    bool saveCorrespondence();
+    // 対応CD呼出: the saved targets applied by column number.
+    bool recallCorrespondence();
+    // 取込開始: every record into M_2X2 (emptied first), numbered in file order, the mapped
+    // fields converted; a value that is no number in a number field refuses the whole import
+    // with its line and column. progress receives (record, records). Returns the lines written.
+    std::optional<int> importRecords(const std::function<void(int, int)> &progress = {});
+
+    // The columns as CMV_01 holds them, by number.
+    std::vector<MappingColumn> columns();
+
+private:
+    QString columnName(int column) const;
+    const QStringList &recordFields(int record) const;
+
+    db::Connection &m_work;
+    base::Messages &m_messages;
+    MappingFile m_file;
+    QString m_markerPath;
+    bool m_firstLineIsData = false;
+    int m_record = 1;
+};
+
+} // namespace vela::output
