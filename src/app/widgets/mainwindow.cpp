@@ -20,6 +20,8 @@
 
 #include "masters/widgets/taxratetable.h"
 
+#include "output/widgets/fileactions.h"
+
 #include "tools/widgets/calculatorwindow.h"
 
 #include <QAction>
@@ -37,6 +39,7 @@
 #include <QVBoxLayout>
 
 #include <QCloseEvent>
+#include <QFileInfo>
 #include <QGuiApplication>
 #include <QScreen>
 #include <QTabWidget>
@@ -79,10 +82,19 @@ MainWindow::MainWindow(Session &session, base::Messages &messages, QWidget *pare
     buildEditBar();
     m_register = new RegisterActions(session, messages, *m_sheets, *m_cover, *m_progress, *this);
     buildPrinting();
+    m_files = new output::FileActions(
+            *m_sheets,
+            *m_cover,
+            messages,
+            QFileInfo(session.settings().localDatabasePath()).absolutePath(),
+            session.settings().programFolder,
+            *this);
     buildEstimateMenu();
     buildEditMenu();
     buildMasterMenu();
     applyEditCommands(sheet::Page::Cover);
+    for (QAction *action : m_sheetActions)
+        action->setVisible(false);
     if (const QScreen *screen = QGuiApplication::primaryScreen())
         resize(screen->availableGeometry().size());
     applyStartSettings();
@@ -207,9 +219,58 @@ void MainWindow::buildToolBar()
                    QStringLiteral("メンテナンス"),
                    QStringLiteral("データーのバックアップ、レストア、最適化を行います。"),
                    &MainWindow::openMaintenance);
+    buildFileButtons(bar);
     auto *end = button(QStringLiteral("SB_END"), QStringLiteral("終　了"), QString());
     m_coverActions.push_back(bar->actions().constLast());
     connect(end, &QToolButton::clicked, this, &QWidget::close);
+}
+
+void MainWindow::buildFileButtons(QToolBar *bar)
+{
+    const auto button = [&](const QString &name, const QString &caption, const QString &hint) {
+        auto *b = new QToolButton(bar);
+        b->setObjectName(name);
+        b->setText(caption);
+        b->setToolTip(hint);
+        bar->addWidget(b);
+        m_sheetActions.push_back(bar->actions().constLast());
+        return b;
+    };
+    // The hint names the sheet shown (showPage).
+    m_fileOutButton
+            = button(QStringLiteral("SB_FILE_OUT"), QStringLiteral("ファイル出力"), QString());
+    connect(m_fileOutButton, &QToolButton::clicked, this, [this] {
+        const auto level = sheet::Level(std::max(int(m_sheets->page()), 1));
+        m_files->exportSheet(level, *sheetPage(int(level))->view());
+    });
+    auto *excel = button(QStringLiteral("SB_EXCEL"),
+                         QStringLiteral("Excel出力"),
+                         QStringLiteral("見積全体をExcelファイルに出力します。"));
+    connect(excel, &QToolButton::clicked, this, [this] { m_files->exportExcel(); });
+    auto *read = button(QStringLiteral("SB_FILE_IN"),
+                        QStringLiteral("ﾌｧｲﾙ読込"),
+                        QStringLiteral("ＣＳＶ形式のファイルを読み込んで貼付します。"));
+    connect(read, &QToolButton::clicked, this, [this] {
+        const auto level = sheet::Level(std::max(int(m_sheets->page()), 1));
+        m_files->readFile(level, m_sheets->currentRow(level));
+        focusCursor(level);
+    });
+    auto *mit = button(QStringLiteral("SB_MIT"),
+                       QStringLiteral("MIT取込"),
+                       QStringLiteral("MIT形式のＣＳＶファイルで明細を置き換えます。"));
+    connect(mit, &QToolButton::clicked, this, [this] { m_files->importMit(); });
+}
+
+void MainWindow::importTransfer()
+{
+    const auto caption = m_files->transferIn();
+    // The file names the view it was saved in by the caption of the view switch.
+    static const QStringList nextCaption
+            = {QStringLiteral("→実行"), QStringLiteral("→見実"), QStringLiteral("→見積")};
+    if (caption && nextCaption.contains(*caption)) {
+        m_columnView = int(nextCaption.indexOf(*caption));
+        applyColumnView();
+    }
 }
 
 void MainWindow::loadEstimate()
@@ -307,6 +368,25 @@ void MainWindow::buildEstimateMenu()
     print->setObjectName(QStringLiteral("MN_PRINT"));
     print->setStatusTip(QStringLiteral("見積書・実行予算書を印刷します。"));
     connect(print, &QAction::triggered, this, [this] { m_print->printEstimate(); });
+    QAction *transfer = menu->addAction(QStringLiteral("見積転送"));
+    transfer->setObjectName(QStringLiteral("MN_TENSOU"));
+    const QString transferHint
+            = QStringLiteral("編集中の見積を他のPCで開けるようにファイルに保存します。");
+    transfer->setToolTip(transferHint);
+    transfer->setStatusTip(transferHint);
+    connect(transfer, &QAction::triggered, this, [this] {
+        m_files->transferOut(m_viewButton->text());
+    });
+    entry(QStringLiteral("MN_TORIKOMI"),
+          QStringLiteral("見積取込"),
+          QStringLiteral("見積転送で保存したファイルを開きます。"),
+          &MainWindow::importTransfer);
+    QAction *excel = menu->addAction(QStringLiteral("Excel出力"));
+    excel->setObjectName(QStringLiteral("MN_EXCEL"));
+    const QString excelHint = QStringLiteral("見積全体をExcelファイルに出力します。");
+    excel->setToolTip(excelHint);
+    excel->setStatusTip(excelHint);
+    connect(excel, &QAction::triggered, this, [this] { m_files->exportExcel(); });
 }
 
 void MainWindow::buildMasterMenu()
@@ -495,6 +575,14 @@ void MainWindow::showPage(int page)
     applyEditCommands(sheet::Page(page));
     for (QAction *action : m_coverActions)
         action->setVisible(page == 0);
+    for (QAction *action : m_sheetActions)
+        action->setVisible(page != 0);
+    static const QStringList fileOutHints
+            = {QStringLiteral("集計表をＣＳＶファイルに出力します。"),
+               QStringLiteral("表示中の内訳書をＣＳＶファイルに出力します。"),
+               QStringLiteral("表示中の明細書をＣＳＶファイルに出力します。")};
+    if (page >= 1 && page <= 3)
+        m_fileOutButton->setToolTip(fileOutHints[page - 1]);
     if (page == 0)
         m_cover->refreshTotals();
     if (page >= 1 && page <= 3) {

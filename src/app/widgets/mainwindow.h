@@ -14,6 +14,7 @@
 class QAction;
 class QProgressBar;
 class QTabWidget;
+class QToolBar;
 class QToolButton;
 
 namespace vela::sheet {
@@ -28,6 +29,7 @@ class CalculatorWindow;
 
 namespace vela::output {
 class PrintActions;
+class FileActions;
 }
 
 namespace vela::app {
@@ -53,6 +55,7 @@ public:
     QTabWidget *pages() const { return m_pages; }
     RegisterActions &registerActions() { return *m_register; }
     output::PrintActions &printActions() { return *m_print; }
+    output::FileActions &fileActions() { return *m_files; }
 
     int sheetFontSize() const { return m_sheetFontSize; }
     bool faceToFace() const { return m_faceToFace; }
@@ -74,6 +77,8 @@ private:
     void buildEditMenu();
     void buildMasterMenu();
     void buildEstimateMenu();
+    void buildFileButtons(QToolBar *bar);
+    void importTransfer();
     void loadEstimate();
     void registerEstimate();
     void startNewEstimate();
@@ -99,8 +104,10 @@ private:
     sheet::WorkingSheets *m_sheets;
     tools::CalculatorWindow *m_calculator;
     sheet::CoverPage *m_cover = nullptr;
-    // The main toolbar's buttons that only the cover page shows.
+    // The main toolbar's buttons that only the cover page shows, and those only the sheets show.
     std::vector<QAction *> m_coverActions;
+    std::vector<QAction *> m_sheetActions;
+    QToolButton *m_fileOutButton = nullptr;
     std::array<sheet::SheetPage *, 3> m_sheetPages = {};
     QToolButton *m_viewButton = nullptr;
     struct EditSlot
@@ -113,6 +120,7 @@ private:
     QProgressBar *m_progress = nullptr;
     RegisterActions *m_register = nullptr;
     output::PrintActions *m_print = nullptr;
+    output::FileActions *m_files = nullptr;
     int m_columnView = 2; // 0 estimate, 1 budget, 2 both
     double m_scale = 100;
     int m_sheetFontSize = 0;
