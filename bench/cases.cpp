@@ -7,6 +7,7 @@
 
 #include "db/dberror.h"
 #include "db/transaction.h"
+#include "output/estimatetransfer.h"
 #include "register/estimatelist.h"
 #include "register/loading.h"
 #include "sheet/cleanups.h"
@@ -23,6 +24,7 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QTemporaryDir>
 
 namespace vela::bench {
 
@@ -459,6 +461,24 @@ void cleanUpRestores(const BenchData &d)
     QFile::remove(benchArchive());
 }
 
+// 見積転送 of the working set into a .MIZ file and 見積取込 of that file: every line is read once
+// and written once.
+RowCounts movesTransfer(const WorkingSet &w)
+{
+    return {w.totalRows(), w.totalRows()};
+}
+
+void transferOutAndIn(db::Connection &c, const WorkingSet &)
+{
+    static const QTemporaryDir folder;
+    const QString path = folder.filePath(u"bench.MIZ"_qs);
+    test::AnsweringMessages messages(true);
+    if (!output::exportTransfer(
+                c, messages, {path, folder.path(), output::defaultViewCaption(), {}})
+        || !output::importTransfer(c, messages, path, folder.path()))
+        throw db::DbError(u"The benchmark's transfer failed: "_qs + messages.shown.join(u' '));
+}
+
 // The sheet cases run on the work database and its estimate alone.
 BenchCase::Step onWorkingSet(void (*step)(db::Connection &, const WorkingSet &))
 {
@@ -536,6 +556,10 @@ const std::vector<BenchCase> &benchCases()
              .rows = onWorkingSet(movesRebuild),
              .changesData = true,
              .run = onWorkingSet(rebuildEstimate)},
+            {.name = u"transfer-roundtrip"_qs,
+             .rows = onWorkingSet(movesTransfer),
+             .changesData = true,
+             .run = onWorkingSet(transferOutAndIn)},
             listCase(u"list-default"_qs, openingSearch, listedOnOpening),
             listCase(u"list-name-search"_qs, jobNameSearch, listedByJobName),
             {.name = u"register-new"_qs,
