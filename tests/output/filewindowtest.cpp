@@ -6,6 +6,7 @@
 #include "output/exchangefile.h"
 #include "output/widgets/columnmappingdialog.h"
 #include "output/widgets/fileactions.h"
+#include "register/widgets/estimatelistwindow.h"
 #include "sheet/cover.h"
 #include "sheet/sheetdata.h"
 #include "sheet/widgets/coverpage.h"
@@ -40,6 +41,7 @@ class FileWindowTest : public QObject
 private slots:
     void sheetCsvAndTransferFileLeaveAndComeBackAsShown();
     void materialListMapsItselfAndIsPastedWithAmounts();
+    void estimateListIsWrittenAsItShows();
 };
 
 namespace {
@@ -191,6 +193,39 @@ void FileWindowTest::materialListMapsItselfAndIsPastedWithAmounts()
     QCOMPARE(stored.kin04, 3332);
     QCOMPARE(stored.kin03, 2500);
     QCOMPARE(stored.jKazu, 25000);
+}
+
+void FileWindowTest::estimateListIsWrittenAsItShows()
+{
+    Window w({});
+    {
+        db::Transaction tx(w.session.estimate());
+        tx.exec(u"insert into DAT_MITUMORI_H (M_NO,NAME01,NAME02,KIN_01,KIN_02,KIN_05,MITU_KU,"
+                "E_DATE03) values (17,'O''Brien, 邸','改修 \"A\" 工事',1234567,0,1000000,0,"
+                ":D)"_qs,
+                {{u"D"_qs, QDate::currentDate()}});
+        tx.commit();
+    }
+    QTemporaryDir files;
+    w.chosen = files.filePath(u"list.CSV"_qs);
+    QStringList shown;
+    QTimer::singleShot(0, [&] {
+        auto *list = qobject_cast<reg::EstimateListWindow *>(QApplication::activeModalWidget());
+        QVERIFY(list);
+        QTableWidget *grid = list->estimateTable();
+        for (int c = 0; c < grid->columnCount(); ++c)
+            if (!grid->isColumnHidden(c))
+                shown.append(grid->item(0, c) ? grid->item(0, c)->text() : QString());
+        list->findChild<QPushButton *>(u"SB_FILE_OUT"_qs)->click();
+        list->reject();
+    });
+    w.window->findChild<QToolButton *>(u"SB_YOBIDASI"_qs)->click();
+
+    const std::vector<QStringList> rows = readCsv(w.chosen);
+    QCOMPARE(rows.size(), size_t(2));
+    QCOMPARE(rows[1], shown);
+    QVERIFY(rows[1].contains(u"O'Brien, 邸"_qs));
+    QVERIFY(rows[1].contains(u"1,234,567"_qs));
 }
 
 QTEST_MAIN(FileWindowTest)

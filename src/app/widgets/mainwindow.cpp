@@ -89,6 +89,9 @@ MainWindow::MainWindow(Session &session, base::Messages &messages, QWidget *pare
             QFileInfo(session.settings().localDatabasePath()).absolutePath(),
             session.settings().programFolder,
             *this);
+    m_register->setFileOutput([this](const QTableView &grid, const QString &name) {
+        m_files->exportGrid(grid, name);
+    });
     buildEstimateMenu();
     buildEditMenu();
     buildMasterMenu();

@@ -80,6 +80,8 @@ void RegisterActions::loadFromList()
     list.setGridFont(m_gridFont);
     list.setReferenceMode(false);
     connectPrinting(list);
+    if (m_fileOutput)
+        connect(&list, &reg::EstimateListWindow::fileOutputRequested, this, m_fileOutput);
     if (list.exec() != QDialog::Accepted || list.choice().number <= 0)
         return;
     const sheet::CoverHeader shown = m_cover.header().value_or(sheet::CoverHeader());
@@ -135,6 +137,8 @@ void RegisterActions::pasteFromEstimate(sheet::Level level, int row)
     list.setGridFont(m_gridFont);
     list.setReferenceMode(true);
     connectPrinting(list);
+    if (m_fileOutput)
+        connect(&list, &reg::EstimateListWindow::fileOutputRequested, this, m_fileOutput);
     if (list.exec() != QDialog::Accepted || list.copiedLines() <= 0)
         return;
     m_sheets.pasteRows(level, row, sheet::PasteFrom::ChosenLines);

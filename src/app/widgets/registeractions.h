@@ -7,9 +7,11 @@
 #include <QFont>
 #include <QObject>
 
+#include <functional>
 #include <memory>
 
 class QProgressBar;
+class QTableView;
 class QWidget;
 
 namespace vela::sheet {
@@ -67,6 +69,9 @@ public:
 
     // The estimate list shows its grids in the sheets' font.
     void setGridFont(const QFont &font) { m_gridFont = font; }
+    // What the estimate list's ファイル出力 does with the grid it shows.
+    using FileOutput = std::function<void(const QTableView &grid, const QString &proposedName)>;
+    void setFileOutput(FileOutput output) { m_fileOutput = std::move(output); }
 
 signals:
     // A registering ended with "登録しました。".
@@ -86,6 +91,7 @@ private:
     reg::EstimateDesk m_desk;
     QFont m_gridFont;
     output::PrintActions *m_printing = nullptr;
+    FileOutput m_fileOutput;
 };
 
 } // namespace vela::app

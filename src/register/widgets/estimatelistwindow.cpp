@@ -120,6 +120,16 @@ EstimateListWindow::EstimateListWindow(db::Connection &estimate,
     later->setToolTip(QStringLiteral("ファイル出力は後の版で使えるようになります。"));
     for (QPushButton *b : {printEstimate, printList, later})
         buttons->addWidget(b);
+    for (const QString &caption : {QStringLiteral("見積印刷"), QStringLiteral("一覧表印刷")}) {
+        QPushButton *later = button(caption);
+        later->setEnabled(false);
+        later->setToolTip(QStringLiteral("印刷は後の版で使えるようになります。"));
+        buttons->addWidget(later);
+    }
+    QPushButton *fileOutput = button(QStringLiteral("ファイル出力"));
+    fileOutput->setObjectName(QStringLiteral("SB_FILE_OUT"));
+    fileOutput->setToolTip(QStringLiteral("表示中の一覧をＣＳＶファイルに出力します。"));
+    buttons->addWidget(fileOutput);
     buttons->addStretch();
     buttons->addWidget(resetButton);
     buttons->addWidget(cancel);
@@ -143,6 +153,7 @@ EstimateListWindow::EstimateListWindow(db::Connection &estimate,
             emit estimatePrintRequested(shown->number);
     });
     connect(printList, &QPushButton::clicked, this, &EstimateListWindow::listPrintRequested);
+    connect(fileOutput, &QPushButton::clicked, this, &EstimateListWindow::requestFileOutput);
     connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
     connect(m_tabs, &QTabWidget::currentChanged, this, &EstimateListWindow::tabShown);
     connect(m_estimates->horizontalHeader(),
@@ -443,6 +454,20 @@ bool EstimateListWindow::eventFilter(QObject *watched, QEvent *event)
         return true;
     }
     return false;
+}
+
+void EstimateListWindow::requestFileOutput()
+{
+    const int tab = m_tabs->currentIndex();
+    if (tab == Estimates) {
+        emit fileOutputRequested(*m_estimates, QStringLiteral("見積一覧"));
+        return;
+    }
+    const EstimateListRow *row = currentRow();
+    emit fileOutputRequested(
+            *linesTab(Tab(tab))->table(),
+            QStringLiteral("見積 %1 %2")
+                    .arg(row ? QString::number(row->number) : QString(), m_tabs->tabText(tab)));
 }
 
 } // namespace vela::reg

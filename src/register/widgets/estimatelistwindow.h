@@ -15,6 +15,7 @@
 
 class QPushButton;
 class QTabWidget;
+class QTableView;
 class QTableWidget;
 
 namespace vela::reg {
@@ -70,6 +71,8 @@ signals:
     void estimatePrintRequested(qint64 number);
     // 一覧表印刷 of the estimates shown.
     void listPrintRequested();
+    // ファイル出力: the grid of the tab shown, to be saved under the name proposed.
+    void fileOutputRequested(const QTableView &grid, const QString &proposedName);
 
 protected:
     void showEvent(QShowEvent *event) override;
@@ -96,6 +99,7 @@ private:
     void reset();
     void setDeleteShown(bool shown);
     void fitColumns();
+    void requestFileOutput();
 
     EstimateRegister m_register;
     base::Messages &m_messages;
