@@ -40,6 +40,18 @@ QString Numeric::toString() const
            + QStringLiteral("%1").arg(frac, scale, 10, QLatin1Char('0'));
 }
 
+QString Numeric::toShortString() const
+{
+    QString text = toString();
+    if (text.contains(u'.')) {
+        while (text.endsWith(u'0'))
+            text.chop(1);
+        if (text.endsWith(u'.'))
+            text.chop(1);
+    }
+    return text;
+}
+
 QString Value::toDebugString() const
 {
     struct Visitor

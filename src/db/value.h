@@ -20,6 +20,9 @@ struct Numeric
     Numeric rescaled(int newScale) const;
     double toDouble() const;
     QString toString() const;
+    // The shortest text of the value: no trailing zeros of the decimals, no point without them
+    // ("12.5", "3", "-0.25").
+    QString toShortString() const;
 
     friend bool operator==(const Numeric &a, const Numeric &b)
     {

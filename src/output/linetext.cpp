@@ -128,16 +128,8 @@ QString lineValueText(const db::Value &value)
     const auto &v = value.variant();
     if (const auto *i = std::get_if<qint64>(&v))
         return QString::number(*i);
-    if (const auto *n = std::get_if<db::Numeric>(&v)) {
-        QString text = n->toString();
-        if (text.contains(u'.')) {
-            while (text.endsWith(u'0'))
-                text.chop(1);
-            if (text.endsWith(u'.'))
-                text.chop(1);
-        }
-        return text;
-    }
+    if (const auto *n = std::get_if<db::Numeric>(&v))
+        return n->toShortString();
     if (const auto *t = std::get_if<QString>(&v))
         return *t;
     if (const auto *d = std::get_if<QDate>(&v))

@@ -98,10 +98,7 @@ qint64 parseRate(const QString &typed)
 
 QString rateText(qint64 rate)
 {
-    QString text = db::Numeric{rate, 4}.toString();
-    while (text.contains(u'.') && (text.endsWith(u'0') || text.endsWith(u'.')))
-        text.chop(1);
-    return text;
+    return db::Numeric{rate, 4}.toShortString();
 }
 
 qint64 taxOn(qint64 taxable, qint64 rate, TaxRounding rounding)

@@ -474,12 +474,7 @@ QString calculatorStartText(const Line &line, const QString &field)
                   if (quantity.value_or(0) == 0)
                       return QString();
                   // The shortest text of the number, as the calculator's = key writes it.
-                  QString text = db::Numeric{*quantity, 4}.toString();
-                  while (text.endsWith(u'0'))
-                      text.chop(1);
-                  if (text.endsWith(u'.'))
-                      text.chop(1);
-                  return text;
+                  return db::Numeric{*quantity, 4}.toShortString();
               };
     if (field == QLatin1String("M_KAZU"))
         return quantityText(line.keisan1, line.mKazu);

@@ -143,6 +143,29 @@ WorkingSet workingSet(db::Connection &work)
     return {test::tableDump(tx), coverText(sheet::readCover(tx))};
 }
 
+// A workstation's working set holding an estimate, and a folder for its files.
+struct Workstation
+{
+    test::WorkDatabase db;
+    QTemporaryDir folder;
+
+    Workstation(const QString &name, const QString &lineName)
+    {
+        fill(db.connection(), coverNamed(name), linesNamed(lineName));
+    }
+    QString file(const QString &name) const { return folder.filePath(name); }
+    bool transferTo(const QString &path,
+                    base::Messages &messages,
+                    const QString &viewCaption = u"→見積"_qs)
+    {
+        return exportTransfer(db.connection(), messages, {path, folder.path(), viewCaption, {}});
+    }
+    std::optional<QString> importFrom(const QString &path, base::Messages &messages)
+    {
+        return importTransfer(db.connection(), messages, path, folder.path());
+    }
+};
+
 QByteArray contents(const QString &path)
 {
     QFile f(path);
@@ -172,36 +195,31 @@ void TransferTest::fullFileBringsBackTheLinesAndTheCover_data()
 void TransferTest::fullFileBringsBackTheLinesAndTheCover()
 {
     QFETCH(QString, name);
-    test::WorkDatabase db;
-    QTemporaryDir folder;
-    fill(db.connection(), coverNamed(name), linesNamed(name));
-    const WorkingSet before = workingSet(db.connection());
-    const QString path = folder.filePath(u"4711.MIZ"_qs);
+    Workstation w(name, name);
+    const WorkingSet before = workingSet(w.db.connection());
+    const QString path = w.file(u"4711.MIZ"_qs);
 
     test::ScriptedMessages messages;
-    QVERIFY(exportTransfer(db.connection(), messages, {path, folder.path(), u"→実行"_qs, {}}));
+    QVERIFY(w.transferTo(path, messages, u"→実行"_qs));
     QCOMPARE(messages.shown, QStringList{u"転送が終了しました。"_qs});
-    QCOMPARE(contents(transferWorkFile(folder.path())), contents(path));
+    QCOMPARE(contents(transferWorkFile(w.folder.path())), contents(path));
     QVERIFY(contents(path).endsWith("\r\n"));
 
-    fill(db.connection(), coverNamed(u"別の見積"_qs), {test::pricedLine({1, 0, 0, 1}, u"x"_qs)});
-    const auto caption = importTransfer(db.connection(), messages, path, folder.path());
-    QCOMPARE(caption, u"→実行"_qs);
+    fill(w.db.connection(), coverNamed(u"別の見積"_qs), {test::pricedLine({1, 0, 0, 1}, u"x"_qs)});
+    QCOMPARE(w.importFrom(path, messages), u"→実行"_qs);
     QCOMPARE(messages.shown.last(), u"取込が終了しました。"_qs);
-    const WorkingSet after = workingSet(db.connection());
+    const WorkingSet after = workingSet(w.db.connection());
     QCOMPARE(after.lines, before.lines);
     QCOMPARE(after.cover, before.cover);
-    QVERIFY(!QFile::exists(transferWorkFile(folder.path())));
+    QVERIFY(!QFile::exists(transferWorkFile(w.folder.path())));
 }
 
 void TransferTest::shortFileLeavesAmountsAndMemosAsTheyWere()
 {
-    test::WorkDatabase db;
-    QTemporaryDir folder;
-    const QString path = folder.filePath(u"4711.MIT"_qs);
-    fill(db.connection(), coverNamed(u"転送元"_qs), linesNamed(u"明細"_qs));
+    Workstation w(u"転送元"_qs, u"明細"_qs);
+    const QString path = w.file(u"4711.MIT"_qs);
     test::ScriptedMessages messages;
-    QVERIFY(exportTransfer(db.connection(), messages, {path, folder.path(), u"→見積"_qs, {}}));
+    QVERIFY(w.transferTo(path, messages));
     QCOMPARE(QString::fromLatin1(contents(path)).count(u"\r\n"_qs), 28 + 1 + 5);
 
     sheet::CoverHeader here = coverNamed(u"転送先"_qs);
@@ -210,10 +228,10 @@ void TransferTest::shortFileLeavesAmountsAndMemosAsTheyWere()
     here.total = 7;
     for (int n = 3; n <= 26; ++n)
         here.memo(n) = u"ここのメモ%1"_qs.arg(n);
-    fill(db.connection(), here, {});
-    QVERIFY(importTransfer(db.connection(), messages, path, folder.path()));
+    fill(w.db.connection(), here, {});
+    QVERIFY(w.importFrom(path, messages));
 
-    db::Transaction tx(db.connection());
+    db::Transaction tx(w.db.connection());
     const sheet::CoverHeader h = sheet::readCover(tx);
     QCOMPARE(h.names[0], u"転送元"_qs);
     QCOMPARE(h.estimate, 5);
@@ -226,21 +244,19 @@ void TransferTest::shortFileLeavesAmountsAndMemosAsTheyWere()
 
 void TransferTest::summaryFileReadsTheEstimateAmount()
 {
-    test::WorkDatabase db;
-    QTemporaryDir folder;
-    fill(db.connection(), coverNamed(u"元"_qs), linesNamed(u"明細"_qs));
+    Workstation w(u"元"_qs, u"明細"_qs);
     test::ScriptedMessages messages;
-    const QString shortFile = folder.filePath(u"a.MIT"_qs);
-    QVERIFY(exportTransfer(db.connection(), messages, {shortFile, folder.path(), u"→見積"_qs, {}}));
-    const QString summaryFile = folder.filePath(u"a.MIS"_qs);
+    const QString shortFile = w.file(u"a.MIT"_qs);
+    QVERIFY(w.transferTo(shortFile, messages));
+    const QString summaryFile = w.file(u"a.MIS"_qs);
     QVERIFY(QFile::copy(shortFile, summaryFile));
 
     sheet::CoverHeader here = coverNamed(u"先"_qs);
     here.estimate = 5;
     here.discount = 6;
-    fill(db.connection(), here, {});
-    QVERIFY(importTransfer(db.connection(), messages, summaryFile, folder.path()));
-    db::Transaction tx(db.connection());
+    fill(w.db.connection(), here, {});
+    QVERIFY(w.importFrom(summaryFile, messages));
+    db::Transaction tx(w.db.connection());
     const sheet::CoverHeader h = sheet::readCover(tx);
     QCOMPARE(h.estimate, 1'234'567);
     QCOMPARE(h.discount, 6);
@@ -261,12 +277,10 @@ void TransferTest::faultyFileLeavesTheWorkingSetAsItWas()
 {
     QFETCH(QByteArray, damage);
     QFETCH(QString, where);
-    test::WorkDatabase db;
-    QTemporaryDir folder;
-    fill(db.connection(), coverNamed(u"元"_qs), linesNamed(u"明細"_qs));
+    Workstation w(u"元"_qs, u"明細"_qs);
     test::ScriptedMessages messages;
-    const QString path = folder.filePath(u"a.MIZ"_qs);
-    QVERIFY(exportTransfer(db.connection(), messages, {path, folder.path(), u"→見積"_qs, {}}));
+    const QString path = w.file(u"a.MIZ"_qs);
+    QVERIFY(w.transferTo(path, messages));
     QByteArray bytes = contents(path);
     if (damage.isEmpty()) {
         bytes = bytes.left(bytes.indexOf("\r\n2024\r\n") + 2); // two lines, then nothing
@@ -277,53 +291,46 @@ void TransferTest::faultyFileLeavesTheWorkingSetAsItWas()
     }
     writeFile(path, bytes);
 
-    fill(db.connection(), coverNamed(u"手元"_qs), linesNamed(u"手元の明細"_qs));
-    const WorkingSet before = workingSet(db.connection());
+    fill(w.db.connection(), coverNamed(u"手元"_qs), linesNamed(u"手元の明細"_qs));
+    const WorkingSet before = workingSet(w.db.connection());
     messages.shown.clear();
-    QVERIFY(!importTransfer(db.connection(), messages, path, folder.path()));
+    QVERIFY(!w.importFrom(path, messages));
     QCOMPARE(messages.shown.size(), 1);
     QVERIFY2(messages.shown.first().contains(where), qPrintable(messages.shown.first()));
     QVERIFY(messages.shown.first().contains(u"編集中の見積は変わっていません。"_qs));
-    const WorkingSet after = workingSet(db.connection());
+    const WorkingSet after = workingSet(w.db.connection());
     QCOMPARE(after.lines, before.lines);
     QCOMPARE(after.cover, before.cover);
 }
 
 void TransferTest::declinedReplacementWritesNoFile()
 {
-    test::WorkDatabase db;
-    QTemporaryDir folder;
-    fill(db.connection(), coverNamed(u"𠮷野家"_qs), linesNamed(u"明細 😀"_qs));
-    const QString path = folder.filePath(u"a.MIZ"_qs);
+    Workstation w(u"𠮷野家"_qs, u"明細 😀"_qs);
+    const QString path = w.file(u"a.MIZ"_qs);
     test::ScriptedMessages no({false});
-    QVERIFY(!exportTransfer(db.connection(), no, {path, folder.path(), u"→見積"_qs, {}}));
+    QVERIFY(!w.transferTo(path, no));
     QVERIFY(!QFile::exists(path));
     QVERIFY(no.shown.first().contains(u"6 行目 「𠮷」"_qs));
 
     test::ScriptedMessages yes({true});
-    QVERIFY(exportTransfer(db.connection(), yes, {path, folder.path(), u"→見積"_qs, {}}));
+    QVERIFY(w.transferTo(path, yes));
     QCOMPARE(decodeExchangeFile(contents(path)).lines.at(5), u"?野家"_qs);
 }
 
 void TransferTest::failedCopyLeavesTheWorkCopy()
 {
-    test::WorkDatabase db;
-    QTemporaryDir folder;
-    fill(db.connection(), coverNamed(u"元"_qs), linesNamed(u"明細"_qs));
+    Workstation w(u"元"_qs, u"明細"_qs);
     test::ScriptedMessages messages;
-    const QString path = folder.filePath(u"no-such-folder/a.MIZ"_qs);
-    QVERIFY(!exportTransfer(db.connection(), messages, {path, folder.path(), u"→見積"_qs, {}}));
+    QVERIFY(!w.transferTo(w.file(u"no-such-folder/a.MIZ"_qs), messages));
     QCOMPARE(messages.shown, QStringList{u"転送ファイルのコピーができませんでした。"_qs});
-    QVERIFY(contents(transferWorkFile(folder.path())).startsWith("4711\r\nK-2024-07\r\n"));
+    QVERIFY(contents(transferWorkFile(w.folder.path())).startsWith("4711\r\nK-2024-07\r\n"));
 }
 
 void TransferTest::mitFileReplacesTheWorkingLines()
 {
-    test::WorkDatabase db;
-    QTemporaryDir folder;
-    fill(db.connection(), coverNamed(u"元"_qs), linesNamed(u"明細"_qs));
-    const WorkingSet before = workingSet(db.connection());
-    const QString path = folder.filePath(u"old.CSV"_qs);
+    Workstation w(u"元"_qs, u"明細"_qs);
+    const WorkingSet before = workingSet(w.db.connection());
+    const QString path = w.file(u"old.CSV"_qs);
     const auto write = [&](const QStringList &lines) {
         test::ScriptedMessages quiet;
         QCOMPARE(writeExchangeFile(path, lines, quiet), WriteOutcome::Written);
@@ -334,15 +341,15 @@ void TransferTest::mitFileReplacesTheWorkingLines()
            u"7,1,1,1,,,,フローリング,12\" 幅,,B-1,㎡,2.5,2.5,1000,1333,2500,3332,,,,1,0"_qs,
            u"7,1,1,2,,,,フローリング,12\" 幅,,B-1,㎡,2.5,2.5,1000,百,2500,3332,,,,2,0"_qs});
     test::ScriptedMessages messages;
-    QVERIFY(!importMitFile(db.connection(), messages, path));
+    QVERIFY(!importMitFile(w.db.connection(), messages, path));
     QVERIFY(messages.shown.first().contains(u"5 行目 16 列目（KIN_02）"_qs));
-    QCOMPARE(workingSet(db.connection()).lines, before.lines);
+    QCOMPARE(workingSet(w.db.connection()).lines, before.lines);
 
     write({u"見出し"_qs,
            u"7,1,0,0,,,,\"内装, 工事\",,,,式,1,1,2500,3332,2500,3332,,,,1,0"_qs,
            u"7,1,1,1,,,,フローリング,12\" 幅,,B-1,㎡,2.5,2.5,1000,1333,2500,3332,,,,1,3"_qs});
-    QCOMPARE(importMitFile(db.connection(), messages, path), 2);
-    db::Transaction tx(db.connection());
+    QCOMPARE(importMitFile(w.db.connection(), messages, path), 2);
+    db::Transaction tx(w.db.connection());
     const sheet::Line work = test::lineAt(tx, 1);
     QCOMPARE(work.name01, u"内装, 工事"_qs);
     const sheet::Line detail = test::lineAt(tx, 1, 1, 1);

@@ -18,14 +18,7 @@ QString plainQuantity(std::optional<qint64> units)
 {
     if (!units)
         return {};
-    QString text = db::Numeric{*units, 4}.toString();
-    if (text.contains(u'.')) {
-        while (text.endsWith(u'0'))
-            text.chop(1);
-        if (text.endsWith(u'.'))
-            text.chop(1);
-    }
-    return text;
+    return db::Numeric{*units, 4}.toShortString();
 }
 
 bool isNumberField(const QString &field)
