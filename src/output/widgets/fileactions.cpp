@@ -176,7 +176,7 @@ std::optional<QString> FileActions::transferIn()
 void FileActions::importMit()
 {
     const QString path = choose({false,
-                                 QStringLiteral("MIT 取込"),
+                                 QStringLiteral("MIT取込"),
                                  {filter(QStringLiteral("MIT File"), QStringLiteral("CSV"))},
                                  {},
                                  {}});
@@ -220,7 +220,7 @@ void FileActions::exportExcel()
     if (!header)
         return;
     const QString path = choose({true,
-                                 QStringLiteral("Excel 出力"),
+                                 QStringLiteral("Excel出力"),
                                  {filter(QStringLiteral("Excel"), QStringLiteral("xlsx"))},
                                  QStringLiteral("見積 ") + numberText(header->estimateNo),
                                  QStringLiteral("xlsx")});
