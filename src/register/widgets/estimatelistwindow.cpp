@@ -115,21 +115,11 @@ EstimateListWindow::EstimateListWindow(db::Connection &estimate,
     QPushButton *printList = button(QStringLiteral("一覧表印刷"));
     printList->setObjectName(QStringLiteral("BT_LIST_PRINT"));
     printList->setToolTip(QStringLiteral("表示中の見積の一覧表を印刷します。"));
-    QPushButton *later = button(QStringLiteral("ファイル出力"));
-    later->setEnabled(false);
-    later->setToolTip(QStringLiteral("ファイル出力は後の版で使えるようになります。"));
-    for (QPushButton *b : {printEstimate, printList, later})
-        buttons->addWidget(b);
-    for (const QString &caption : {QStringLiteral("見積印刷"), QStringLiteral("一覧表印刷")}) {
-        QPushButton *later = button(caption);
-        later->setEnabled(false);
-        later->setToolTip(QStringLiteral("印刷は後の版で使えるようになります。"));
-        buttons->addWidget(later);
-    }
     QPushButton *fileOutput = button(QStringLiteral("ファイル出力"));
     fileOutput->setObjectName(QStringLiteral("SB_FILE_OUT"));
     fileOutput->setToolTip(QStringLiteral("表示中の一覧をＣＳＶファイルに出力します。"));
-    buttons->addWidget(fileOutput);
+    for (QPushButton *b : {printEstimate, printList, fileOutput})
+        buttons->addWidget(b);
     buttons->addStretch();
     buttons->addWidget(resetButton);
     buttons->addWidget(cancel);
