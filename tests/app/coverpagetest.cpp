@@ -12,6 +12,7 @@
 #include "testdatabase.h"
 #include "testlines.h"
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QComboBox>
 #include <QDialog>
@@ -95,6 +96,7 @@ private slots:
     void moneyBlockFollowsWhatIsTypedAndIsConfirmedIntoTheHeader();
     void negativeDiscountIsReportedOnceAndStillCounted();
     void lossIsShownInRedAndInTheSheetStrips();
+    void faceToFaceHidesEveryBudgetCostAndProfitFigure();
     void jobNamePhraseAddressesPrivateClientsByName_data();
     void jobNamePhraseAddressesPrivateClientsByName();
     void coverComesBackAfterTheProgramIsClosed();
@@ -257,11 +259,53 @@ void CoverPageTest::lossIsShownInRedAndInTheSheetStrips()
     QCOMPARE(strip(u"E_KIN_ARARI3"_qs), u"-50,000"_qs);
     QCOMPARE(strip(u"E_KIN_RITU1"_qs), u"-50.00%"_qs);
 
+    // An edit on the summary sheet shows in the strip at once.
+    test::typeInto(w.window->sheetPage(1)->view(), 0, u"M_KAZU"_qs, u"2"_qs);
+    QCOMPARE(strip(u"E_KIN_01_2"_qs), u"200,000"_qs);
+
     w.window->findChild<QPushButton *>(u"SB_UP1"_qs)->click();
     QTRY_COMPARE(w.window->pages()->currentIndex(), 0);
+    // Buttons whose actions are not there yet stay disabled after a visit to the sheets.
+    for (const QString &name : {u"SB_DATA"_qs, u"SB_KAKO"_qs, u"SB_SAISIN"_qs})
+        QVERIFY2(!w.window->findChild<QAbstractButton *>(name)->isEnabled(), qPrintable(name));
     w.type(u"E_KIN_02"_qs, u"0"_qs);
     QVERIFY(w.field(u"E_ARARI"_qs)->styleSheet().contains(u"red"_qs));
-    QCOMPARE(w.shown(u"E_KIN_01"_qs), u"100,000"_qs);
+    QCOMPARE(w.shown(u"E_KIN_01"_qs), u"200,000"_qs);
+
+    // Without an estimate left there is no profit rate, not the previous one.
+    QVERIFY(!w.shown(u"E_RIEKIRITU"_qs).isEmpty());
+    w.type(u"E_KIN_02"_qs, u"200000"_qs);
+    QCOMPARE(w.shown(u"E_RIEKIRITU"_qs), QString());
+}
+
+void CoverPageTest::faceToFaceHidesEveryBudgetCostAndProfitFigure()
+{
+    CoverWindow w(100000, 60000);
+    QVERIFY(QTest::qWaitForWindowActive(w.window.get()));
+    const auto faceToFace = w.window->findChild<QAbstractButton *>(u"SBS_12"_qs);
+    const auto viewSwitch = w.window->findChild<QAbstractButton *>(u"SB_VIEW"_qs);
+    const QStringList coverCosts = {u"E_KIN_05"_qs, u"E_ARARI"_qs, u"E_RIEKIRITU"_qs};
+    const QStringList stripCosts = {u"E_KIN_05_2"_qs, u"E_KIN_ARARI1"_qs, u"E_KIN_RITU1"_qs};
+    faceToFace->click();
+    for (const QString &name : coverCosts)
+        QVERIFY2(!w.field(name)->isVisible(), qPrintable(name));
+
+    w.window->findChild<QPushButton *>(u"SB_DOWN0"_qs)->click();
+    QTRY_COMPARE(w.window->pages()->currentIndex(), 1);
+    for (const QString &name : stripCosts)
+        QVERIFY2(!w.window->findChild<QLineEdit *>(name)->isVisible(), qPrintable(name));
+    const QString totals = w.window->findChild<QLabel *>(u"L_TOTAL1"_qs)->text();
+    QVERIFY2(!totals.contains(u"実行予算"_qs) && !totals.contains(u"粗利"_qs), qPrintable(totals));
+    sheet::SheetView *grid = w.window->sheetPage(1)->view();
+    for (const QString &field : {u"KIN_01"_qs, u"KIN_JIKKO"_qs, u"KIN_ARARI"_qs})
+        QVERIFY2(grid->isColumnHidden(sheet::columnOf(field)), qPrintable(field));
+    // The view switch cannot bring the budget columns back meanwhile.
+    QVERIFY(!viewSwitch->isEnabled());
+
+    faceToFace->click();
+    for (const QString &name : stripCosts)
+        QVERIFY(w.window->findChild<QLineEdit *>(name)->isVisible());
+    QVERIFY(!grid->isColumnHidden(sheet::columnOf(u"KIN_01"_qs)));
 }
 
 void CoverPageTest::jobNamePhraseAddressesPrivateClientsByName_data()

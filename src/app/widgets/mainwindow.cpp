@@ -139,6 +139,14 @@ void MainWindow::buildSheetPages()
     connect(m_sheets, &sheet::WorkingSheets::pageChanged, this, [this](sheet::Page page) {
         showPage(int(page));
     });
+    // The estimate's totals in every strip are the summary sheet's: an edit there shows at once.
+    connect(m_sheets, &sheet::WorkingSheets::sheetReloaded, this, [this](sheet::Level level) {
+        if (level != sheet::Level::Summary)
+            return;
+        const sheet::Totals &totals = m_sheets->sheet(level).totals;
+        for (sheet::SheetPage *page : m_sheetPages)
+            page->showEstimateTotals(totals.estimate, totals.budget);
+    });
 }
 
 void MainWindow::buildToolBar()
@@ -159,7 +167,10 @@ void MainWindow::buildToolBar()
         for (size_t i = from; i < to && i < planned.size(); ++i) {
             QToolButton *b = button(
                     planned[i].objectName, planned[i].caption, sheet::plannedHint(planned[i].hint));
+            // The toolbar enables a button again with its action when the page shows it: the
+            // action itself is disabled.
             b->setEnabled(false);
+            bar->actions().constLast()->setEnabled(false);
             m_coverActions.push_back(bar->actions().constLast());
         }
     };
@@ -603,7 +614,10 @@ void MainWindow::focusCursor(sheet::Level level)
 
 void MainWindow::cycleColumnView()
 {
-    // The caption names the view the next press switches to.
+    // The caption names the view the next press switches to; the face-to-face view keeps
+    // to the estimate.
+    if (m_faceToFace)
+        return;
     m_columnView = (m_columnView + 1) % 3;
     applyColumnView();
 }
@@ -615,9 +629,14 @@ void MainWindow::applyColumnView()
     const auto view = m_columnView == 0   ? sheet::ColumnView::Estimate
                       : m_columnView == 1 ? sheet::ColumnView::Budget
                                           : sheet::ColumnView::Both;
-    for (sheet::SheetPage *page : m_sheetPages)
+    for (sheet::SheetPage *page : m_sheetPages) {
         page->view()->setColumnView(view);
+        page->setCostsShown(!m_faceToFace);
+    }
+    // The customer sitting opposite sees no budget, cost or profit anywhere.
+    m_cover->setCostsShown(!m_faceToFace);
     m_viewButton->setText(nextCaption[m_columnView]);
+    m_viewButton->setEnabled(!m_faceToFace);
 }
 
 void MainWindow::zoom(bool in)

@@ -178,17 +178,23 @@ CoverPage::CoverPage(WorkingSheets &sheets, QWidget *parent)
     moneyGrid->setVerticalSpacing(3);
     int moneyRow = 0;
     const auto moneyRowOf = [&](const QString &text, QWidget *w) {
-        moneyGrid->addWidget(caption(text), moneyRow, 0);
+        QLabel *label = caption(text);
+        moneyGrid->addWidget(label, moneyRow, 0);
         moneyGrid->addWidget(w, moneyRow++, 1, Qt::AlignLeft);
+        return label;
+    };
+    const auto costRowOf = [&](const QString &text, QWidget *w) {
+        m_costWidgets.push_back(moneyRowOf(text, w));
+        m_costWidgets.push_back(w);
     };
     moneyRowOf(QStringLiteral("見積金額"), addAmount(QStringLiteral("E_KIN_01"), false));
-    moneyRowOf(QStringLiteral("実行予算"), addAmount(QStringLiteral("E_KIN_05"), false));
+    costRowOf(QStringLiteral("実行予算"), addAmount(QStringLiteral("E_KIN_05"), false));
     QLineEdit *discount = addAmount(QStringLiteral("E_KIN_02"), true);
     discount->setToolTip(QStringLiteral("値引き金額は、－（マイナス）を付けないで入力します。"));
     moneyRowOf(QStringLiteral("値引金額"), discount);
     moneyRowOf(QStringLiteral("改 め 計"), addAmount(QStringLiteral("E_KIN_00"), false));
-    moneyRowOf(QStringLiteral("粗 利 益"), addAmount(QStringLiteral("E_ARARI"), false));
-    moneyRowOf(QStringLiteral("利 益 率 (％)"), addAmount(QStringLiteral("E_RIEKIRITU"), false));
+    costRowOf(QStringLiteral("粗 利 益"), addAmount(QStringLiteral("E_ARARI"), false));
+    costRowOf(QStringLiteral("利 益 率 (％)"), addAmount(QStringLiteral("E_RIEKIRITU"), false));
     moneyRowOf(QStringLiteral("課税対象"), addAmount(QStringLiteral("E_KAZEI_KIN"), false));
     QLineEdit *rate = addAmount(QStringLiteral("E_ZEI_RITU"), true);
     rate->setMaxLength(8);
@@ -349,6 +355,12 @@ void CoverPage::showHeader(const CoverHeader &h)
     m_bulk = false;
 }
 
+void CoverPage::setCostsShown(bool shown)
+{
+    for (QWidget *w : m_costWidgets)
+        w->setVisible(shown);
+}
+
 bool CoverPage::calculating() const
 {
     return m_bulk || m_sheets.page() != Page::Cover;
@@ -374,9 +386,9 @@ void CoverPage::setFigures(const CoverFigures &f, bool includingTotal)
     QLineEdit *profit = field(QStringLiteral("E_ARARI"));
     profit->setText(amountText(f.profit));
     profit->setStyleSheet(f.profit < 0 ? QStringLiteral("color: red;") : QString());
-    if (f.profitRate)
-        field(QStringLiteral("E_RIEKIRITU"))
-                ->setText(tools::formatNumber(*f.profitRate, u"#,##0.00"));
+    // Without an estimate there is no rate: the previous estimate's does not stay.
+    field(QStringLiteral("E_RIEKIRITU"))
+            ->setText(f.profitRate ? tools::formatNumber(*f.profitRate, u"#,##0.00") : QString());
     field(QStringLiteral("E_KAZEI_KIN"))->setText(amountText(f.taxable));
     const bool included = m_rounding->currentIndex() == int(TaxRounding::IncludedInPrices);
     field(QStringLiteral("E_KIN_03"))->setText(included ? QStringLiteral("0") : amountText(f.tax));

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <vector>
+
 #include "sheet/cover.h"
 #include "sheet/coverbook.h"
 
@@ -52,6 +54,8 @@ public:
     QPushButton *downButton() const { return m_down; }
     QPushButton *confirmButton() const { return m_confirm; }
     QLineEdit *field(const QString &objectName) const;
+    // The face-to-face view hides the budget, the gross profit and the profit rate.
+    void setCostsShown(bool shown);
 
 signals:
     // A and B as last shown, for the strips of the sheet pages.
@@ -81,6 +85,7 @@ private:
     CoverBook m_book;
     // N of the lines as last read; the money block works from it on every keystroke.
     qint64 m_nonTaxable = 0;
+    std::vector<QWidget *> m_costWidgets;
     // The amount a money field held when it took the focus.
     qint64 m_amountOnEntry = 0;
     QHash<QString, QLineEdit *> m_fields;

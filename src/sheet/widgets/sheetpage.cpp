@@ -32,8 +32,10 @@ QString yen(qint64 value)
     return tools::formatNumber(double(value), u"#,###");
 }
 
-QString totalsText(qint64 estimate, qint64 budget)
+QString totalsText(qint64 estimate, qint64 budget, bool costsShown)
 {
+    if (!costsShown)
+        return QStringLiteral("見積金額 %1").arg(amountText(estimate));
     const qint64 profit = estimate - budget;
     const QString rate
             = estimate != 0
@@ -99,7 +101,9 @@ SheetPage::SheetPage(WorkingSheets &sheets,
     m_totals->setObjectName(QStringLiteral("L_TOTAL%1").arg(int(level)));
     stripLayout->addWidget(m_totals);
     const auto amount = [&](const QString &name, const QString &caption) {
-        stripLayout->addWidget(new QLabel(caption, strip));
+        auto *label = new QLabel(caption, strip);
+        m_costWidgets.push_back(label);
+        stripLayout->addWidget(label);
         auto *field = new QLineEdit(strip);
         field->setObjectName(name);
         field->setReadOnly(true);
@@ -108,10 +112,13 @@ SheetPage::SheetPage(WorkingSheets &sheets,
         field->setFixedWidth(field->fontMetrics().horizontalAdvance(QStringLiteral("9,999,999,999"))
                              + 12);
         stripLayout->addWidget(field);
+        m_costWidgets.push_back(field);
         return field;
     };
     const int n = int(level);
     m_estimate = amount(QStringLiteral("E_KIN_01_%1").arg(n + 1), QStringLiteral("見積金額"));
+    // The estimate total and its caption stay in every view.
+    m_costWidgets.clear();
     m_budget = amount(QStringLiteral("E_KIN_05_%1").arg(n + 1), QStringLiteral("実行予算"));
     m_profit = amount(QStringLiteral("E_KIN_ARARI%1").arg(n), QStringLiteral("粗利益"));
     m_rate = amount(QStringLiteral("E_KIN_RITU%1").arg(n), QStringLiteral("利益率"));
@@ -187,7 +194,7 @@ void SheetPage::jump(bool workType)
 void SheetPage::showTotals()
 {
     const Totals &totals = m_sheets.sheet(m_level).totals;
-    m_totals->setText(totalsText(totals.estimate, totals.budget));
+    m_totals->setText(totalsText(totals.estimate, totals.budget, m_costsShown));
     if (m_workType)
         m_workType->setText(m_sheets.workTypeCaption());
     if (m_breakdown)
@@ -195,9 +202,18 @@ void SheetPage::showTotals()
     const std::optional<Line> &parent
             = m_level == Level::Detail ? m_sheets.breakdownParent() : m_sheets.summaryParent();
     if (m_level != Level::Summary && parent)
-        m_parentAmounts->setText(totalsText(parent->kin04.value_or(0), parent->kin03.value_or(0)));
+        m_parentAmounts->setText(
+                totalsText(parent->kin04.value_or(0), parent->kin03.value_or(0), m_costsShown));
     else
         m_parentAmounts->clear();
+}
+
+void SheetPage::setCostsShown(bool shown)
+{
+    m_costsShown = shown;
+    for (QWidget *w : m_costWidgets)
+        w->setVisible(shown);
+    showTotals();
 }
 
 void SheetPage::showEstimateTotals(qint64 estimate, qint64 budget)

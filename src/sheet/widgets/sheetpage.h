@@ -5,6 +5,8 @@
 #include <QKeySequence>
 #include <QWidget>
 
+#include <vector>
+
 class QLabel;
 class QLineEdit;
 class QPushButton;
@@ -36,6 +38,8 @@ public:
     void showTotals();
     // The estimate's A and B as the cover page last worked them out, with their profit and rate.
     void showEstimateTotals(qint64 estimate, qint64 budget);
+    // The face-to-face view hides every budget, cost and profit figure of the strip.
+    void setCostsShown(bool shown);
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
@@ -53,6 +57,9 @@ private:
     QLineEdit *m_breakdown = nullptr;
     QLabel *m_parentAmounts = nullptr;
     QLabel *m_totals = nullptr;
+    // The budget, profit and rate of the strip, hidden in the face-to-face view.
+    std::vector<QWidget *> m_costWidgets;
+    bool m_costsShown = true;
     QLineEdit *m_estimate = nullptr; // E_KIN_01_n
     QLineEdit *m_budget = nullptr;   // E_KIN_05_n
     QLineEdit *m_profit = nullptr;   // E_KIN_ARARIn
