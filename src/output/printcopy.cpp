@@ -192,7 +192,7 @@ QByteArray workingLinesDigest(db::Transaction &work)
 std::optional<QByteArray> workingLinesDigest(sheet::WorkingSheets &sheets)
 {
     std::optional<QByteArray> digest;
-    sheets.perform([&digest](db::Transaction &tx) {
+    sheets.read([&digest](db::Transaction &tx) {
         digest = workingLinesDigest(tx);
         return true;
     });
@@ -260,7 +260,7 @@ std::optional<PrintHandOver> prepareEstimatePrint(EstimatePrintContext &c,
     bool justRegistered = false;
     bool hasLines = false;
     sheet::SummaryTotals totals;
-    const bool read = c.sheets.perform([&](db::Transaction &tx) {
+    const bool read = c.sheets.read([&](db::Transaction &tx) {
         justRegistered = c.registeredLines && workingLinesDigest(tx) == *c.registeredLines;
         if (justRegistered) {
             totals = sheet::summaryTotals(tx);

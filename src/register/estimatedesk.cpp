@@ -53,7 +53,7 @@ EstimateDesk::load(qint64 number, LoadMode mode, const sheet::CoverHeader &curre
 bool EstimateDesk::hasLines()
 {
     bool found = false;
-    m_sheets.perform([&found](db::Transaction &tx) {
+    m_sheets.read([&found](db::Transaction &tx) {
         found = tx.queryOptional(QStringLiteral("SELECT first 1 CNT FROM M_2W")).has_value();
         return true;
     });

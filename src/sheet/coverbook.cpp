@@ -14,7 +14,7 @@ CoverBook::CoverBook(WorkingSheets &sheets)
 std::optional<CoverHeader> CoverBook::open()
 {
     CoverHeader h;
-    if (!m_sheets.perform([&](db::Transaction &tx) {
+    if (!m_sheets.read([&](db::Transaction &tx) {
             h = readCover(tx);
             return true;
         }))
@@ -36,7 +36,7 @@ std::optional<CoverHeader> CoverBook::open()
 std::optional<CoverLines> CoverBook::readLines()
 {
     CoverLines lines;
-    if (!m_sheets.perform([&](db::Transaction &tx) {
+    if (!m_sheets.read([&](db::Transaction &tx) {
             const SummaryTotals totals = summaryTotals(tx);
             lines.estimate = totals.estimate;
             lines.budget = totals.budget;

@@ -30,9 +30,17 @@ WorkingSheets::WorkingSheets(db::Connection &work,
     });
 }
 
-bool WorkingSheets::perform(const std::function<bool(db::Transaction &)> &operation)
+bool WorkingSheets::read(const std::function<bool(db::Transaction &)> &operation)
 {
     return base::runTransaction(m_work, m_messages, operation);
+}
+
+bool WorkingSheets::perform(const std::function<bool(db::Transaction &)> &operation)
+{
+    const bool done = base::runTransaction(m_work, m_messages, operation);
+    if (done)
+        emit edited();
+    return done;
 }
 
 void WorkingSheets::setLookups(masters::Lookups *lookups)
@@ -261,7 +269,7 @@ int WorkingSheets::copyRows(Level level, int row, const std::vector<int> &marked
 {
     int taken = 0;
     const std::vector<LineKey> keys = m_navigation.keysOf(level, row, marked);
-    perform([&](db::Transaction &tx) {
+    read([&](db::Transaction &tx) {
         taken = sheet::copyRows(tx, position(level), keys);
         return true;
     });

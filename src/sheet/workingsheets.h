@@ -103,6 +103,8 @@ public:
 
     // Runs one operation in its own transaction; the guarded place for database errors.
     bool perform(const std::function<bool(db::Transaction &)> &operation);
+    // The same for an operation that leaves the working lines as they are (no edited()).
+    bool read(const std::function<bool(db::Transaction &)> &operation);
 
     // The shared database holds the lookups (units, accounts) and the suppliers; without it the
     // lookups are not offered and the sheets show codes without names.
@@ -119,6 +121,8 @@ public:
     const tools::Clock &clock() const { return m_clock; }
 
 signals:
+    // An operation of perform changed the working lines.
+    void edited();
     void pageChanged(vela::sheet::Page page);
     void sheetReloaded(vela::sheet::Level level);
 

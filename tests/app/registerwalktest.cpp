@@ -158,10 +158,10 @@ private slots:
 
         QCOMPARE(editingMark(session), u"1"_qs);
 
-        // 新規作成 without registering again.
-        messages.script({false});
+        // 新規作成 right after registering has nothing to ask.
+        messages.script({});
         window.findChild<QAction *>(u"MN_SINKI"_qs)->trigger();
-        QCOMPARE(messages.shown, QStringList{u"見積を登録しますか？"_qs});
+        QCOMPARE(messages.shown, QStringList());
         QVERIFY(cover->field(u"E_MITU_NO"_qs)->text().isEmpty());
         QVERIFY(cover->field(u"E_NAME02"_qs)->text().isEmpty());
         QCOMPARE(storedLines(session.local(), u"M_2W"_qs), QStringList());
@@ -180,6 +180,18 @@ private slots:
         QCOMPARE(editingMark(session), u"1"_qs);
         window.findChild<QPushButton *>(u"SB_DOWN0"_qs)->click();
         QCOMPARE(cell(summary, 1, u"NAME01"_qs), u"土工事"_qs);
+
+        // An edit since the load is asked for before another load replaces it; いいえ loads.
+        window.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&window));
+        typeInto(summary, 1, u"NAME01"_qs, u"土工事（変更）"_qs);
+        window.sheetPage(1)->upButton()->click();
+        messages.script({false});
+        pressInNextDialog(u"読　込"_qs);
+        window.findChild<QToolButton *>(u"SB_YOBIDASI"_qs)->click();
+        QCOMPARE(messages.shown, QStringList{u"見積を登録しますか？"_qs});
+        QCOMPARE(storedLines(session.local(), u"M_2W"_qs), typedLines);
+        window.findChild<QPushButton *>(u"SB_DOWN0"_qs)->click();
 
         // Registering the loaded estimate asks 上書登録 / 新規登録. A locked box refuses the
         // overwrite; under a new number the lock goes along.

@@ -44,6 +44,21 @@ RegisterActions::RegisterActions(Session &session,
         if (!m_desk.unlock(number))
             m_cover.setLocked(true);
     });
+    // Lines left from an earlier run may never have been registered.
+    m_unregistered = m_desk.hasLines();
+    const auto changed = [this] {
+        m_unregistered = true;
+    };
+    connect(&m_sheets, &sheet::WorkingSheets::edited, this, changed);
+    connect(&m_cover, &sheet::CoverPage::edited, this, changed);
+}
+
+bool RegisterActions::workProtected()
+{
+    if (!m_unregistered || !m_messages.ask(QStringLiteral("見積を登録しますか？")))
+        return true;
+    const reg::RegisterOutcome outcome = registerEstimate();
+    return outcome.succeeded && outcome.choice != reg::RegisterChoice::Cancelled;
 }
 
 RegisterActions::~RegisterActions() = default;
@@ -66,8 +81,10 @@ reg::RegisterOutcome RegisterActions::registerEstimate(bool withoutQuestion)
     m_progress.hide();
     m_cover.showHeader(*header);
     m_cover.refreshTotals();
-    if (outcome.succeeded)
+    if (outcome.succeeded) {
+        m_unregistered = false;
         emit registered();
+    }
     return outcome;
 }
 
@@ -84,6 +101,9 @@ void RegisterActions::loadFromList()
         connect(&list, &reg::EstimateListWindow::fileOutputRequested, this, m_fileOutput);
     if (list.exec() != QDialog::Accepted || list.choice().number <= 0)
         return;
+    // Loading (or a template) replaces the working set: its unregistered changes are asked for.
+    if (!workProtected())
+        return;
     const sheet::CoverHeader shown = m_cover.header().value_or(sheet::CoverHeader());
     const std::optional<sheet::CoverHeader> loaded
             = m_desk.load(list.choice().number, list.choice().mode, shown);
@@ -92,23 +112,22 @@ void RegisterActions::loadFromList()
         return;
     m_cover.showHeader(*loaded);
     m_cover.refreshTotals();
+    m_unregistered = false;
 }
 
 void RegisterActions::startNew()
 {
     if (!m_sheets.leaveSheets())
         return;
-    if (m_desk.hasLines() && m_messages.ask(QStringLiteral("見積を登録しますか？"))) {
-        const reg::RegisterOutcome outcome = registerEstimate();
-        if (!outcome.succeeded || outcome.choice == reg::RegisterChoice::Cancelled)
-            return;
-    }
+    if (!workProtected())
+        return;
     const qint64 rate = m_cover.header().value_or(sheet::CoverHeader()).rate;
     const std::optional<sheet::CoverHeader> fresh = m_desk.startNew(rate);
     if (!fresh)
         return;
     m_cover.showHeader(*fresh);
     m_cover.refreshTotals();
+    m_unregistered = false;
 }
 
 void RegisterActions::registerAsNew()
@@ -126,8 +145,10 @@ void RegisterActions::restore()
     const std::optional<sheet::CoverHeader> header = m_cover.header();
     if (!header || !header->estimateNo)
         return;
-    if (m_desk.restore(*header->estimateNo))
+    if (m_desk.restore(*header->estimateNo)) {
         m_cover.refreshTotals();
+        m_unregistered = false;
+    }
 }
 
 void RegisterActions::pasteFromEstimate(sheet::Level level, int row)

@@ -78,6 +78,10 @@ signals:
     void registered();
 
 private:
+    // Asks "見積を登録しますか？" when the working set changed since it was last registered or
+    // loaded, and registers on はい. False when the work is to stay (registering failed or was
+    // cancelled).
+    bool workProtected();
     void showProgress(int done, int total);
     void connectPrinting(reg::EstimateListWindow &list);
 
@@ -92,6 +96,8 @@ private:
     QFont m_gridFont;
     output::PrintActions *m_printing = nullptr;
     FileOutput m_fileOutput;
+    // The working set changed since it was last registered, loaded or started new.
+    bool m_unregistered = false;
 };
 
 } // namespace vela::app

@@ -271,6 +271,10 @@ CoverPage::CoverPage(WorkingSheets &sheets, QWidget *parent)
                                 QStringLiteral("E_KIN_04")})
         connect(m_fields.value(name), &QLineEdit::textChanged, this, &CoverPage::forward);
     connect(m_rounding, &QComboBox::currentIndexChanged, this, &CoverPage::forward);
+    for (QLineEdit *f : std::as_const(m_fields))
+        connect(f, &QLineEdit::textEdited, this, &CoverPage::edited);
+    for (QComboBox *box : {m_rounding, m_status, m_lock})
+        connect(box, &QComboBox::activated, this, &CoverPage::edited);
     for (QComboBox *box : {m_rounding, m_status, m_lock})
         box->installEventFilter(this);
     connect(m_confirm, &QPushButton::clicked, this, &CoverPage::confirm);

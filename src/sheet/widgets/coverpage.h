@@ -58,6 +58,8 @@ public:
     void setCostsShown(bool shown);
 
 signals:
+    // The user changed a field or a choice of the cover page.
+    void edited();
     // A and B as last shown, for the strips of the sheet pages.
     void estimateTotalsChanged(qint64 estimate, qint64 budget);
     // Whenever the number shown changes, whoever changes it: other workstations learn from the
