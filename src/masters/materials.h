@@ -1,0 +1,82 @@
+#pragma once
+
+#include "listing.h"
+
+#include "db/transaction.h"
+
+#include <QString>
+
+#include <optional>
+#include <vector>
+
+namespace vela::masters {
+
+// A material (部材) of MAS_BUZAI as the material picker lists it. Prices are whole yen.
+struct Material
+{
+    qint64 bl = 0;
+    qint64 bm = 0;
+    std::optional<qint64> bs;
+    std::optional<QString> name01; // 名称
+    std::optional<QString> name02; // 摘要
+    std::optional<QString> name03; // 備考
+    std::optional<QString> tani;   // 単位
+    std::optional<qint64> kin01;   // 原価
+    std::optional<qint64> kin02;   // 単価
+    std::optional<qint64> kin06;   // 定価
+    std::optional<QString> bCd;    // 部材CD
+    std::optional<qint64> kamoku;  // KU_KAMOKU
+    std::optional<qint64> sCd;     // 業者CD
+    std::optional<qint64> keta;    // decimal places of the quantity
+};
+
+// The search panel of the material page. Each non-empty key must be found in the name or the
+// specification (both keys: AND); 区分ＡＬＬ searches every work type, otherwise only the
+// materials of (bl, bm). A key is taken literally: % and _ find themselves.
+struct MaterialSearch
+{
+    QString key1;
+    QString key2;
+    bool allWorkTypes = false;
+    qint64 bl = 0;
+    qint64 bm = 0;
+};
+
+// The materials of the search in code order, from the `skip`th on; at most `limit` rows (0: all).
+Listing<Material> searchMaterials(db::Transaction &tx,
+                                  const MaterialSearch &search,
+                                  int limit = listChunk,
+                                  int skip = 0);
+
+// What the material picker takes: work types of the large page (1), of the middle page (2) or
+// materials (3).
+enum class PickMode { LargeWorkTypes = 1, MiddleWorkTypes = 2, Materials = 3 };
+
+// One row handed back by the picker: its place in the picker's list (CNT; none when the row
+// was taken alone) and what the sheet line takes from it.
+struct PickedRow
+{
+    std::optional<qint64> cnt;
+    qint64 bl = 0;
+    qint64 bm = 0;
+    std::optional<qint64> bs;
+    std::optional<QString> name01, name02, name03;
+    std::optional<QString> bCd;
+    std::optional<QString> tan;
+    std::optional<qint64> kin01, kin02;
+    std::optional<qint64> kamoku;
+    std::optional<qint64> sCd;
+    qint64 keta = 2; // the material's decimal places, 2 where it has none
+};
+
+PickedRow pickedWorkType(qint64 bl, qint64 bm, const QString &name, std::optional<qint64> cnt);
+PickedRow pickedMaterial(const Material &material, std::optional<qint64> cnt);
+
+// The picker's hand-back: the scratch table M_2X of the local work database holds exactly the
+// picked rows afterwards, for the sheet to place.
+void handBackPicks(db::Transaction &work, const std::vector<PickedRow> &rows);
+
+// The picker empties M_2X as it opens, so that a cancelled pick leaves nothing behind.
+void clearPicks(db::Transaction &work);
+
+} // namespace vela::masters
