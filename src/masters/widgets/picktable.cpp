@@ -35,7 +35,7 @@ PickTable::PickTable(const QString &objectName,
     resize(260, 320);
 }
 
-int PickTable::pickRow(const std::vector<QStringList> &rows, const QPoint &at)
+int PickTable::pickRow(const std::vector<QStringList> &rows, const QPoint &at, int start)
 {
     m_table->clearContents();
     m_table->setRowCount(int(rows.size()));
@@ -43,7 +43,7 @@ int PickTable::pickRow(const std::vector<QStringList> &rows, const QPoint &at)
         for (int c = 0; c < m_table->columnCount() && c < rows[size_t(r)].size(); ++c)
             m_table->setItem(r, c, new QTableWidgetItem(rows[size_t(r)][c]));
     if (!rows.empty())
-        m_table->setCurrentCell(0, 0);
+        m_table->setCurrentCell(start >= 0 && start < int(rows.size()) ? start : 0, 0);
     m_table->setFocus();
     if (!at.isNull())
         move(at);

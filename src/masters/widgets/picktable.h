@@ -23,9 +23,10 @@ protected:
               const QStringList &headers,
               QWidget *parent);
 
-    // Shows the rows (one text per column) at the point given, or centred, and returns the
-    // position of the row taken; -1 when nothing was taken.
-    int pickRow(const std::vector<QStringList> &rows, const QPoint &at);
+    // Shows the rows (one text per column) at the point given, or centred, with the cursor on
+    // row `start` (the first row when it is no row), and returns the position of the row taken;
+    // -1 when nothing was taken.
+    int pickRow(const std::vector<QStringList> &rows, const QPoint &at, int start = 0);
 
     void keyPressEvent(QKeyEvent *event) override;
 

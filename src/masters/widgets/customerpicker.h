@@ -1,0 +1,72 @@
+#pragma once
+
+#include "masters/customers.h"
+
+#include "base/messages.h"
+#include "db/connection.h"
+
+#include <QDialog>
+
+#include <optional>
+
+class QCheckBox;
+class QComboBox;
+class QLineEdit;
+
+namespace vela::masters {
+
+class SearchTable;
+
+// 顧客検索 (TKYAKU_SEL): customers found as the key is typed — by reading, part of the name,
+// code or the last four digits of the telephone number — optionally only those of one sales
+// staff member. A click on a column title sorts by it, a second click the other way round.
+// OK, Enter or a double-click take the customer.
+class CustomerPicker : public QDialog
+{
+    Q_OBJECT
+public:
+    CustomerPicker(db::Connection &estimate, base::Messages &messages, QWidget *parent = nullptr);
+
+    std::optional<Customer> pick();
+    // What pick() does before the window shows: the staff filter and the list read afresh.
+    bool load();
+
+    QLineEdit *keyField() const { return m_key; }
+    QLineEdit *staffCodeField() const { return m_staffCode; }
+    QComboBox *staffBox() const { return m_staff; }
+    QCheckBox *byReadingBox() const { return m_byReading; }
+    QCheckBox *prefixBox() const { return m_prefix; }
+    SearchTable *list() const { return m_list; }
+
+public slots:
+    void accept() override;
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    void search();
+    void showMore();
+    void sortBy(int column);
+    void staffChosen(int index);
+    void staffCodeTyped();
+    CustomerSearch currentSearch() const;
+    QStringList texts(const Customer &c) const;
+
+    db::Connection &m_estimate;
+    base::Messages &m_messages;
+    QLineEdit *m_key;
+    QComboBox *m_staff;
+    QLineEdit *m_staffCode;
+    QCheckBox *m_byReading;
+    QCheckBox *m_prefix;
+    SearchTable *m_list;
+    std::vector<StaffEntry> m_salesStaff;
+    std::vector<Customer> m_shown;
+    CustomerSort m_sort = CustomerSort::Key;
+    bool m_descending = false;
+    bool m_quiet = false;
+    std::optional<Customer> m_picked;
+};
+
+} // namespace vela::masters

@@ -1,0 +1,481 @@
+#include "materialpicker.h"
+
+#include "searchtable.h"
+#include "worktypelist.h"
+
+#include "masters/suppliers.h"
+
+#include "base/operation.h"
+#include "tools/numberformat.h"
+
+#include <QCheckBox>
+#include <QEvent>
+#include <QGuiApplication>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QScreen>
+#include <QTabWidget>
+#include <QVBoxLayout>
+
+namespace vela::masters {
+
+namespace {
+
+QString yen(const std::optional<qint64> &value)
+{
+    return value ? tools::formatNumber(double(*value), u"#,###") : QString();
+}
+
+int indexOf(const std::vector<WorkType> &types, qint64 bl, qint64 bm)
+{
+    for (size_t i = 0; i < types.size(); ++i)
+        if (types[i].bl == bl && types[i].bm == bm)
+            return int(i);
+    return -1;
+}
+
+std::vector<QStringList> workTypeRows(const std::vector<WorkType> &types)
+{
+    std::vector<QStringList> rows;
+    for (size_t i = 0; i < types.size(); ++i)
+        rows.push_back({QString::number(i + 1), types[i].name});
+    return rows;
+}
+
+QLineEdit *readOnlyName(QWidget *parent, const QString &objectName)
+{
+    auto *field = new QLineEdit(parent);
+    field->setObjectName(objectName);
+    field->setReadOnly(true);
+    field->setMinimumWidth(200);
+    field->setToolTip(QStringLiteral("ダブルクリックで工種を選び直します。"));
+    return field;
+}
+
+} // namespace
+
+MaterialPicker::MaterialPicker(db::Connection &estimate,
+                               db::Connection &work,
+                               base::Messages &messages,
+                               QWidget *parent)
+    : QDialog(parent)
+    , m_estimate(estimate)
+    , m_work(work)
+    , m_messages(messages)
+    , m_pages(new QTabWidget(this))
+    , m_chooser(new WorkTypeList(WorkTypeList::Columns::NameOnly, this))
+{
+    setObjectName(QStringLiteral("TBUZAI_SEL_FORM"));
+    setWindowTitle(QStringLiteral("部材検索"));
+    m_pages->setObjectName(QStringLiteral("PageControl1"));
+
+    const QStringList typeHeaders = {QStringLiteral("№"), QStringLiteral("名称")};
+    auto *largePage = new QWidget(m_pages);
+    largePage->setObjectName(QStringLiteral("TabSheet1"));
+    m_large = new SearchTable(typeHeaders, {0}, largePage);
+    m_large->setObjectName(QStringLiteral("DBGrid1"));
+    auto *largeLayout = new QVBoxLayout(largePage);
+    largeLayout->addWidget(m_large);
+
+    auto *middlePage = new QWidget(m_pages);
+    middlePage->setObjectName(QStringLiteral("TabSheet2"));
+    m_largeOfMiddle = new QLineEdit(middlePage);
+    m_largeOfMiddle->setObjectName(QStringLiteral("Edit_L"));
+    m_largeOfMiddle->setReadOnly(true);
+    m_middle = new SearchTable(typeHeaders, {0}, middlePage);
+    m_middle->setObjectName(QStringLiteral("DBGrid2"));
+    auto *middleLayout = new QVBoxLayout(middlePage);
+    middleLayout->addWidget(m_largeOfMiddle);
+    middleLayout->addWidget(m_middle);
+
+    auto *materialPage = new QWidget(m_pages);
+    materialPage->setObjectName(QStringLiteral("TabSheet3"));
+    m_key1 = new QLineEdit(materialPage);
+    m_key1->setObjectName(QStringLiteral("Edit_KEY1"));
+    m_key2 = new QLineEdit(materialPage);
+    m_key2->setObjectName(QStringLiteral("Edit_KEY2"));
+    m_all = new QCheckBox(QStringLiteral("区分ＡＬＬ"), materialPage);
+    m_all->setObjectName(QStringLiteral("CheckBox1"));
+    m_largeName = readOnlyName(materialPage, QStringLiteral("Edit_L_NAME"));
+    m_middleName = readOnlyName(materialPage, QStringLiteral("Edit_M_NAME"));
+    m_materials = new SearchTable({QStringLiteral("№"),
+                                   QStringLiteral("名称"),
+                                   QStringLiteral("摘要"),
+                                   QStringLiteral("単位"),
+                                   QStringLiteral("原価"),
+                                   QStringLiteral("単価"),
+                                   QStringLiteral("備考"),
+                                   QStringLiteral("業者名")},
+                                  {0, 4, 5},
+                                  materialPage);
+    m_materials->setObjectName(QStringLiteral("DBGrid3"));
+    const int wide = fontMetrics().horizontalAdvance(QString(20, QChar(0x3042))) + 12;
+    for (const auto &[column, width] : {std::pair(0, 56),
+                                        std::pair(1, wide),
+                                        std::pair(2, wide),
+                                        std::pair(3, 56),
+                                        std::pair(4, 90),
+                                        std::pair(5, 90),
+                                        std::pair(6, 160)})
+        m_materials->setColumnWidth(column, width);
+    auto *keys = new QHBoxLayout;
+    keys->addWidget(new QLabel(QStringLiteral("検索キー"), materialPage));
+    keys->addWidget(m_key1);
+    keys->addWidget(new QLabel(QStringLiteral("＆"), materialPage));
+    keys->addWidget(m_key2);
+    keys->addWidget(m_all);
+    auto *types = new QHBoxLayout;
+    types->addWidget(new QLabel(QStringLiteral("大項目"), materialPage));
+    types->addWidget(m_largeName);
+    types->addWidget(new QLabel(QStringLiteral("中項目"), materialPage));
+    types->addWidget(m_middleName);
+    types->addStretch();
+    auto *materialLayout = new QVBoxLayout(materialPage);
+    materialLayout->addLayout(keys);
+    materialLayout->addWidget(
+            new QLabel(QStringLiteral("検索キー 名称・摘要の文字列の一部を検索で絞り込みます。"),
+                       materialPage));
+    materialLayout->addLayout(types);
+    materialLayout->addWidget(m_materials);
+
+    m_pages->addTab(largePage, QStringLiteral("大項目"));
+    m_pages->addTab(middlePage, QStringLiteral("中項目"));
+    m_pages->addTab(materialPage, QStringLiteral("部材明細"));
+
+    auto *ok = new QPushButton(QStringLiteral("OK"), this);
+    ok->setObjectName(QStringLiteral("BitBtn1"));
+    m_takeAll = new QPushButton(QStringLiteral("全選択取込"), this);
+    m_takeAll->setObjectName(QStringLiteral("BitBtn3"));
+    auto *cancel = new QPushButton(QStringLiteral("キャンセル"), this);
+    cancel->setObjectName(QStringLiteral("BitBtn2"));
+    for (QPushButton *b : {ok, m_takeAll, cancel})
+        b->setAutoDefault(false);
+    auto *buttons = new QHBoxLayout;
+    buttons->addStretch();
+    buttons->addWidget(ok);
+    buttons->addWidget(m_takeAll);
+    buttons->addWidget(cancel);
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(4, 4, 4, 4);
+    layout->addWidget(m_pages);
+    layout->addLayout(buttons);
+
+    for (SearchTable *list : {m_large, m_middle, m_materials}) {
+        list->setSelectionMode(QAbstractItemView::ExtendedSelection);
+        connect(list, &SearchTable::entryTaken, this, &MaterialPicker::accept);
+    }
+    connect(m_materials, &SearchTable::moreRequested, this, &MaterialPicker::showMore);
+    connect(ok, &QPushButton::clicked, this, &MaterialPicker::accept);
+    connect(m_takeAll, &QPushButton::clicked, this, &MaterialPicker::takeAll);
+    connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
+    connect(m_pages, &QTabWidget::currentChanged, this, &MaterialPicker::pageChanged);
+    for (QLineEdit *key : {m_key1, m_key2}) {
+        connect(key, &QLineEdit::textChanged, this, &MaterialPicker::search);
+        connect(key, &QLineEdit::returnPressed, m_materials, [this] { m_materials->setFocus(); });
+    }
+    connect(m_all, &QCheckBox::toggled, this, &MaterialPicker::search);
+    m_largeName->installEventFilter(this);
+    m_middleName->installEventFilter(this);
+    resize(std::max(sizeHint().width(), 1100), 640);
+}
+
+bool MaterialPicker::read(const std::function<void(db::Transaction &)> &operation)
+{
+    return base::perform(m_estimate, m_messages, operation);
+}
+
+bool MaterialPicker::load(qint64 bl, qint64 bm)
+{
+    m_opening = true;
+    if (const QScreen *screen = QGuiApplication::primaryScreen())
+        resize(width(), std::max(400, screen->availableGeometry().height() - 60));
+    const bool cleared
+            = base::perform(m_work, m_messages, [](db::Transaction &tx) { clearPicks(tx); });
+    const bool read = cleared && this->read([&](db::Transaction &tx) {
+        m_largeTypes = selectLargeWorkTypes(tx);
+        m_suppliers = selectSupplierNames(tx);
+    });
+    if (!read) {
+        m_opening = false;
+        return false;
+    }
+    // With a single large work type there is nothing to choose on the first page.
+    const bool single = m_largeTypes.size() == 1;
+    m_pages->setTabVisible(LargePage, !single);
+    if (single)
+        bl = m_largeTypes.front().bl;
+    m_state.bl = bl;
+    m_state.bm = bm;
+    m_key1->clear();
+    m_key2->clear();
+    m_all->setChecked(false);
+
+    // The line's own work type comes first; a line without one finds the lists where the last
+    // pick left them.
+    const int large = bl >= 1 ? indexOf(m_largeTypes, bl, 0) : -1;
+    showLarge(large >= 0 ? large : m_state.posL - 1);
+    if (bl < 1) {
+        showPage(LargePage);
+    } else {
+        loadMiddle(bm, m_state.posM);
+        showPage(bm < 1 ? MiddlePage : MaterialPage);
+        if (bm >= 1)
+            runSearch();
+    }
+    m_opening = false;
+    return true;
+}
+
+std::optional<PickMode> MaterialPicker::pick(qint64 bl, qint64 bm)
+{
+    if (!load(bl, bm))
+        return std::nullopt;
+    if (exec() != QDialog::Accepted)
+        return std::nullopt;
+    return m_state.mode;
+}
+
+void MaterialPicker::showLarge(int current)
+{
+    m_large->showRows(workTypeRows(m_largeTypes), false);
+    m_large->setCurrentEntry(std::max(current, 0));
+}
+
+void MaterialPicker::showMiddle(int current)
+{
+    m_middle->showRows(workTypeRows(m_middleTypes), false);
+    m_middle->setCurrentEntry(std::max(current, 0));
+}
+
+void MaterialPicker::loadMiddle(qint64 bm, int pos)
+{
+    const qint64 bl = currentLarge();
+    const int large = m_large->currentEntry();
+    m_largeOfMiddle->setText(large >= 0 ? m_largeTypes[size_t(large)].name : QString());
+    m_largeName->setText(m_largeOfMiddle->text());
+    if (!read([&](db::Transaction &tx) { m_middleTypes = selectMiddleWorkTypes(tx, bl); }))
+        m_middleTypes.clear();
+    const int middle = bm >= 1 ? indexOf(m_middleTypes, bl, bm) : -1;
+    showMiddle(middle >= 0 ? middle : pos - 1);
+    const int current = m_middle->currentEntry();
+    m_middleName->setText(current >= 0 ? m_middleTypes[size_t(current)].name : QString());
+}
+
+qint64 MaterialPicker::currentLarge() const
+{
+    const int row = m_large->currentEntry();
+    return row >= 0 ? m_largeTypes[size_t(row)].bl : m_state.bl;
+}
+
+qint64 MaterialPicker::currentMiddle() const
+{
+    const int row = m_middle->currentEntry();
+    return row >= 0 ? m_middleTypes[size_t(row)].bm : 0;
+}
+
+void MaterialPicker::showPage(int page)
+{
+    const bool wasOpening = m_opening;
+    m_opening = true;
+    m_pages->setCurrentIndex(page);
+    m_opening = wasOpening;
+    SearchTable *list = page == LargePage ? m_large : page == MiddlePage ? m_middle : m_materials;
+    list->setFocus();
+}
+
+void MaterialPicker::pageChanged(int page)
+{
+    if (m_opening)
+        return;
+    // A lower page follows the cursor of the page above it.
+    if (page == MiddlePage || page == MaterialPage) {
+        const bool sameLarge = !m_middleTypes.empty() && m_middleTypes.front().bl == currentLarge();
+        if (!sameLarge)
+            loadMiddle(0, 1);
+        else if (m_middle->currentEntry() >= 0)
+            m_middleName->setText(m_middleTypes[size_t(m_middle->currentEntry())].name);
+    }
+    if (page == MaterialPage)
+        runSearch();
+}
+
+QStringList MaterialPicker::materialTexts(const Material &m, int number) const
+{
+    return {QString::number(number),
+            m.name01.value_or(QString()),
+            m.name02.value_or(QString()),
+            m.tani.value_or(QString()),
+            yen(m.kin01),
+            yen(m.kin02),
+            m.name03.value_or(QString()),
+            m.sCd ? m_suppliers.value(*m.sCd) : QString()};
+}
+
+void MaterialPicker::search()
+{
+    if (!m_opening)
+        runSearch();
+}
+
+void MaterialPicker::runSearch()
+{
+    const MaterialSearch s{
+            m_key1->text(), m_key2->text(), m_all->isChecked(), currentLarge(), currentMiddle()};
+    Listing<Material> found;
+    if (!read([&](db::Transaction &tx) { found = searchMaterials(tx, s); }))
+        return;
+    m_shown = std::move(found.rows);
+    std::vector<QStringList> rows;
+    rows.reserve(m_shown.size());
+    for (size_t i = 0; i < m_shown.size(); ++i)
+        rows.push_back(materialTexts(m_shown[i], int(i) + 1));
+    m_materials->showRows(rows, found.more);
+}
+
+void MaterialPicker::showMore()
+{
+    const MaterialSearch s{
+            m_key1->text(), m_key2->text(), m_all->isChecked(), currentLarge(), currentMiddle()};
+    Listing<Material> found;
+    const int skip = int(m_shown.size());
+    if (!read([&](db::Transaction &tx) { found = searchMaterials(tx, s, listChunk, skip); }))
+        return;
+    std::vector<QStringList> rows;
+    for (const Material &m : found.rows) {
+        m_shown.push_back(m);
+        rows.push_back(materialTexts(m, int(m_shown.size())));
+    }
+    m_materials->appendRows(rows, found.more);
+}
+
+void MaterialPicker::takeAll()
+{
+    const int page = m_pages->currentIndex();
+    SearchTable *list = page == LargePage ? m_large : page == MiddlePage ? m_middle : m_materials;
+    if (page == MaterialPage && m_materials->hasMore()) {
+        const MaterialSearch s{m_key1->text(),
+                               m_key2->text(),
+                               m_all->isChecked(),
+                               currentLarge(),
+                               currentMiddle()};
+        Listing<Material> rest;
+        const int skip = int(m_shown.size());
+        if (!read([&](db::Transaction &tx) { rest = searchMaterials(tx, s, 0, skip); }))
+            return;
+        std::vector<QStringList> rows;
+        for (const Material &m : rest.rows) {
+            m_shown.push_back(m);
+            rows.push_back(materialTexts(m, int(m_shown.size())));
+        }
+        m_materials->appendRows(rows, false);
+    }
+    list->selectAll();
+    accept();
+}
+
+void MaterialPicker::accept()
+{
+    const int page = m_pages->currentIndex();
+    SearchTable *list = page == LargePage ? m_large : page == MiddlePage ? m_middle : m_materials;
+    const int current = list->currentEntry();
+    if (current < 0)
+        return;
+    std::vector<int> marked = list->markedEntries();
+    const bool several = !marked.empty();
+    if (!several)
+        marked = {current};
+    std::vector<PickedRow> rows;
+    MaterialPickState next = m_state;
+    switch (page) {
+    case LargePage:
+        next.mode = PickMode::LargeWorkTypes;
+        next.posL = current + 1;
+        next.bl = m_largeTypes[size_t(current)].bl;
+        next.bm = 0;
+        for (const int r : marked) {
+            const WorkType &t = m_largeTypes[size_t(r)];
+            rows.push_back(
+                    pickedWorkType(t.bl, 0, t.name, several ? std::optional(r + 1) : std::nullopt));
+        }
+        break;
+    case MiddlePage:
+        next.mode = PickMode::MiddleWorkTypes;
+        next.posM = current + 1;
+        next.bl = m_middleTypes[size_t(current)].bl;
+        next.bm = m_middleTypes[size_t(current)].bm;
+        for (const int r : marked) {
+            const WorkType &t = m_middleTypes[size_t(r)];
+            rows.push_back(pickedWorkType(
+                    t.bl, t.bm, t.name, several ? std::optional(r + 1) : std::nullopt));
+        }
+        break;
+    default:
+        next.mode = PickMode::Materials;
+        next.bl = currentLarge();
+        next.bm = currentMiddle();
+        next.posL = m_large->currentEntry() + 1;
+        next.posM = m_middle->currentEntry() + 1;
+        for (const int r : marked)
+            rows.push_back(pickedMaterial(m_shown[size_t(r)], r + 1));
+        break;
+    }
+    if (!base::perform(m_work, m_messages, [&](db::Transaction &tx) { handBackPicks(tx, rows); }))
+        return;
+    m_state = next;
+    QDialog::accept();
+}
+
+void MaterialPicker::chooseLarge()
+{
+    std::vector<KousyuEntry> entries;
+    if (!read([&](db::Transaction &tx) { entries = selectKousyuList(tx, KousyuList::Large); }))
+        return;
+    const auto chosen = m_chooser->pick(entries, kousyuCode(currentLarge(), 0));
+    if (!chosen)
+        return;
+    const int row = indexOf(m_largeTypes, chosen->lKubun, 0);
+    if (row < 0)
+        return;
+    m_large->setCurrentEntry(row);
+    loadMiddle(0, 1);
+    runSearch();
+}
+
+void MaterialPicker::chooseMiddle()
+{
+    const qint64 bl = currentLarge();
+    std::vector<KousyuEntry> entries;
+    if (!read([&](db::Transaction &tx) {
+            entries = selectKousyuList(tx, KousyuList::MiddleOfLarge, bl);
+        }))
+        return;
+    const auto chosen = m_chooser->pick(entries, kousyuCode(bl, currentMiddle()));
+    if (!chosen)
+        return;
+    const int row = indexOf(m_middleTypes, chosen->lKubun, chosen->mKubun);
+    if (row < 0)
+        return;
+    m_middle->setCurrentEntry(row);
+    m_middleName->setText(m_middleTypes[size_t(row)].name);
+    runSearch();
+}
+
+bool MaterialPicker::eventFilter(QObject *watched, QEvent *event)
+{
+    if (event->type() == QEvent::MouseButtonDblClick) {
+        if (watched == m_largeName) {
+            chooseLarge();
+            return true;
+        }
+        if (watched == m_middleName) {
+            chooseMiddle();
+            return true;
+        }
+    }
+    return QDialog::eventFilter(watched, event);
+}
+
+} // namespace vela::masters
