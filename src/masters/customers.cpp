@@ -4,6 +4,8 @@
 
 #include "tools/japanesetext.h"
 
+#include <algorithm>
+
 namespace vela::masters {
 
 namespace {
@@ -30,21 +32,21 @@ Customer customerFromRow(const db::Row &row)
     return c;
 }
 
-QString sortColumn(CustomerSort sort)
+// The text a sort column compares; codes compare as numbers.
+QString sortText(const Customer &c, CustomerSort sort)
 {
     switch (sort) {
-    case CustomerSort::Code:
-        return QStringLiteral("T_CD");
     case CustomerSort::Name:
-        return QStringLiteral("T_NAME01");
+        return c.name01;
     case CustomerSort::Address:
-        return QStringLiteral("T_ADD_1");
+        return c.address1;
     case CustomerSort::Tel:
-        return QStringLiteral("T_TEL");
+        return c.tel;
     case CustomerSort::Key:
+    case CustomerSort::Code:
         break;
     }
-    return QStringLiteral("T_KEY");
+    return c.key;
 }
 
 StaffEntry staffFromRow(const db::Row &row)
@@ -66,26 +68,60 @@ QString Customer::coverName() const
     return name02.isEmpty() ? name01 : name01 + u' ' + name02;
 }
 
-Listing<Customer>
-searchCustomers(db::Transaction &tx, const CustomerSearch &search, int limit, int skip)
+std::vector<Customer> selectCustomers(db::Transaction &tx, qint64 salesStaff)
 {
     QString sql = QStringLiteral("select T_CD,T_KEY,T_NAME01,T_NAME02,T_NAME03,T_ZIP_CD,T_ADD_1,"
                                  "T_ADD_2,T_TEL,T_FAX,CD_TANTOU_1 from MAS_TOKUI "
                                  "where e_date04 is null ");
     db::Params params;
-    if (search.salesStaff > 0) {
+    if (salesStaff > 0) {
         sql += QStringLiteral("and T_CD>0 and CD_TANTOU_1=:CD_TANTOU_1 ");
-        params.emplace_back(QStringLiteral("CD_TANTOU_1"), search.salesStaff);
+        params.emplace_back(QStringLiteral("CD_TANTOU_1"), salesStaff);
     }
-    const SearchKey key(search.key);
-    if (key.number)
-        sql += numberCondition(key, params);
-    else if (!key.isEmpty())
-        sql += readingCondition(key, search.prefix, params);
-    const QString direction = search.descending ? QStringLiteral(" desc") : QString();
-    sql += QStringLiteral("order by ") + sortColumn(search.sort) + direction
-           + QStringLiteral(",T_Key,T_CD");
-    return fetchListing<Customer>(tx, sql, params, limit, skip, customerFromRow);
+    sql += QStringLiteral("order by T_KEY,T_CD");
+    std::vector<Customer> customers;
+    tx.forEachRow(
+            sql, params, [&](const db::Row &row) { customers.push_back(customerFromRow(row)); });
+    return customers;
+}
+
+std::vector<int>
+findCustomers(const std::vector<Customer> &customers, const QString &typed, bool prefix)
+{
+    const SearchKey key(typed);
+    const auto found = [&](const Customer &c) {
+        if (key.isEmpty())
+            return true;
+        if (c.code <= 0)
+            return false;
+        if (key.number)
+            return c.code == key.code || (key.fourDigits() && c.tel.endsWith(key.text));
+        const auto inReading = [&](const QString &k) {
+            return prefix ? c.key.startsWith(k) : c.key.contains(k);
+        };
+        return inReading(key.halfWidth) || inReading(key.text) || c.name01.contains(key.text);
+    };
+    std::vector<int> places;
+    for (int i = 0; i < int(customers.size()); ++i)
+        if (found(customers[size_t(i)]))
+            places.push_back(i);
+    return places;
+}
+
+void sortCustomers(std::vector<Customer> &customers, CustomerSort sort, bool descending)
+{
+    std::stable_sort(customers.begin(), customers.end(), [&](const Customer &a, const Customer &b) {
+        if (sort == CustomerSort::Code) {
+            if (a.code != b.code)
+                return descending ? a.code > b.code : a.code < b.code;
+        } else {
+            const int order = QString::compare(sortText(a, sort), sortText(b, sort));
+            if (order != 0)
+                return descending ? order > 0 : order < 0;
+        }
+        const int byKey = QString::compare(a.key, b.key);
+        return byKey != 0 ? byKey < 0 : a.code < b.code;
+    });
 }
 
 std::vector<StaffEntry> selectSalesStaff(db::Transaction &tx)

@@ -1,7 +1,5 @@
 #pragma once
 
-#include "listing.h"
-
 #include "db/transaction.h"
 
 #include <QString>
@@ -26,25 +24,20 @@ struct Customer
     QString coverName() const;
 };
 
-// The columns a click on a list title sorts by.
+// The active customers in reading order; with a sales staff code above 0 only that person's
+// (real) customers. The picker reads them once and narrows them as the key is typed.
+std::vector<Customer> selectCustomers(db::Transaction &tx, qint64 salesStaff = 0);
+
+// The places in `customers` of those the key finds, in list order: a number key finds the code,
+// and with four digits also the end of the telephone number; any other key is found in the
+// reading (typed, or turned into half-width katakana as readings are kept; from its start with
+// 先頭一致) or anywhere in the first name line. A key finds only real customers (code above 0).
+std::vector<int>
+findCustomers(const std::vector<Customer> &customers, const QString &key, bool prefix = false);
+
+// The columns a click on a list title sorts by; ties keep reading and code order.
 enum class CustomerSort { Key, Code, Name, Address, Tel };
-
-// The customer picker's search panel. The key is a reading, part of the name, a code, or the
-// last four digits of a telephone number; with 先頭一致 the reading must start with it. A sales
-// staff code above 0 lists only that person's customers.
-struct CustomerSearch
-{
-    QString key;
-    qint64 salesStaff = 0;
-    bool prefix = false;
-    CustomerSort sort = CustomerSort::Key;
-    bool descending = false;
-};
-
-Listing<Customer> searchCustomers(db::Transaction &tx,
-                                  const CustomerSearch &search,
-                                  int limit = listChunk,
-                                  int skip = 0);
+void sortCustomers(std::vector<Customer> &customers, CustomerSort sort, bool descending);
 
 // A staff member of the picker's sales filter (営業担当).
 struct StaffEntry

@@ -1,6 +1,5 @@
 #include "materials.h"
 
-#include "db/likepattern.h"
 #include "tools/japanesetext.h"
 
 #include <cmath>
@@ -20,18 +19,20 @@ std::optional<qint64> yenOf(const db::Row &row, const QString &column)
 
 Material materialFromRow(const db::Row &row)
 {
+    const auto text = [&row](const char *column) {
+        return row.text(QLatin1String(column)).value_or(QString());
+    };
     Material m;
     m.bl = row.int64(QStringLiteral("BL_KUBUN")).value_or(0);
     m.bm = row.int64(QStringLiteral("BM_KUBUN")).value_or(0);
     m.bs = row.int64(QStringLiteral("BS_KUBUN"));
-    m.name01 = row.text(QStringLiteral("NAME01"));
-    m.name02 = row.text(QStringLiteral("NAME02"));
-    m.name03 = row.text(QStringLiteral("NAME03"));
-    m.tani = row.text(QStringLiteral("TANI"));
+    m.name01 = text("NAME01");
+    m.name02 = text("NAME02");
+    m.name03 = text("NAME03");
+    m.tani = text("TANI");
+    m.bCd = text("B_CD");
     m.kin01 = yenOf(row, QStringLiteral("KIN_01"));
     m.kin02 = yenOf(row, QStringLiteral("KIN_02"));
-    m.kin06 = yenOf(row, QStringLiteral("KIN_06"));
-    m.bCd = row.text(QStringLiteral("B_CD"));
     m.kamoku = row.int64(QStringLiteral("KU_KAMOKU"));
     m.sCd = row.int64(QStringLiteral("S_CD"));
     m.keta = row.int64(QStringLiteral("KETA"));
@@ -40,33 +41,38 @@ Material materialFromRow(const db::Row &row)
 
 } // namespace
 
-Listing<Material>
-searchMaterials(db::Transaction &tx, const MaterialSearch &search, int limit, int skip)
+std::vector<Material> selectMaterials(db::Transaction &tx, const std::optional<WorkTypeCode> &of)
 {
-    // Only the columns the list shows and the line takes, so that sorting a large master
-    // moves little.
+    // Only the columns the list shows and the line takes.
     QString sql = QStringLiteral(
-            "select BL_KUBUN,BM_KUBUN,BS_KUBUN,NAME01,NAME02,NAME03,TANI,KIN_01,KIN_02,KIN_06,"
-            "B_CD,KU_KAMOKU,S_CD,KETA from MAS_BUZAI "
+            "select BL_KUBUN,BM_KUBUN,BS_KUBUN,NAME01,NAME02,NAME03,TANI,KIN_01,KIN_02,B_CD,"
+            "KU_KAMOKU,S_CD,KETA from MAS_BUZAI "
             "where E_DATE04 is null ");
     db::Params params;
-    if (!search.allWorkTypes) {
+    if (of) {
         sql += QStringLiteral("and BL_KUBUN=:BL_KUBUN and BM_KUBUN=:BM_KUBUN ");
-        params.emplace_back(QStringLiteral("BL_KUBUN"), search.bl);
-        params.emplace_back(QStringLiteral("BM_KUBUN"), search.bm);
-    }
-    int n = 0;
-    for (const QString &key : {search.key1, search.key2}) {
-        ++n;
-        if (key.isEmpty())
-            continue;
-        const QString name = QStringLiteral("KEY%1").arg(n);
-        sql += QStringLiteral("and (NAME01 like :%1 %2 or NAME02 like :%1 %2) ")
-                       .arg(name, db::likeEscape);
-        params.emplace_back(name, db::likeContains(key));
+        params = {{QStringLiteral("BL_KUBUN"), of->bl}, {QStringLiteral("BM_KUBUN"), of->bm}};
     }
     sql += QStringLiteral("order by BL_KUBUN,BM_KUBUN,BS_KUBUN,NAME01,NAME02,TANI");
-    return fetchListing<Material>(tx, sql, params, limit, skip, materialFromRow);
+    std::vector<Material> materials;
+    tx.forEachRow(
+            sql, params, [&](const db::Row &row) { materials.push_back(materialFromRow(row)); });
+    return materials;
+}
+
+std::vector<int>
+findMaterials(const std::vector<Material> &materials, const QString &key1, const QString &key2)
+{
+    const auto holds = [](const Material &m, const QString &key) {
+        return key.isEmpty() || m.name01.contains(key) || m.name02.contains(key);
+    };
+    std::vector<int> found;
+    for (int i = 0; i < int(materials.size()); ++i) {
+        const Material &m = materials[size_t(i)];
+        if (holds(m, key1) && holds(m, key2))
+            found.push_back(i);
+    }
+    return found;
 }
 
 PickedRow pickedWorkType(qint64 bl, qint64 bm, const QString &name, std::optional<qint64> cnt)
@@ -83,11 +89,18 @@ namespace {
 
 // The master holds longer texts than a line: they are cut by width to what the line shows (a
 // long name still continues in a blank specification, as a typed one does).
-std::optional<QString> cut(const std::optional<QString> &text, int width)
+std::optional<QString> cut(const QString &text, int width)
 {
-    if (!text)
-        return text;
-    return tools::cutToWidth(*text, width);
+    if (text.isEmpty())
+        return std::nullopt;
+    return tools::cutToWidth(text, width);
+}
+
+std::optional<QString> textOrNull(const QString &text)
+{
+    if (text.isEmpty())
+        return std::nullopt;
+    return text;
 }
 
 } // namespace
@@ -102,8 +115,8 @@ PickedRow pickedMaterial(const Material &material, std::optional<qint64> cnt)
     row.name01 = cut(material.name01, 2 * tools::nameWidth);
     row.name02 = cut(material.name02, tools::nameWidth);
     row.name03 = cut(material.name03, tools::remarkWidth);
-    row.bCd = material.bCd;
-    row.tan = material.tani;
+    row.bCd = textOrNull(material.bCd);
+    row.tan = textOrNull(material.tani);
     row.kin01 = material.kin01;
     row.kin02 = material.kin02;
     row.kamoku = material.kamoku;

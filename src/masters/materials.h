@@ -1,7 +1,5 @@
 #pragma once
 
-#include "listing.h"
-
 #include "db/transaction.h"
 
 #include <QString>
@@ -11,42 +9,41 @@
 
 namespace vela::masters {
 
-// A material (部材) of MAS_BUZAI as the material picker lists it. Prices are whole yen.
+// A material (部材) of MAS_BUZAI as the material picker lists it: an empty text stands for
+// none. Prices are whole yen.
 struct Material
 {
     qint64 bl = 0;
     qint64 bm = 0;
     std::optional<qint64> bs;
-    std::optional<QString> name01; // 名称
-    std::optional<QString> name02; // 摘要
-    std::optional<QString> name03; // 備考
-    std::optional<QString> tani;   // 単位
-    std::optional<qint64> kin01;   // 原価
-    std::optional<qint64> kin02;   // 単価
-    std::optional<qint64> kin06;   // 定価
-    std::optional<QString> bCd;    // 部材CD
-    std::optional<qint64> kamoku;  // KU_KAMOKU
-    std::optional<qint64> sCd;     // 業者CD
-    std::optional<qint64> keta;    // decimal places of the quantity
+    QString name01;               // 名称
+    QString name02;               // 摘要
+    QString name03;               // 備考
+    QString tani;                 // 単位
+    QString bCd;                  // 部材CD
+    std::optional<qint64> kin01;  // 原価
+    std::optional<qint64> kin02;  // 単価
+    std::optional<qint64> kamoku; // KU_KAMOKU
+    std::optional<qint64> sCd;    // 業者CD
+    std::optional<qint64> keta;   // decimal places of the quantity
 };
 
-// The search panel of the material page. Each non-empty key must be found in the name or the
-// specification (both keys: AND); 区分ＡＬＬ searches every work type, otherwise only the
-// materials of (bl, bm). A key is taken literally: % and _ find themselves.
-struct MaterialSearch
+// A middle work type by its codes.
+struct WorkTypeCode
 {
-    QString key1;
-    QString key2;
-    bool allWorkTypes = false;
     qint64 bl = 0;
     qint64 bm = 0;
 };
 
-// The materials of the search in code order, from the `skip`th on; at most `limit` rows (0: all).
-Listing<Material> searchMaterials(db::Transaction &tx,
-                                  const MaterialSearch &search,
-                                  int limit = listChunk,
-                                  int skip = 0);
+// The active materials of one middle work type, or with none given of every work type (区分
+// ＡＬＬ), in code order. The picker reads them once and narrows them as the keys are typed, so
+// that a keystroke never waits for the database, however large the master.
+std::vector<Material> selectMaterials(db::Transaction &tx, const std::optional<WorkTypeCode> &of);
+
+// The places in `materials` of those whose name or specification holds each non-empty key (both
+// keys: AND), in list order. A key is taken literally.
+std::vector<int>
+findMaterials(const std::vector<Material> &materials, const QString &key1, const QString &key2);
 
 // What the material picker takes: work types of the large page (1), of the middle page (2) or
 // materials (3).

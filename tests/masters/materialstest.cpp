@@ -22,11 +22,11 @@ namespace {
 
 const QDateTime now(QDate(2026, 5, 1), QTime(10, 0));
 
-QStringList names(const std::vector<Material> &materials)
+QStringList names(const std::vector<Material> &materials, const std::vector<int> &places)
 {
     QStringList out;
-    for (const Material &m : materials)
-        out.append(m.name01.value_or(QStringLiteral("-")));
+    for (const int i : places)
+        out.append(materials[size_t(i)].name01);
     return out;
 }
 
@@ -107,7 +107,6 @@ class MaterialsTest : public QObject
 private slots:
     void theSearchFindsWhatItsKeysAndWorkTypeSay_data();
     void theSearchFindsWhatItsKeysAndWorkTypeSay();
-    void aLongListShowsItsFirstRowsAndSaysMoreFollow();
     void aPickIsHandedBackInM2XWithTheMaterialsDecimalPlaces();
     void workTypeListsLeaveRetiredWorkTypesOut();
     void registeringAKnownMaterialUpdatesItInPlaceAndKeepsItsNumber();
@@ -173,24 +172,9 @@ void MaterialsTest::theSearchFindsWhatItsKeysAndWorkTypeSay()
     MastersDatabase d;
     insertSearchMaster(d.connection());
     db::Transaction tx(d.connection());
-    const Listing<Material> listed = searchMaterials(tx, {key1, key2, all, bl, bm});
-    QCOMPARE(names(listed.rows), found);
-    QVERIFY(!listed.more);
-}
-
-void MaterialsTest::aLongListShowsItsFirstRowsAndSaysMoreFollow()
-{
-    MastersDatabase d;
-    insertSearchMaster(d.connection());
-    db::Transaction tx(d.connection());
-    const MaterialSearch all{{}, {}, true, 0, 0};
-    const Listing<Material> first = searchMaterials(tx, all, 4);
-    QCOMPARE(first.rows.size(), size_t(4));
-    QVERIFY(first.more);
-    const Listing<Material> rest = searchMaterials(tx, all, 4, 4);
-    QCOMPARE(names(rest.rows), (QStringList{u"防水テープ"_qs, u"防水シート"_qs}));
-    QVERIFY(!rest.more);
-    QCOMPARE(searchMaterials(tx, all, 0).rows.size(), size_t(6));
+    const auto materials
+            = selectMaterials(tx, all ? std::nullopt : std::optional(WorkTypeCode{bl, bm}));
+    QCOMPARE(names(materials, findMaterials(materials, key1, key2)), found);
 }
 
 void MaterialsTest::aPickIsHandedBackInM2XWithTheMaterialsDecimalPlaces()
@@ -200,10 +184,10 @@ void MaterialsTest::aPickIsHandedBackInM2XWithTheMaterialsDecimalPlaces()
     exec(d.connection(), u"update MAS_BUZAI set KETA=1, KU_KAMOKU=3, S_CD=7 where BS_KUBUN=2"_qs);
     exec(d.connection(), u"insert into M_2X (CNT,NAME01) values (1,'left over')"_qs);
     db::Transaction tx(d.connection());
-    const auto listed = searchMaterials(tx, {{}, {}, false, 1, 1});
+    const auto listed = selectMaterials(tx, WorkTypeCode{1, 1});
     handBackPicks(tx,
-                  {pickedMaterial(listed.rows[1], 2),
-                   pickedMaterial(listed.rows[0], 1),
+                  {pickedMaterial(listed[1], 2),
+                   pickedMaterial(listed[0], 1),
                    pickedWorkType(1, 2, u"内装"_qs, std::nullopt)});
     QStringList rows;
     for (const db::Row &r : tx.query(u"select * from M_2X order by CNT nulls last"_qs)) {

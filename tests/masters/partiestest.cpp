@@ -64,12 +64,13 @@ void insertCustomers(db::Connection &c)
     tx.commit();
 }
 
-QList<qint64> customerCodes(db::Connection &c, const CustomerSearch &search)
+QList<qint64> customerCodes(db::Connection &c, const QString &key, bool prefix, qint64 staff)
 {
     db::Transaction tx(c);
+    const std::vector<Customer> customers = selectCustomers(tx, staff);
     QList<qint64> codes;
-    for (const Customer &customer : searchCustomers(tx, search).rows)
-        codes.append(customer.code);
+    for (const int i : findCustomers(customers, key, prefix))
+        codes.append(customers[size_t(i)].code);
     return codes;
 }
 
@@ -192,11 +193,7 @@ void PartiesTest::theCustomerKeyIsAReadingANameACodeOrATelephoneEnding()
     QFETCH(QList<qint64>, codes);
     MastersDatabase d;
     insertCustomers(d.connection());
-    CustomerSearch search;
-    search.key = key;
-    search.prefix = prefix;
-    search.salesStaff = staff;
-    QCOMPARE(customerCodes(d.connection(), search), codes);
+    QCOMPARE(customerCodes(d.connection(), key, prefix, staff), codes);
 }
 
 void PartiesTest::customersAreListedUnderTheirShortOrCompanyName()
@@ -204,11 +201,10 @@ void PartiesTest::customersAreListedUnderTheirShortOrCompanyName()
     MastersDatabase d;
     insertCustomers(d.connection());
     db::Transaction tx(d.connection());
-    CustomerSearch byCode;
-    byCode.sort = CustomerSort::Code;
-    byCode.descending = true;
+    std::vector<Customer> customers = selectCustomers(tx);
+    sortCustomers(customers, CustomerSort::Code, true);
     QStringList shown;
-    for (const Customer &c : searchCustomers(tx, byCode).rows)
+    for (const Customer &c : customers)
         shown.append(QStringLiteral("%1 %2 | %3").arg(c.code).arg(c.displayName(), c.coverName()));
     QCOMPARE(shown,
              (QStringList{u"1234 ㈱山田不動産 | 株式会社 山田不動産"_qs,

@@ -4,6 +4,7 @@
 #include "searchtable.h"
 
 #include "base/operation.h"
+#include "masters/listing.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -93,6 +94,7 @@ CustomerPicker::CustomerPicker(db::Connection &estimate, base::Messages &message
     connect(m_byReading, &QCheckBox::toggled, this, [this](bool on) {
         m_sort = on ? CustomerSort::Key : CustomerSort::Code;
         m_descending = false;
+        sortCustomers(m_customers, m_sort, m_descending);
         search();
     });
     connect(m_prefix, &QCheckBox::toggled, this, &CustomerPicker::search);
@@ -104,7 +106,7 @@ CustomerPicker::CustomerPicker(db::Connection &estimate, base::Messages &message
             this,
             &CustomerPicker::sortBy);
     connect(m_list, &SearchTable::entryTaken, this, &CustomerPicker::accept);
-    connect(m_list, &SearchTable::moreRequested, this, &CustomerPicker::showMore);
+    connect(m_list, &SearchTable::moreRequested, this, [this] { showFound(listChunk); });
     for (QWidget *w : {static_cast<QWidget *>(m_staff), static_cast<QWidget *>(m_staffCode)})
         w->installEventFilter(this);
     resize(960, 640);
@@ -126,7 +128,7 @@ bool CustomerPicker::load()
     m_quiet = false;
     if (!read)
         return false;
-    search();
+    reload();
     m_key->setFocus();
     return true;
 }
@@ -138,53 +140,47 @@ std::optional<Customer> CustomerPicker::pick()
     return m_picked;
 }
 
-CustomerSearch CustomerPicker::currentSearch() const
-{
-    return {m_key->text(),
-            m_staffCode->text().toLongLong(),
-            m_prefix->isChecked(),
-            m_sort,
-            m_descending};
-}
-
 QStringList CustomerPicker::texts(const Customer &c) const
 {
     return {QString::number(c.code), c.key, c.displayName(), c.address1, c.tel};
+}
+
+void CustomerPicker::reload()
+{
+    if (m_quiet)
+        return;
+    m_loadedStaff = m_staffCode->text().toLongLong();
+    if (!base::perform(m_estimate, m_messages, [&](db::Transaction &tx) {
+            m_customers = selectCustomers(tx, m_loadedStaff);
+        }))
+        m_customers.clear();
+    if (m_sort != CustomerSort::Key || m_descending)
+        sortCustomers(m_customers, m_sort, m_descending);
+    search();
 }
 
 void CustomerPicker::search()
 {
     if (m_quiet)
         return;
-    Listing<Customer> found;
-    const CustomerSearch s = currentSearch();
-    if (!base::perform(m_estimate, m_messages, [&](db::Transaction &tx) {
-            found = searchCustomers(tx, s);
-        }))
-        return;
-    m_shown = std::move(found.rows);
-    std::vector<QStringList> rows;
-    rows.reserve(m_shown.size());
-    for (const Customer &c : m_shown)
-        rows.push_back(texts(c));
-    m_list->showRows(rows, found.more);
+    m_found = findCustomers(m_customers, m_key->text(), m_prefix->isChecked());
+    m_shownCount = 0;
+    showFound(listChunk);
 }
 
-void CustomerPicker::showMore()
+void CustomerPicker::showFound(int count)
 {
-    Listing<Customer> found;
-    const CustomerSearch s = currentSearch();
-    const int skip = int(m_shown.size());
-    if (!base::perform(m_estimate, m_messages, [&](db::Transaction &tx) {
-            found = searchCustomers(tx, s, listChunk, skip);
-        }))
-        return;
+    const int end = std::min(int(m_found.size()), m_shownCount + count);
     std::vector<QStringList> rows;
-    for (const Customer &c : found.rows) {
-        m_shown.push_back(c);
-        rows.push_back(texts(c));
-    }
-    m_list->appendRows(rows, found.more);
+    for (int i = m_shownCount; i < end; ++i)
+        rows.push_back(texts(m_customers[size_t(m_found[size_t(i)])]));
+    const bool first = m_shownCount == 0;
+    m_shownCount = end;
+    const bool more = m_shownCount < int(m_found.size());
+    if (first)
+        m_list->showRows(rows, more);
+    else
+        m_list->appendRows(rows, more);
 }
 
 void CustomerPicker::sortBy(int column)
@@ -194,6 +190,7 @@ void CustomerPicker::sortBy(int column)
     const CustomerSort sort = columnSorts[column];
     m_descending = sort == m_sort && !m_descending;
     m_sort = sort;
+    sortCustomers(m_customers, m_sort, m_descending);
     search();
 }
 
@@ -201,7 +198,7 @@ void CustomerPicker::staffChosen(int index)
 {
     const bool none = index <= 0 || index > int(m_salesStaff.size());
     m_staffCode->setText(none ? QString() : QString::number(m_salesStaff[size_t(index - 1)].code));
-    search();
+    reload();
 }
 
 void CustomerPicker::staffCodeTyped()
@@ -220,7 +217,8 @@ void CustomerPicker::staffCodeTyped()
             m_staffCode->clear();
     }
     m_staff->setCurrentIndex(index);
-    search();
+    if (m_staffCode->text().toLongLong() != m_loadedStaff)
+        reload();
 }
 
 void CustomerPicker::accept()
@@ -228,7 +226,7 @@ void CustomerPicker::accept()
     const int row = m_list->currentEntry();
     if (row < 0)
         return;
-    m_picked = m_shown[size_t(row)];
+    m_picked = m_customers[size_t(m_found[size_t(row)])];
     QDialog::accept();
 }
 
@@ -239,7 +237,7 @@ bool CustomerPicker::eventFilter(QObject *watched, QEvent *event)
         && static_cast<QKeyEvent *>(event)->key() == Qt::Key_Delete) {
         m_staffCode->clear();
         m_staff->setCurrentIndex(0);
-        search();
+        reload();
         return true;
     }
     return QDialog::eventFilter(watched, event);

@@ -45,12 +45,14 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
+    // Reads the customers (of the sales staff chosen) and shows those the key finds.
+    void reload();
+    // Shows the customers the key finds.
     void search();
-    void showMore();
+    void showFound(int count);
     void sortBy(int column);
     void staffChosen(int index);
     void staffCodeTyped();
-    CustomerSearch currentSearch() const;
     QStringList texts(const Customer &c) const;
 
     db::Connection &m_estimate;
@@ -62,7 +64,10 @@ private:
     QCheckBox *m_prefix;
     SearchTable *m_list;
     std::vector<StaffEntry> m_salesStaff;
-    std::vector<Customer> m_shown;
+    std::vector<Customer> m_customers;
+    std::vector<int> m_found;
+    int m_shownCount = 0;
+    qint64 m_loadedStaff = 0;
     CustomerSort m_sort = CustomerSort::Key;
     bool m_descending = false;
     bool m_quiet = false;

@@ -3,6 +3,7 @@
 #include "searchtable.h"
 #include "worktypelist.h"
 
+#include "masters/listing.h"
 #include "masters/suppliers.h"
 
 #include "base/operation.h"
@@ -212,6 +213,8 @@ bool MaterialPicker::load(qint64 bl, qint64 bm)
     m_key1->clear();
     m_key2->clear();
     m_all->setChecked(false);
+    // Every opening reads the materials afresh.
+    m_catalogOf.reset();
 
     // The line's own work type comes first; a line without one finds the lists where the last
     // pick left them.
@@ -305,12 +308,12 @@ void MaterialPicker::pageChanged(int page)
 QStringList MaterialPicker::materialTexts(const Material &m, int number) const
 {
     return {QString::number(number),
-            m.name01.value_or(QString()),
-            m.name02.value_or(QString()),
-            m.tani.value_or(QString()),
+            m.name01,
+            m.name02,
+            m.tani,
             yen(m.kin01),
             yen(m.kin02),
-            m.name03.value_or(QString()),
+            m.name03,
             m.sCd ? m_suppliers.value(*m.sCd) : QString()};
 }
 
@@ -322,56 +325,51 @@ void MaterialPicker::search()
 
 void MaterialPicker::runSearch()
 {
-    const MaterialSearch s{
-            m_key1->text(), m_key2->text(), m_all->isChecked(), currentLarge(), currentMiddle()};
-    Listing<Material> found;
-    if (!read([&](db::Transaction &tx) { found = searchMaterials(tx, s); }))
-        return;
-    m_shown = std::move(found.rows);
+    std::optional<WorkTypeCode> of;
+    if (!m_all->isChecked())
+        of = WorkTypeCode{currentLarge(), currentMiddle()};
+    const bool loaded = m_catalogOf && m_catalogOf->has_value() == of.has_value()
+                        && (!of || ((*m_catalogOf)->bl == of->bl && (*m_catalogOf)->bm == of->bm));
+    if (!loaded) {
+        if (!read([&](db::Transaction &tx) { m_catalog = selectMaterials(tx, of); })) {
+            m_catalog.clear();
+            m_catalogOf.reset();
+        } else {
+            m_catalogOf = of;
+        }
+    }
+    m_found = findMaterials(m_catalog, m_key1->text(), m_key2->text());
+    m_shownCount = 0;
+    showFound(listChunk);
+}
+
+void MaterialPicker::showFound(int count)
+{
+    const int end = std::min(int(m_found.size()), m_shownCount + count);
     std::vector<QStringList> rows;
-    rows.reserve(m_shown.size());
-    for (size_t i = 0; i < m_shown.size(); ++i)
-        rows.push_back(materialTexts(m_shown[i], int(i) + 1));
-    m_materials->showRows(rows, found.more);
+    rows.reserve(size_t(end - m_shownCount));
+    for (int i = m_shownCount; i < end; ++i)
+        rows.push_back(materialTexts(m_catalog[size_t(m_found[size_t(i)])], i + 1));
+    const bool first = m_shownCount == 0;
+    m_shownCount = end;
+    const bool more = m_shownCount < int(m_found.size());
+    if (first)
+        m_materials->showRows(rows, more);
+    else
+        m_materials->appendRows(rows, more);
 }
 
 void MaterialPicker::showMore()
 {
-    const MaterialSearch s{
-            m_key1->text(), m_key2->text(), m_all->isChecked(), currentLarge(), currentMiddle()};
-    Listing<Material> found;
-    const int skip = int(m_shown.size());
-    if (!read([&](db::Transaction &tx) { found = searchMaterials(tx, s, listChunk, skip); }))
-        return;
-    std::vector<QStringList> rows;
-    for (const Material &m : found.rows) {
-        m_shown.push_back(m);
-        rows.push_back(materialTexts(m, int(m_shown.size())));
-    }
-    m_materials->appendRows(rows, found.more);
+    showFound(listChunk);
 }
 
 void MaterialPicker::takeAll()
 {
     const int page = m_pages->currentIndex();
     SearchTable *list = page == LargePage ? m_large : page == MiddlePage ? m_middle : m_materials;
-    if (page == MaterialPage && m_materials->hasMore()) {
-        const MaterialSearch s{m_key1->text(),
-                               m_key2->text(),
-                               m_all->isChecked(),
-                               currentLarge(),
-                               currentMiddle()};
-        Listing<Material> rest;
-        const int skip = int(m_shown.size());
-        if (!read([&](db::Transaction &tx) { rest = searchMaterials(tx, s, 0, skip); }))
-            return;
-        std::vector<QStringList> rows;
-        for (const Material &m : rest.rows) {
-            m_shown.push_back(m);
-            rows.push_back(materialTexts(m, int(m_shown.size())));
-        }
-        m_materials->appendRows(rows, false);
-    }
+    if (page == MaterialPage)
+        showFound(int(m_found.size()));
     list->selectAll();
     accept();
 }
@@ -419,7 +417,7 @@ void MaterialPicker::accept()
         next.posL = m_large->currentEntry() + 1;
         next.posM = m_middle->currentEntry() + 1;
         for (const int r : marked)
-            rows.push_back(pickedMaterial(m_shown[size_t(r)], r + 1));
+            rows.push_back(pickedMaterial(m_catalog[size_t(m_found[size_t(r)])], r + 1));
         break;
     }
     if (!base::perform(m_work, m_messages, [&](db::Transaction &tx) { handBackPicks(tx, rows); }))

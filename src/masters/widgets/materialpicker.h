@@ -91,6 +91,8 @@ private:
     void search();
     void runSearch();
     void showMore();
+    // Shows `count` more of the materials found.
+    void showFound(int count);
     QStringList materialTexts(const Material &m, int number) const;
     void chooseLarge();
     void chooseMiddle();
@@ -103,7 +105,12 @@ private:
     MaterialPickState m_state;
     std::vector<WorkType> m_largeTypes;
     std::vector<WorkType> m_middleTypes;
-    std::vector<Material> m_shown;
+    // The materials read for the work type, or for all of them, and the places of those the
+    // keys find; the list shows the first m_shownCount of them.
+    std::vector<Material> m_catalog;
+    std::optional<std::optional<WorkTypeCode>> m_catalogOf;
+    std::vector<int> m_found;
+    int m_shownCount = 0;
     QHash<qint64, QString> m_suppliers;
     QTabWidget *m_pages;
     SearchTable *m_large;
