@@ -1,5 +1,6 @@
 #pragma once
 
+#include "generatedmasters.h"
 #include "rawlimit.h"
 #include "registeredheaders.h"
 #include "rowcounts.h"
@@ -28,6 +29,9 @@ enum class Databases {
     // The local work database with the estimate in M_2W and its cover page in M_1, and a shared
     // Estimate database in which that estimate is registered once.
     WorkAndEstimate,
+    // The shared Estimate database alone, holding as many materials and as many customers as
+    // the size says.
+    Masters,
 };
 
 // What a run of a case gets: its databases and what was generated in them. Only the members
@@ -39,6 +43,7 @@ struct BenchData
     QString estimateFile; // the Estimate database's file, as the test server names it
     WorkingSet workingSet;
     RegisteredHeaders registered;
+    GeneratedMasters masters;
     // WorkAndEstimate: the cover page as the window shows it, without a number; the number the
     // estimate was registered under, and the lines registered.
     sheet::CoverHeader cover;

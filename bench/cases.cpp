@@ -7,6 +7,9 @@
 
 #include "db/dberror.h"
 #include "db/transaction.h"
+#include "masters/customers.h"
+#include "masters/listing.h"
+#include "masters/materials.h"
 #include "output/estimatetransfer.h"
 #include "register/estimatelist.h"
 #include "register/loading.h"
@@ -360,6 +363,111 @@ listCase(const QString &name, reg::EstimateSearch (*search)(), int (*listed)(con
                     }};
 }
 
+// The pickers read a master once (the material picker when 区分ＡＬＬ is ticked, the customer
+// picker as it opens) and narrow it in memory as keys are typed. The master read is a case of
+// its own; the keystroke cases narrow what their setup read, untimed.
+struct ReadMasters
+{
+    std::vector<masters::Material> materials;
+    std::vector<masters::Customer> customers;
+};
+ReadMasters &readMasters()
+{
+    static ReadMasters read;
+    return read;
+}
+
+void readMaterials(const BenchData &d)
+{
+    db::Transaction tx(*d.estimate);
+    readMasters().materials = masters::selectMaterials(tx, std::nullopt);
+    tx.commit();
+}
+
+void readCustomers(const BenchData &d)
+{
+    db::Transaction tx(*d.estimate);
+    readMasters().customers = masters::selectCustomers(tx);
+    tx.commit();
+}
+
+// One keystroke in the material picker (部材検索) with 区分ＡＬＬ ticked: both keys, every work
+// type.
+const QString materialKey1 = u"ボード"_qs;
+const QString materialKey2 = u"12"_qs;
+
+bool materialListed(const GeneratedMaterial &m)
+{
+    const auto has = [&m](const QString &key) {
+        return m.name01.contains(key) || m.name02.contains(key);
+    };
+    return has(materialKey1) && has(materialKey2);
+}
+
+// One keystroke in the customer picker (顧客検索): a reading typed in hiragana, found in the
+// half-width readings or the names.
+const QString customerKey = u"やま"_qs;
+
+bool customerListed(const GeneratedCustomer &c)
+{
+    return c.code > 0
+           && (c.key.contains(u"ﾔﾏ"_qs) || c.key.contains(customerKey)
+               || c.name01.contains(customerKey));
+}
+
+// What a keystroke shows: the first rows found, then a "more" row.
+template<typename Row>
+std::vector<Row> firstShown(const std::vector<Row> &read, const std::vector<int> &found)
+{
+    std::vector<Row> shown;
+    for (size_t i = 0; i < found.size() && i < size_t(masters::listChunk); ++i)
+        shown.push_back(read[size_t(found[i])]);
+    return shown;
+}
+
+size_t materialKeystroke()
+{
+    const auto &read = readMasters().materials;
+    const std::vector<int> found = masters::findMaterials(read, materialKey1, materialKey2);
+    firstShown(read, found);
+    return found.size();
+}
+
+size_t customerKeystroke()
+{
+    const auto &read = readMasters().customers;
+    const std::vector<int> found = masters::findCustomers(read, customerKey);
+    firstShown(read, found);
+    return found.size();
+}
+
+// Untimed: a search that finds other rows than the generator says would be compared with a
+// wrong raw limit, so it stops the benchmark.
+void checkFound(size_t found, int expected, const char *what)
+{
+    if (int(found) != expected)
+        throw db::DbError(QStringLiteral("The benchmark's %1 search found %2 rows instead of %3")
+                                  .arg(QLatin1String(what))
+                                  .arg(found)
+                                  .arg(expected));
+}
+
+// The raw limit of a keystroke: fetching the rows it shows from the master.
+RowCounts shownOf(int found)
+{
+    return {std::min(found, masters::listChunk), 0};
+}
+
+int materialsFound(const BenchData &d)
+{
+    return d.masters.countMaterials(materialListed);
+}
+
+int customersFound(const BenchData &d)
+{
+    return d.masters.countCustomers(customerListed);
+}
+
 void registerAsNew(const BenchData &d)
 {
     registerWorkingSet(d, std::nullopt);
@@ -562,6 +670,48 @@ const std::vector<BenchCase> &benchCases()
              .run = onWorkingSet(transferOutAndIn)},
             listCase(u"list-default"_qs, openingSearch, listedOnOpening),
             listCase(u"list-name-search"_qs, jobNameSearch, listedByJobName),
+            {.name = u"material-catalog"_qs,
+             .databases = Databases::Masters,
+             .rows =
+                     [](const BenchData &d) {
+                         return RowCounts{int(d.masters.materials.size()), 0};
+                     },
+             .traffic = Traffic::Materials,
+             .run = readMaterials},
+            {.name = u"material-search"_qs,
+             .databases = Databases::Masters,
+             .rows = [](const BenchData &d) { return shownOf(materialsFound(d)); },
+             .traffic = Traffic::Materials,
+             .setup =
+                     [](const BenchData &d) {
+                         readMaterials(d);
+                         checkFound(materialKeystroke(), materialsFound(d), "material");
+                     },
+             .run =
+                     [](const BenchData &) {
+                         materialKeystroke();
+                     }},
+            {.name = u"customer-catalog"_qs,
+             .databases = Databases::Masters,
+             .rows =
+                     [](const BenchData &d) {
+                         return RowCounts{int(d.masters.customers.size()), 0};
+                     },
+             .traffic = Traffic::Customers,
+             .run = readCustomers},
+            {.name = u"customer-search"_qs,
+             .databases = Databases::Masters,
+             .rows = [](const BenchData &d) { return shownOf(customersFound(d)); },
+             .traffic = Traffic::Customers,
+             .setup =
+                     [](const BenchData &d) {
+                         readCustomers(d);
+                         checkFound(customerKeystroke(), customersFound(d), "customer");
+                     },
+             .run =
+                     [](const BenchData &) {
+                         customerKeystroke();
+                     }},
             {.name = u"register-new"_qs,
              .databases = Databases::WorkAndEstimate,
              .rows = movesRegistering,

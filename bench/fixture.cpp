@@ -18,6 +18,7 @@ namespace {
 
 constexpr quint32 workingSetSeed = 1;
 constexpr quint32 headerSeed = 2;
+constexpr quint32 mastersSeed = 3;
 
 const char *shapeNote(WorkingSetShape shape)
 {
@@ -112,6 +113,9 @@ Fixture::Fixture(
         generateHeaders(size, err);
         generateLines(err);
         break;
+    case Databases::Masters:
+        generateMasters(size, err);
+        break;
     case Databases::WorkAndEstimate:
         generateWorkingSet(shape, size, err);
         writeCover();
@@ -125,7 +129,17 @@ Fixture::~Fixture() = default;
 
 int Fixture::size() const
 {
-    return usesWork(m_databases) ? m_data.workingSet.size() : int(m_data.registered.headers.size());
+    switch (m_databases) {
+    case Databases::Estimate:
+    case Databases::EstimateWithLines:
+        return int(m_data.registered.headers.size());
+    case Databases::Masters:
+        return int(m_data.masters.materials.size());
+    case Databases::Work:
+    case Databases::WorkAndEstimate:
+        break;
+    }
+    return m_data.workingSet.size();
 }
 
 void Fixture::generateWorkingSet(WorkingSetShape shape, int size, QTextStream &err)
@@ -165,6 +179,18 @@ void Fixture::generateLines(QTextStream &err)
     const qint64 lines = generateRegisteredLines(tx);
     tx.commit();
     err << lines << " registered lines generated in " << timer.elapsed() << " ms\n";
+    err.flush();
+}
+
+void Fixture::generateMasters(int size, QTextStream &err)
+{
+    QElapsedTimer timer;
+    timer.start();
+    db::Transaction tx(*m_data.estimate);
+    m_data.masters = bench::generateMasters(tx, size, mastersSeed);
+    tx.commit();
+    err << size << " materials and " << size << " customers generated in " << timer.elapsed()
+        << " ms\n";
     err.flush();
 }
 
@@ -215,6 +241,7 @@ void Fixture::restore()
         break;
     case Databases::Estimate:
     case Databases::EstimateWithLines:
+    case Databases::Masters:
         break;
     case Databases::WorkAndEstimate: {
         restoreCopy(*m_data.work, true);
@@ -242,7 +269,8 @@ void Fixture::settle()
     else if (m_data.work)
         countRows(*m_data.work, {u"M_2W"_qs});
     if (m_data.estimate)
-        countRows(*m_data.estimate, {u"DAT_MITUMORI_H"_qs, u"DAT_MITUMORI_M"_qs});
+        countRows(*m_data.estimate,
+                  {u"DAT_MITUMORI_H"_qs, u"DAT_MITUMORI_M"_qs, u"MAS_BUZAI"_qs, u"MAS_TOKUI"_qs});
 }
 
 double Fixture::rawLimit(Traffic traffic, RowCounts rows)
@@ -269,6 +297,10 @@ double Fixture::rawLimit(Traffic traffic, RowCounts rows)
     case Traffic::LinesToPrintCopy:
         return lineCopyMilliseconds(
                 *m_data.estimate, u"DAT_MITUMORI_M"_qs, *m_data.work, u"DAT_MITUMORI_M"_qs, rows);
+    case Traffic::Materials:
+        return rowFetchMilliseconds(*m_data.estimate, u"MAS_BUZAI"_qs, rows.read);
+    case Traffic::Customers:
+        return rowFetchMilliseconds(*m_data.estimate, u"MAS_TOKUI"_qs, rows.read);
     }
     return m_workLines->milliseconds(rows);
 }

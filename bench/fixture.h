@@ -42,6 +42,7 @@ private:
     void generateWorkingSet(WorkingSetShape shape, int size, QTextStream &err);
     void generateHeaders(int size, QTextStream &err);
     void generateLines(QTextStream &err);
+    void generateMasters(int size, QTextStream &err);
     void writeCover();
     void registerOnce(QTextStream &err);
 

@@ -81,18 +81,24 @@ std::vector<db::Row> fetchLines(db::Transaction &tx, const QString &table, int r
 
 double headerFetchMilliseconds(db::Connection &estimate, int rows)
 {
+    return rowFetchMilliseconds(estimate, u"DAT_MITUMORI_H"_qs, rows);
+}
+
+double rowFetchMilliseconds(db::Connection &connection, const QString &table, int rows)
+{
     QElapsedTimer timer;
     timer.start();
-    db::Transaction tx(estimate);
-    db::Statement select = tx.prepare(u"select * from DAT_MITUMORI_H rows :N"_qs);
+    db::Transaction tx(connection);
+    db::Statement select = tx.prepare(u"select * from %1 rows :N"_qs.arg(table));
     select.bind(u"N"_qs, rows);
     int fetched = 0;
     select.forEachRow([&fetched](const db::Row &) { ++fetched; });
     tx.commit();
     const double ms = double(timer.nsecsElapsed()) / 1e6;
     if (fetched != rows)
-        throw db::DbError(QStringLiteral("The raw limit fetched %1 headers instead of %2")
+        throw db::DbError(QStringLiteral("The raw limit fetched %1 rows of %2 instead of %3")
                                   .arg(fetched)
+                                  .arg(table)
                                   .arg(rows));
     return ms;
 }

@@ -48,12 +48,18 @@ enum class Traffic {
     LinesToPrintCopy,
     // Lines of the local print copy fetched from the work database.
     PrintCopyLines,
+    // Materials or customers fetched from their masters in the Estimate database.
+    Materials,
+    Customers,
 };
 
 // The least time the link needs to fetch `rows` rows of DAT_MITUMORI_H with one prepared select
 // of every column, as the estimate list does for the rows it shows; the rows are decoded and
 // dropped, since the list keeps only its own columns of them.
 double headerFetchMilliseconds(db::Connection &estimate, int rows);
+
+// The same for any table: `rows` rows of every column with one prepared select.
+double rowFetchMilliseconds(db::Connection &connection, const QString &table, int rows);
 
 // The least time two links need to carry lines of one line table into another: one prepared
 // select of every column fetching `rows.read` lines of `fromTable`, and one prepared insert into
