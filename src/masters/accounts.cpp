@@ -21,13 +21,6 @@ void seedWhenEmpty(db::Transaction &tx)
         insert.bind(QStringLiteral("CD"), code).bind(QStringLiteral("NAME"), name).execute();
 }
 
-Account accountFromRow(const db::Row &row)
-{
-    return {row.int64(QStringLiteral("CD")),
-            row.int64(QStringLiteral("KUBUN")),
-            row.text(QStringLiteral("NAME")).value_or(QString())};
-}
-
 } // namespace
 
 std::vector<Account> openAccounts(db::Transaction &tx)
@@ -35,17 +28,10 @@ std::vector<Account> openAccounts(db::Transaction &tx)
     seedWhenEmpty(tx);
     std::vector<Account> accounts;
     for (const db::Row &row : tx.query(QStringLiteral("select * from LOOK_KAMOKU order by CD")))
-        accounts.push_back(accountFromRow(row));
+        accounts.push_back({row.int64(QStringLiteral("CD")),
+                            row.int64(QStringLiteral("KUBUN")),
+                            row.text(QStringLiteral("NAME")).value_or(QString())});
     return accounts;
-}
-
-std::optional<Account> accountByCode(db::Transaction &tx, qint64 code)
-{
-    const auto rows = tx.query(QStringLiteral("select * from LOOK_KAMOKU where CD=:CD"),
-                               {{QStringLiteral("CD"), code}});
-    if (rows.empty())
-        return std::nullopt;
-    return accountFromRow(rows.front());
 }
 
 } // namespace vela::masters

@@ -21,7 +21,4 @@ struct Account
 // standard accounts (材料費 101 … その他 501), so a second opening finds them and adds nothing.
 std::vector<Account> openAccounts(db::Transaction &tx);
 
-// The account of a code; none when the list has no such code.
-std::optional<Account> accountByCode(db::Transaction &tx, qint64 code);
-
 } // namespace vela::masters

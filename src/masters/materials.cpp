@@ -125,14 +125,9 @@ PickedRow pickedMaterial(const Material &material, std::optional<qint64> cnt)
     return row;
 }
 
-void clearPicks(db::Transaction &work)
-{
-    work.exec(QStringLiteral("delete from M_2X"));
-}
-
 void handBackPicks(db::Transaction &work, const std::vector<PickedRow> &rows)
 {
-    clearPicks(work);
+    work.exec(QStringLiteral("delete from M_2X"));
     // The line's decimal places travel in S_KETA: KU_S_KETA says what kind of row a line is.
     db::Statement insert = work.prepare(
             QStringLiteral("Insert into M_2X "

@@ -69,11 +69,15 @@ struct PickedRow
 PickedRow pickedWorkType(qint64 bl, qint64 bm, const QString &name, std::optional<qint64> cnt);
 PickedRow pickedMaterial(const Material &material, std::optional<qint64> cnt);
 
-// The picker's hand-back: the scratch table M_2X of the local work database holds exactly the
-// picked rows afterwards, for the sheet to place.
-void handBackPicks(db::Transaction &work, const std::vector<PickedRow> &rows);
+// What the picker hands back: the mode and the rows taken, in list order of their CNT.
+struct MaterialPick
+{
+    PickMode mode = PickMode::Materials;
+    std::vector<PickedRow> rows;
+};
 
-// The picker empties M_2X as it opens, so that a cancelled pick leaves nothing behind.
-void clearPicks(db::Transaction &work);
+// The hand-back as the sheet takes it: the scratch table M_2X of the local work database holds
+// exactly the picked rows afterwards.
+void handBackPicks(db::Transaction &work, const std::vector<PickedRow> &rows);
 
 } // namespace vela::masters

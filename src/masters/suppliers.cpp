@@ -111,16 +111,4 @@ takeSupplier(db::Transaction &tx, const Supplier &supplier, qint64 kousyu, base:
     return supplier.code;
 }
 
-QHash<qint64, QString> selectSupplierNames(db::Transaction &tx)
-{
-    QHash<qint64, QString> names;
-    tx.forEachRow(QStringLiteral("select T_CD,T_NAME03 from MAS_SIIRE where E_DATE04 is null"),
-                  {},
-                  [&](const db::Row &row) {
-                      if (const auto code = row.int64(QStringLiteral("T_CD")))
-                          names.insert(*code, textOf(row, QStringLiteral("T_NAME03")));
-                  });
-    return names;
-}
-
 } // namespace vela::masters

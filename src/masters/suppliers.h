@@ -5,7 +5,6 @@
 #include "base/messages.h"
 #include "db/transaction.h"
 
-#include <QHash>
 #include <QString>
 
 #include <optional>
@@ -58,8 +57,5 @@ qint64 takeSupplier(db::Transaction &tx,
                     const Supplier &supplier,
                     qint64 kousyu,
                     base::Messages &messages);
-
-// Supplier names (T_NAME03) by code, as lines and materials show them.
-QHash<qint64, QString> selectSupplierNames(db::Transaction &tx);
 
 } // namespace vela::masters

@@ -285,7 +285,6 @@ void PartiesTest::takingASupplierGivesItAShortNameAndAfterAYesTheWorkType()
                           u"2 ㈱北辰基礎 101"_qs,
                           u"3 杉本木材 201"_qs,
                           u"4 中央設備 0"_qs}));
-    QCOMPARE(selectSupplierNames(tx).value(2), u"㈱北辰基礎"_qs);
 }
 
 void PartiesTest::staffAreFoundByReadingOrCodeInSortOrder_data()

@@ -2,8 +2,6 @@
 
 #include "postalcodedictionary.h"
 
-#include "base/operation.h"
-
 #include <QEvent>
 #include <QFormLayout>
 #include <QHBoxLayout>
@@ -17,14 +15,11 @@
 
 namespace vela::masters {
 
-BranchRegistration::BranchRegistration(db::Connection &estimate,
-                                       base::Messages &messages,
-                                       QWidget *parent)
+BranchRegistration::BranchRegistration(Masters &masters, QWidget *parent)
     : QDialog(parent)
-    , m_estimate(estimate)
-    , m_messages(messages)
+    , m_masters(masters)
     , m_list(new QTableWidget(0, 7, this))
-    , m_postalCodes(new PostalCodeDictionary(estimate, messages, this))
+    , m_postalCodes(new PostalCodeDictionary(masters, this))
 {
     setObjectName(QStringLiteral("TForm_SITEN_TOUROKU"));
     setWindowTitle(QStringLiteral("本支店マスター登録"));
@@ -102,10 +97,10 @@ bool BranchRegistration::load()
 
 void BranchRegistration::reload()
 {
-    if (!base::perform(m_estimate, m_messages, [&](db::Transaction &tx) {
-            m_branches = selectBranches(tx);
-        }))
+    const auto branches = m_masters.branches();
+    if (!branches)
         return;
+    m_branches = *branches;
     m_list->setRowCount(int(m_branches.size()));
     for (int r = 0; r < int(m_branches.size()); ++r) {
         const Branch &b = m_branches[size_t(r)];
@@ -153,10 +148,7 @@ void BranchRegistration::loadRow(int row)
 
 void BranchRegistration::registerShown()
 {
-    const Branch b = shownBranch();
-    if (base::perform(m_estimate, m_messages, [&](db::Transaction &tx) {
-            return registerBranch(tx, b, m_messages);
-        }))
+    if (m_masters.registerBranch(shownBranch()))
         reload();
 }
 
@@ -165,9 +157,7 @@ void BranchRegistration::deleteShown()
     const qint64 code = field(QStringLiteral("E_CD"))->text().toLongLong();
     if (code < 1)
         return;
-    if (base::perform(m_estimate, m_messages, [&](db::Transaction &tx) {
-            return deleteBranch(tx, code, m_messages);
-        }))
+    if (m_masters.deleteBranch(code))
         reload();
 }
 

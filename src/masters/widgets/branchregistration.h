@@ -1,9 +1,6 @@
 #pragma once
 
-#include "masters/branches.h"
-
-#include "base/messages.h"
-#include "db/connection.h"
+#include "masters/masters.h"
 
 #include <QDialog>
 #include <QHash>
@@ -23,9 +20,7 @@ class BranchRegistration : public QDialog
 {
     Q_OBJECT
 public:
-    BranchRegistration(db::Connection &estimate,
-                       base::Messages &messages,
-                       QWidget *parent = nullptr);
+    explicit BranchRegistration(Masters &masters, QWidget *parent = nullptr);
 
     bool load();
     QLineEdit *field(const QString &objectName) const { return m_fields.value(objectName); }
@@ -46,8 +41,7 @@ private:
     Branch shownBranch() const;
     void pickPostalCode();
 
-    db::Connection &m_estimate;
-    base::Messages &m_messages;
+    Masters &m_masters;
     QTableWidget *m_list;
     QHash<QString, QLineEdit *> m_fields;
     PostalCodeDictionary *m_postalCodes;

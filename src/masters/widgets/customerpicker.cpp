@@ -3,7 +3,6 @@
 #include "dialogbuttons.h"
 #include "searchtable.h"
 
-#include "base/operation.h"
 #include "masters/listing.h"
 
 #include <QCheckBox>
@@ -30,10 +29,9 @@ const CustomerSort columnSorts[] = {CustomerSort::Code,
 
 } // namespace
 
-CustomerPicker::CustomerPicker(db::Connection &estimate, base::Messages &messages, QWidget *parent)
+CustomerPicker::CustomerPicker(Masters &masters, QWidget *parent)
     : QDialog(parent)
-    , m_estimate(estimate)
-    , m_messages(messages)
+    , m_masters(masters)
     , m_key(new QLineEdit(this))
     , m_staff(new QComboBox(this))
     , m_staffCode(new QLineEdit(this))
@@ -116,9 +114,8 @@ bool CustomerPicker::load()
 {
     m_picked.reset();
     m_quiet = true;
-    const bool read = base::perform(m_estimate, m_messages, [&](db::Transaction &tx) {
-        m_salesStaff = selectSalesStaff(tx);
-    });
+    const auto staff = m_masters.salesStaff();
+    m_salesStaff = staff.value_or(std::vector<StaffEntry>());
     m_staff->clear();
     m_staff->addItem(QString());
     for (const StaffEntry &s : m_salesStaff)
@@ -126,7 +123,7 @@ bool CustomerPicker::load()
     m_staffCode->clear();
     m_key->clear();
     m_quiet = false;
-    if (!read)
+    if (!staff)
         return false;
     reload();
     m_key->setFocus();
@@ -150,10 +147,7 @@ void CustomerPicker::reload()
     if (m_quiet)
         return;
     m_loadedStaff = m_staffCode->text().toLongLong();
-    if (!base::perform(m_estimate, m_messages, [&](db::Transaction &tx) {
-            m_customers = selectCustomers(tx, m_loadedStaff);
-        }))
-        m_customers.clear();
+    m_customers = m_masters.customers(m_loadedStaff).value_or(std::vector<Customer>());
     if (m_sort != CustomerSort::Key || m_descending)
         sortCustomers(m_customers, m_sort, m_descending);
     search();
@@ -209,11 +203,7 @@ void CustomerPicker::staffCodeTyped()
         if (m_salesStaff[i].code == code)
             index = int(i) + 1;
     if (index == 0 && code > 0) {
-        std::optional<StaffEntry> member;
-        base::perform(m_estimate, m_messages, [&](db::Transaction &tx) {
-            member = salesStaffMember(tx, code);
-        });
-        if (!member)
+        if (!m_masters.salesStaffMember(code))
             m_staffCode->clear();
     }
     m_staff->setCurrentIndex(index);

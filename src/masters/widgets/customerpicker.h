@@ -1,9 +1,6 @@
 #pragma once
 
-#include "masters/customers.h"
-
-#include "base/messages.h"
-#include "db/connection.h"
+#include "masters/masters.h"
 
 #include <QDialog>
 
@@ -25,7 +22,7 @@ class CustomerPicker : public QDialog
 {
     Q_OBJECT
 public:
-    CustomerPicker(db::Connection &estimate, base::Messages &messages, QWidget *parent = nullptr);
+    explicit CustomerPicker(Masters &masters, QWidget *parent = nullptr);
 
     std::optional<Customer> pick();
     // What pick() does before the window shows: the staff filter and the list read afresh.
@@ -55,8 +52,7 @@ private:
     void staffCodeTyped();
     QStringList texts(const Customer &c) const;
 
-    db::Connection &m_estimate;
-    base::Messages &m_messages;
+    Masters &m_masters;
     QLineEdit *m_key;
     QComboBox *m_staff;
     QLineEdit *m_staffCode;

@@ -4,9 +4,7 @@
 #include "worktypelist.h"
 
 #include "masters/listing.h"
-#include "masters/suppliers.h"
 
-#include "base/operation.h"
 #include "tools/numberformat.h"
 
 #include <QCheckBox>
@@ -58,14 +56,10 @@ QLineEdit *readOnlyName(QWidget *parent, const QString &objectName)
 
 } // namespace
 
-MaterialPicker::MaterialPicker(db::Connection &estimate,
-                               db::Connection &work,
-                               base::Messages &messages,
-                               QWidget *parent)
+MaterialPicker::MaterialPicker(Masters &masters, Lookups &lookups, QWidget *parent)
     : QDialog(parent)
-    , m_estimate(estimate)
-    , m_work(work)
-    , m_messages(messages)
+    , m_masters(masters)
+    , m_lookups(lookups)
     , m_pages(new QTabWidget(this))
     , m_chooser(new WorkTypeList(WorkTypeList::Columns::NameOnly, this))
 {
@@ -183,26 +177,19 @@ MaterialPicker::MaterialPicker(db::Connection &estimate,
     resize(std::max(sizeHint().width(), 1100), 640);
 }
 
-bool MaterialPicker::read(const std::function<void(db::Transaction &)> &operation)
-{
-    return base::perform(m_estimate, m_messages, operation);
-}
-
 bool MaterialPicker::load(qint64 bl, qint64 bm)
 {
     m_opening = true;
     if (const QScreen *screen = QGuiApplication::primaryScreen())
         resize(width(), std::max(400, screen->availableGeometry().height() - 60));
-    const bool cleared
-            = base::perform(m_work, m_messages, [](db::Transaction &tx) { clearPicks(tx); });
-    const bool read = cleared && this->read([&](db::Transaction &tx) {
-        m_largeTypes = selectLargeWorkTypes(tx);
-        m_suppliers = selectSupplierNames(tx);
-    });
-    if (!read) {
+    m_picked.reset();
+    const auto large = m_masters.largeWorkTypes();
+    if (!large) {
         m_opening = false;
         return false;
     }
+    m_largeTypes = *large;
+    m_suppliers = m_lookups.supplierNames();
     // With a single large work type there is nothing to choose on the first page.
     const bool single = m_largeTypes.size() == 1;
     m_pages->setTabVisible(LargePage, !single);
@@ -218,8 +205,8 @@ bool MaterialPicker::load(qint64 bl, qint64 bm)
 
     // The line's own work type comes first; a line without one finds the lists where the last
     // pick left them.
-    const int large = bl >= 1 ? indexOf(m_largeTypes, bl, 0) : -1;
-    showLarge(large >= 0 ? large : m_state.posL - 1);
+    const int row = bl >= 1 ? indexOf(m_largeTypes, bl, 0) : -1;
+    showLarge(row >= 0 ? row : m_state.posL - 1);
     if (bl < 1) {
         showPage(LargePage);
     } else {
@@ -232,13 +219,11 @@ bool MaterialPicker::load(qint64 bl, qint64 bm)
     return true;
 }
 
-std::optional<PickMode> MaterialPicker::pick(qint64 bl, qint64 bm)
+std::optional<MaterialPick> MaterialPicker::pick(qint64 bl, qint64 bm)
 {
-    if (!load(bl, bm))
+    if (!load(bl, bm) || exec() != QDialog::Accepted)
         return std::nullopt;
-    if (exec() != QDialog::Accepted)
-        return std::nullopt;
-    return m_state.mode;
+    return m_picked;
 }
 
 void MaterialPicker::showLarge(int current)
@@ -259,12 +244,16 @@ void MaterialPicker::loadMiddle(qint64 bm, int pos)
     const int large = m_large->currentEntry();
     m_largeOfMiddle->setText(large >= 0 ? m_largeTypes[size_t(large)].name : QString());
     m_largeName->setText(m_largeOfMiddle->text());
-    if (!read([&](db::Transaction &tx) { m_middleTypes = selectMiddleWorkTypes(tx, bl); }))
-        m_middleTypes.clear();
+    m_middleTypes = m_masters.middleWorkTypes(bl).value_or(std::vector<WorkType>());
     const int middle = bm >= 1 ? indexOf(m_middleTypes, bl, bm) : -1;
     showMiddle(middle >= 0 ? middle : pos - 1);
     const int current = m_middle->currentEntry();
     m_middleName->setText(current >= 0 ? m_middleTypes[size_t(current)].name : QString());
+}
+
+SearchTable *MaterialPicker::listOf(int page) const
+{
+    return page == LargePage ? m_large : page == MiddlePage ? m_middle : m_materials;
 }
 
 qint64 MaterialPicker::currentLarge() const
@@ -285,7 +274,7 @@ void MaterialPicker::showPage(int page)
     m_opening = true;
     m_pages->setCurrentIndex(page);
     m_opening = wasOpening;
-    SearchTable *list = page == LargePage ? m_large : page == MiddlePage ? m_middle : m_materials;
+    SearchTable *list = listOf(page);
     list->setFocus();
 }
 
@@ -331,12 +320,12 @@ void MaterialPicker::runSearch()
     const bool loaded = m_catalogOf && m_catalogOf->has_value() == of.has_value()
                         && (!of || ((*m_catalogOf)->bl == of->bl && (*m_catalogOf)->bm == of->bm));
     if (!loaded) {
-        if (!read([&](db::Transaction &tx) { m_catalog = selectMaterials(tx, of); })) {
-            m_catalog.clear();
-            m_catalogOf.reset();
-        } else {
+        auto read = m_masters.materials(of);
+        m_catalog = read ? std::move(*read) : std::vector<Material>();
+        if (read)
             m_catalogOf = of;
-        }
+        else
+            m_catalogOf.reset();
     }
     m_found = findMaterials(m_catalog, m_key1->text(), m_key2->text());
     m_shownCount = 0;
@@ -367,7 +356,7 @@ void MaterialPicker::showMore()
 void MaterialPicker::takeAll()
 {
     const int page = m_pages->currentIndex();
-    SearchTable *list = page == LargePage ? m_large : page == MiddlePage ? m_middle : m_materials;
+    SearchTable *list = listOf(page);
     if (page == MaterialPage)
         showFound(int(m_found.size()));
     list->selectAll();
@@ -377,7 +366,7 @@ void MaterialPicker::takeAll()
 void MaterialPicker::accept()
 {
     const int page = m_pages->currentIndex();
-    SearchTable *list = page == LargePage ? m_large : page == MiddlePage ? m_middle : m_materials;
+    SearchTable *list = listOf(page);
     const int current = list->currentEntry();
     if (current < 0)
         return;
@@ -420,18 +409,17 @@ void MaterialPicker::accept()
             rows.push_back(pickedMaterial(m_catalog[size_t(m_found[size_t(r)])], r + 1));
         break;
     }
-    if (!base::perform(m_work, m_messages, [&](db::Transaction &tx) { handBackPicks(tx, rows); }))
-        return;
     m_state = next;
+    m_picked = MaterialPick{*next.mode, std::move(rows)};
     QDialog::accept();
 }
 
 void MaterialPicker::chooseLarge()
 {
-    std::vector<KousyuEntry> entries;
-    if (!read([&](db::Transaction &tx) { entries = selectKousyuList(tx, KousyuList::Large); }))
+    const auto entries = m_masters.kousyuList(KousyuList::Large);
+    if (!entries)
         return;
-    const auto chosen = m_chooser->pick(entries, kousyuCode(currentLarge(), 0));
+    const auto chosen = m_chooser->pick(*entries, kousyuCode(currentLarge(), 0));
     if (!chosen)
         return;
     const int row = indexOf(m_largeTypes, chosen->lKubun, 0);
@@ -445,12 +433,10 @@ void MaterialPicker::chooseLarge()
 void MaterialPicker::chooseMiddle()
 {
     const qint64 bl = currentLarge();
-    std::vector<KousyuEntry> entries;
-    if (!read([&](db::Transaction &tx) {
-            entries = selectKousyuList(tx, KousyuList::MiddleOfLarge, bl);
-        }))
+    const auto entries = m_masters.kousyuList(KousyuList::MiddleOfLarge, bl);
+    if (!entries)
         return;
-    const auto chosen = m_chooser->pick(entries, kousyuCode(bl, currentMiddle()));
+    const auto chosen = m_chooser->pick(*entries, kousyuCode(bl, currentMiddle()));
     if (!chosen)
         return;
     const int row = indexOf(m_middleTypes, chosen->lKubun, chosen->mKubun);

@@ -1,10 +1,7 @@
 #pragma once
 
-#include "masters/materials.h"
-#include "masters/worktypes.h"
-
-#include "base/messages.h"
-#include "db/connection.h"
+#include "masters/lookups.h"
+#include "masters/masters.h"
 
 #include <QDialog>
 #include <QHash>
@@ -37,24 +34,23 @@ struct MaterialPickState
 // three pages — 大項目 (large work types), 中項目 (the middle work types of the large one) and
 // 部材明細 (the materials of the middle one, narrowed by two keys as they are typed, or of every
 // work type with 区分ＡＬＬ). OK takes the marked rows of the page shown, or its current row;
-// 全選択取込 takes every row; Enter or a double-click on a list is OK. The rows taken wait in
-// M_2X of the work database for the sheet to place them.
+// 全選択取込 takes every row; Enter or a double-click on a list is OK. The rows taken go back to
+// the caller, which places them on the sheet.
 class MaterialPicker : public QDialog
 {
     Q_OBJECT
 public:
-    MaterialPicker(db::Connection &estimate,
-                   db::Connection &work,
-                   base::Messages &messages,
-                   QWidget *parent = nullptr);
+    MaterialPicker(Masters &masters, Lookups &lookups, QWidget *parent = nullptr);
 
-    // Opens for a line filed under (bl, bm) (0 where it has none) and returns the mode of the
-    // pick; none when nothing was taken.
-    std::optional<PickMode> pick(qint64 bl, qint64 bm);
+    // Opens for a line filed under (bl, bm) (0 where it has none) and returns what was taken;
+    // none when nothing was.
+    std::optional<MaterialPick> pick(qint64 bl, qint64 bm);
     const MaterialPickState &state() const { return m_state; }
+    // What the last OK took.
+    const std::optional<MaterialPick> &picked() const { return m_picked; }
 
-    // What pick() does before the window shows: M_2X emptied, the lists read and the page
-    // chosen for the line's work type.
+    // What pick() does before the window shows: the lists read and the page chosen for the
+    // line's work type.
     bool load(qint64 bl, qint64 bm);
 
     QTabWidget *pages() const { return m_pages; }
@@ -69,7 +65,8 @@ public:
     QPushButton *takeAllButton() const { return m_takeAll; }
 
 public slots:
-    // OK: the rows of the page shown go to M_2X; nothing happens on an empty list.
+    // OK: takes the marked rows of the page shown, or its current row; nothing happens on an
+    // empty list.
     void accept() override;
     // 全選択取込: every row of the list shown (all of it, beyond the rows shown) marked, then OK.
     void takeAll();
@@ -80,7 +77,6 @@ protected:
 private:
     enum Page { LargePage = 0, MiddlePage = 1, MaterialPage = 2 };
 
-    bool read(const std::function<void(db::Transaction &)> &operation);
     void showLarge(int current);
     void showMiddle(int current);
     // The middle work types of the current large one, the cursor on code bm or place pos.
@@ -96,13 +92,14 @@ private:
     QStringList materialTexts(const Material &m, int number) const;
     void chooseLarge();
     void chooseMiddle();
+    SearchTable *listOf(int page) const;
     qint64 currentLarge() const;
     qint64 currentMiddle() const;
 
-    db::Connection &m_estimate;
-    db::Connection &m_work;
-    base::Messages &m_messages;
+    Masters &m_masters;
+    Lookups &m_lookups;
     MaterialPickState m_state;
+    std::optional<MaterialPick> m_picked;
     std::vector<WorkType> m_largeTypes;
     std::vector<WorkType> m_middleTypes;
     // The materials read for the work type, or for all of them, and the places of those the

@@ -5,10 +5,6 @@
 #include "unitlist.h"
 #include "worktypelist.h"
 
-#include "masters/accounts.h"
-#include "masters/worktypes.h"
-
-#include "base/operation.h"
 #include "tools/numberformat.h"
 
 #include <QDateTime>
@@ -50,20 +46,20 @@ QString yenText(const std::optional<qint64> &value)
 
 } // namespace
 
-MaterialRegistrationDialog::MaterialRegistrationDialog(db::Connection &estimate,
-                                                       base::Messages &messages,
+MaterialRegistrationDialog::MaterialRegistrationDialog(Masters &masters,
+                                                       Lookups &lookups,
                                                        QWidget *parent)
     : QDialog(parent)
-    , m_estimate(estimate)
-    , m_messages(messages)
+    , m_masters(masters)
+    , m_lookups(lookups)
     , m_largeName(new QLabel(this))
     , m_middleName(new QLabel(this))
     , m_accountName(new QLabel(this))
     , m_register(new QPushButton(QStringLiteral("登録(&w)"), this))
     , m_chooser(new WorkTypeList(WorkTypeList::Columns::CodeAndName, this))
-    , m_units(new UnitList(estimate, messages, this))
-    , m_accounts(new AccountList(estimate, messages, this))
-    , m_suppliers(new SupplierPicker(estimate, messages, this))
+    , m_units(new UnitList(lookups, this))
+    , m_accounts(new AccountList(lookups, this))
+    , m_suppliers(new SupplierPicker(masters, this))
 {
     setObjectName(QStringLiteral("TForm_bu_tou"));
     setWindowTitle(QStringLiteral("部材簡単登録"));
@@ -200,27 +196,17 @@ MaterialForm MaterialRegistrationDialog::form() const
 
 void MaterialRegistrationDialog::registerMaterial()
 {
-    const MaterialForm f = form();
-    std::optional<qint64> number;
-    if (!base::perform(m_estimate, m_messages, [&](db::Transaction &tx) {
-            number = masters::registerMaterial(
-                    tx, f, m_pcName, QDateTime::currentDateTime(), m_messages);
-            return number.has_value();
-        }))
+    if (!m_masters.registerMaterial(form(), m_pcName, QDateTime::currentDateTime()))
         return;
-    m_messages.notice(registeredMessage());
+    m_masters.messages().notice(registeredMessage());
     accept();
 }
 
 void MaterialRegistrationDialog::showNames()
 {
-    const qint64 bl = field(QStringLiteral("E_BL"))->text().toLongLong();
-    const qint64 bm = field(QStringLiteral("E_BM"))->text().toLongLong();
-    QString large, middle;
-    base::perform(m_estimate, m_messages, [&](db::Transaction &tx) {
-        large = bl > 0 ? largeWorkTypeName(tx, bl) : QString();
-        middle = bl > 0 && bm > 0 ? middleWorkTypeName(tx, bl, bm) : QString();
-    });
+    const auto [large, middle]
+            = m_masters.workTypeNames(field(QStringLiteral("E_BL"))->text().toLongLong(),
+                                      field(QStringLiteral("E_BM"))->text().toLongLong());
     m_largeName->setText(large);
     m_middleName->setText(middle);
 }
@@ -228,23 +214,16 @@ void MaterialRegistrationDialog::showNames()
 void MaterialRegistrationDialog::showAccountName()
 {
     const auto code = numberOf(field(QStringLiteral("E_KAMOKU"))->text());
-    std::optional<Account> account;
-    if (code)
-        base::perform(m_estimate, m_messages, [&](db::Transaction &tx) {
-            account = accountByCode(tx, *code);
-        });
-    m_accountName->setText(account ? account->name : QString());
+    m_accountName->setText(code ? m_lookups.accountNames().value(*code) : QString());
 }
 
 void MaterialRegistrationDialog::chooseLarge()
 {
-    std::vector<KousyuEntry> entries;
-    if (!base::perform(m_estimate, m_messages, [&](db::Transaction &tx) {
-            entries = selectKousyuList(tx, KousyuList::Large);
-        }))
+    const auto entries = m_masters.kousyuList(KousyuList::Large);
+    if (!entries)
         return;
     const qint64 bl = field(QStringLiteral("E_BL"))->text().toLongLong();
-    const auto chosen = m_chooser->pick(entries, kousyuCode(bl, 0));
+    const auto chosen = m_chooser->pick(*entries, kousyuCode(bl, 0));
     if (!chosen)
         return;
     if (chosen->lKubun != bl)
@@ -260,13 +239,11 @@ void MaterialRegistrationDialog::chooseMiddle()
         chooseLarge();
         return;
     }
-    std::vector<KousyuEntry> entries;
-    if (!base::perform(m_estimate, m_messages, [&](db::Transaction &tx) {
-            entries = selectKousyuList(tx, KousyuList::MiddleOfLargeByCode, bl);
-        }))
+    const auto entries = m_masters.kousyuList(KousyuList::MiddleOfLargeByCode, bl);
+    if (!entries)
         return;
     const qint64 bm = field(QStringLiteral("E_BM"))->text().toLongLong();
-    const auto chosen = m_chooser->pick(entries, kousyuCode(bl, bm));
+    const auto chosen = m_chooser->pick(*entries, kousyuCode(bl, bm));
     if (!chosen)
         return;
     field(QStringLiteral("E_BM"))->setText(QString::number(chosen->mKubun));

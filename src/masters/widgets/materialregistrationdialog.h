@@ -1,9 +1,7 @@
 #pragma once
 
-#include "masters/materialregistration.h"
-
-#include "base/messages.h"
-#include "db/connection.h"
+#include "masters/lookups.h"
+#include "masters/masters.h"
 
 #include <QDialog>
 #include <QHash>
@@ -26,9 +24,7 @@ class MaterialRegistrationDialog : public QDialog
 {
     Q_OBJECT
 public:
-    MaterialRegistrationDialog(db::Connection &estimate,
-                               base::Messages &messages,
-                               QWidget *parent = nullptr);
+    MaterialRegistrationDialog(Masters &masters, Lookups &lookups, QWidget *parent = nullptr);
 
     // Shows the form prefilled and registers on 登録; true when a material was stored.
     bool edit(const MaterialForm &prefill, const QString &pcName);
@@ -54,8 +50,8 @@ private:
     void chooseMiddle();
     void showAccountName();
 
-    db::Connection &m_estimate;
-    base::Messages &m_messages;
+    Masters &m_masters;
+    Lookups &m_lookups;
     QHash<QString, QLineEdit *> m_fields;
     QLabel *m_largeName;
     QLabel *m_middleName;

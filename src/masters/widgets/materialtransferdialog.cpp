@@ -3,8 +3,6 @@
 #include "dialogbuttons.h"
 #include "worktypelist.h"
 
-#include "base/operation.h"
-
 #include <QDialogButtonBox>
 #include <QEvent>
 #include <QGroupBox>
@@ -16,12 +14,9 @@
 
 namespace vela::masters {
 
-MaterialTransferDialog::MaterialTransferDialog(db::Connection &estimate,
-                                               base::Messages &messages,
-                                               QWidget *parent)
+MaterialTransferDialog::MaterialTransferDialog(Masters &masters, QWidget *parent)
     : QDialog(parent)
-    , m_estimate(estimate)
-    , m_messages(messages)
+    , m_masters(masters)
     , m_kousyu(new QLineEdit(this))
     , m_name(new QLineEdit(this))
     , m_replace(new QRadioButton(QStringLiteral("指定工種の登録済み部材を削除して入替します。"),
@@ -63,11 +58,9 @@ MaterialTransferDialog::MaterialTransferDialog(db::Connection &estimate,
 
 void MaterialTransferDialog::preset(qint64 kousyu)
 {
-    QString name;
-    if (kousyu > 0)
-        base::perform(m_estimate, m_messages, [&](db::Transaction &tx) {
-            name = middleWorkTypeName(tx, largeOf(kousyu), middleOf(kousyu));
-        });
+    const QString name = kousyu > 0
+                                 ? m_masters.workTypeNames(largeOf(kousyu), middleOf(kousyu)).second
+                                 : QString();
     const bool known = !name.isEmpty();
     m_kousyu->setText(known ? QString::number(kousyu) : QString());
     m_name->setText(name);
@@ -90,12 +83,10 @@ MaterialTransferDialog::Choice MaterialTransferDialog::choice() const
 
 void MaterialTransferDialog::choose()
 {
-    std::vector<KousyuEntry> entries;
-    if (!base::perform(m_estimate, m_messages, [&](db::Transaction &tx) {
-            entries = selectKousyuList(tx, KousyuList::AllMiddle);
-        }))
+    const auto entries = m_masters.kousyuList(KousyuList::AllMiddle);
+    if (!entries)
         return;
-    if (const auto chosen = m_chooser->pick(entries, m_kousyu->text().toLongLong())) {
+    if (const auto chosen = m_chooser->pick(*entries, m_kousyu->text().toLongLong())) {
         m_kousyu->setText(QString::number(chosen->kousyu));
         m_name->setText(chosen->name);
     }

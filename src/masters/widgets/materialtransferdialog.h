@@ -1,10 +1,6 @@
 #pragma once
 
-#include "masters/materialregistration.h"
-#include "masters/worktypes.h"
-
-#include "base/messages.h"
-#include "db/connection.h"
+#include "masters/masters.h"
 
 #include <QDialog>
 
@@ -24,9 +20,7 @@ class MaterialTransferDialog : public QDialog
 {
     Q_OBJECT
 public:
-    MaterialTransferDialog(db::Connection &estimate,
-                           base::Messages &messages,
-                           QWidget *parent = nullptr);
+    explicit MaterialTransferDialog(Masters &masters, QWidget *parent = nullptr);
 
     struct Choice
     {
@@ -50,8 +44,7 @@ protected:
 private:
     void choose();
 
-    db::Connection &m_estimate;
-    base::Messages &m_messages;
+    Masters &m_masters;
     QLineEdit *m_kousyu;
     QLineEdit *m_name;
     QRadioButton *m_replace;

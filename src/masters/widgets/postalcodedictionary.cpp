@@ -2,8 +2,6 @@
 
 #include "searchtable.h"
 
-#include "base/operation.h"
-
 #include <QCoreApplication>
 #include <QFileDialog>
 #include <QGridLayout>
@@ -16,12 +14,9 @@
 
 namespace vela::masters {
 
-PostalCodeDictionary::PostalCodeDictionary(db::Connection &estimate,
-                                           base::Messages &messages,
-                                           QWidget *parent)
+PostalCodeDictionary::PostalCodeDictionary(Masters &masters, QWidget *parent)
     : QDialog(parent)
-    , m_estimate(estimate)
-    , m_messages(messages)
+    , m_masters(masters)
     , m_zip(new QLineEdit(this))
     , m_address(new QLineEdit(this))
     , m_list(new SearchTable({QStringLiteral("〒"),
@@ -82,7 +77,9 @@ PostalCodeDictionary::PostalCodeDictionary(db::Connection &estimate,
     connect(m_address, &QLineEdit::returnPressed, this, &PostalCodeDictionary::search);
     connect(resetButton, &QPushButton::clicked, this, &PostalCodeDictionary::reset);
     connect(m_import, &QPushButton::clicked, this, &PostalCodeDictionary::importFile);
-    connect(help, &QPushButton::clicked, this, [this] { m_messages.notice(postalImportHelp()); });
+    connect(help, &QPushButton::clicked, this, [this] {
+        m_masters.messages().notice(postalImportHelp());
+    });
     connect(ok, &QPushButton::clicked, this, &PostalCodeDictionary::accept);
     connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
     connect(m_list, &SearchTable::entryTaken, this, &PostalCodeDictionary::accept);
@@ -113,34 +110,28 @@ QStringList PostalCodeDictionary::texts(const PostalCode &c) const
 
 void PostalCodeDictionary::search()
 {
-    Listing<PostalCode> found;
-    const PostalSearch s{m_zip->text(), m_address->text()};
-    if (!base::perform(m_estimate, m_messages, [&](db::Transaction &tx) {
-            found = searchPostalCodes(tx, s);
-        }))
+    auto found = m_masters.postalCodes({m_zip->text(), m_address->text()});
+    if (!found)
         return;
-    m_shown = std::move(found.rows);
+    m_shown = std::move(found->rows);
     std::vector<QStringList> rows;
     for (const PostalCode &c : m_shown)
         rows.push_back(texts(c));
-    m_list->showRows(rows, found.more);
+    m_list->showRows(rows, found->more);
 }
 
 void PostalCodeDictionary::showMore()
 {
-    Listing<PostalCode> found;
-    const PostalSearch s{m_zip->text(), m_address->text()};
-    const int skip = int(m_shown.size());
-    if (!base::perform(m_estimate, m_messages, [&](db::Transaction &tx) {
-            found = searchPostalCodes(tx, s, listChunk, skip);
-        }))
+    const auto found = m_masters.postalCodes(
+            {m_zip->text(), m_address->text()}, listChunk, int(m_shown.size()));
+    if (!found)
         return;
     std::vector<QStringList> rows;
-    for (const PostalCode &c : found.rows) {
+    for (const PostalCode &c : found->rows) {
         m_shown.push_back(c);
         rows.push_back(texts(c));
     }
-    m_list->appendRows(rows, found.more);
+    m_list->appendRows(rows, found->more);
 }
 
 void PostalCodeDictionary::reset()
@@ -157,24 +148,23 @@ void PostalCodeDictionary::importFile()
         return;
     const PostalFile file = readPostalFile(path);
     if (!file.error.isEmpty()) {
-        m_messages.notice(file.error);
+        m_masters.messages().notice(file.error);
         return;
     }
     m_progress->setRange(0, int(file.codes.size()));
     m_progress->setValue(0);
     m_progress->show();
     setEnabled(false);
-    const bool done = base::perform(m_estimate, m_messages, [&](db::Transaction &tx) {
-        importPostalCodes(tx, file.codes, [this](int n, int) {
-            m_progress->setValue(n);
-            // The import holds one transaction; the window only repaints meanwhile.
-            QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
-        });
+    const bool done = m_masters.importPostalCodes(file.codes, [this](int n, int) {
+        m_progress->setValue(n);
+        // The import holds one transaction; the window only repaints meanwhile.
+        QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
     });
     setEnabled(true);
     m_progress->hide();
     if (done)
-        m_messages.notice(QStringLiteral("郵便番号を%1件取り込みました。").arg(file.codes.size()));
+        m_masters.messages().notice(
+                QStringLiteral("郵便番号を%1件取り込みました。").arg(file.codes.size()));
     reset();
 }
 

@@ -1,9 +1,6 @@
 #pragma once
 
-#include "masters/postalcodes.h"
-
-#include "base/messages.h"
-#include "db/connection.h"
+#include "masters/masters.h"
 
 #include <QDialog>
 
@@ -25,9 +22,7 @@ class PostalCodeDictionary : public QDialog
 {
     Q_OBJECT
 public:
-    PostalCodeDictionary(db::Connection &estimate,
-                         base::Messages &messages,
-                         QWidget *parent = nullptr);
+    explicit PostalCodeDictionary(Masters &masters, QWidget *parent = nullptr);
 
     std::optional<ZipPick> pick();
     bool load();
@@ -51,8 +46,7 @@ private:
     void showMore();
     QStringList texts(const PostalCode &c) const;
 
-    db::Connection &m_estimate;
-    base::Messages &m_messages;
+    Masters &m_masters;
     QLineEdit *m_zip;
     QLineEdit *m_address;
     SearchTable *m_list;

@@ -3,8 +3,6 @@
 #include "dialogbuttons.h"
 #include "searchtable.h"
 
-#include "base/operation.h"
-
 #include <QDialogButtonBox>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -13,10 +11,9 @@
 
 namespace vela::masters {
 
-StaffPicker::StaffPicker(db::Connection &estimate, base::Messages &messages, QWidget *parent)
+StaffPicker::StaffPicker(Masters &masters, QWidget *parent)
     : QDialog(parent)
-    , m_estimate(estimate)
-    , m_messages(messages)
+    , m_masters(masters)
     , m_key(new QLineEdit(this))
     , m_list(new SearchTable(
               {QStringLiteral("CD"), QStringLiteral("ﾌﾘｶﾞﾅ"), QStringLiteral("氏　名")}, {0}, this))
@@ -45,11 +42,10 @@ StaffPicker::StaffPicker(db::Connection &estimate, base::Messages &messages, QWi
 
 bool StaffPicker::search(StaffKeyMatch match)
 {
-    const QString key = m_key->text();
-    if (!base::perform(m_estimate, m_messages, [&](db::Transaction &tx) {
-            m_shown = searchStaff(tx, key, match);
-        }))
+    const auto found = m_masters.staff(m_key->text(), match);
+    if (!found)
         return false;
+    m_shown = *found;
     std::vector<QStringList> rows;
     for (const StaffEntry &s : m_shown)
         rows.push_back({QString::number(s.code), s.key, s.name});
@@ -66,7 +62,7 @@ bool StaffPicker::load(const QString &key)
     if (!search(StaffKeyMatch::Anywhere))
         return false;
     if (m_shown.empty() && key.isEmpty())
-        m_messages.notice(noStaffMessage());
+        m_masters.messages().notice(noStaffMessage());
     m_key->setFocus();
     return true;
 }

@@ -1,9 +1,6 @@
 #pragma once
 
-#include "masters/staff.h"
-
-#include "base/messages.h"
-#include "db/connection.h"
+#include "masters/masters.h"
 
 #include <QDialog>
 
@@ -21,7 +18,7 @@ class StaffPicker : public QDialog
 {
     Q_OBJECT
 public:
-    StaffPicker(db::Connection &estimate, base::Messages &messages, QWidget *parent = nullptr);
+    explicit StaffPicker(Masters &masters, QWidget *parent = nullptr);
 
     // Opens with a key (found anywhere in the reading); an empty list on opening is told.
     std::optional<StaffEntry> pick(const QString &key = {});
@@ -36,8 +33,7 @@ public slots:
 private:
     bool search(StaffKeyMatch match);
 
-    db::Connection &m_estimate;
-    base::Messages &m_messages;
+    Masters &m_masters;
     QLineEdit *m_key;
     SearchTable *m_list;
     std::vector<StaffEntry> m_shown;

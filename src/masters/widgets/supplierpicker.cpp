@@ -4,8 +4,6 @@
 #include "searchtable.h"
 #include "worktypelist.h"
 
-#include "base/operation.h"
-
 #include <QCheckBox>
 #include <QDialogButtonBox>
 #include <QEvent>
@@ -30,10 +28,9 @@ const SupplierSort columnSorts[] = {SupplierSort::Code,
 
 } // namespace
 
-SupplierPicker::SupplierPicker(db::Connection &estimate, base::Messages &messages, QWidget *parent)
+SupplierPicker::SupplierPicker(Masters &masters, QWidget *parent)
     : QDialog(parent)
-    , m_estimate(estimate)
-    , m_messages(messages)
+    , m_masters(masters)
     , m_key(new QLineEdit(this))
     , m_kousyu(new QLineEdit(this))
     , m_byReading(new QCheckBox(QStringLiteral("50音順"), this))
@@ -152,34 +149,27 @@ void SupplierPicker::search()
 {
     if (m_quiet)
         return;
-    Listing<Supplier> found;
-    const SupplierSearch s = currentSearch();
-    if (!base::perform(m_estimate, m_messages, [&](db::Transaction &tx) {
-            found = searchSuppliers(tx, s);
-        }))
+    auto found = m_masters.suppliers(currentSearch());
+    if (!found)
         return;
-    m_shown = std::move(found.rows);
+    m_shown = std::move(found->rows);
     std::vector<QStringList> rows;
     for (const Supplier &supplier : m_shown)
         rows.push_back(texts(supplier));
-    m_list->showRows(rows, found.more);
+    m_list->showRows(rows, found->more);
 }
 
 void SupplierPicker::showMore()
 {
-    Listing<Supplier> found;
-    const SupplierSearch s = currentSearch();
-    const int skip = int(m_shown.size());
-    if (!base::perform(m_estimate, m_messages, [&](db::Transaction &tx) {
-            found = searchSuppliers(tx, s, listChunk, skip);
-        }))
+    const auto found = m_masters.suppliers(currentSearch(), listChunk, int(m_shown.size()));
+    if (!found)
         return;
     std::vector<QStringList> rows;
-    for (const Supplier &supplier : found.rows) {
+    for (const Supplier &supplier : found->rows) {
         m_shown.push_back(supplier);
         rows.push_back(texts(supplier));
     }
-    m_list->appendRows(rows, found.more);
+    m_list->appendRows(rows, found->more);
 }
 
 void SupplierPicker::sortBy(int column)
@@ -194,12 +184,10 @@ void SupplierPicker::sortBy(int column)
 
 void SupplierPicker::chooseKousyu()
 {
-    std::vector<KousyuEntry> entries;
-    if (!base::perform(m_estimate, m_messages, [&](db::Transaction &tx) {
-            entries = selectKousyuList(tx, KousyuList::AllMiddle);
-        }))
+    const auto entries = m_masters.kousyuList(KousyuList::AllMiddle);
+    if (!entries)
         return;
-    if (const auto chosen = m_chooser->pick(entries, m_kousyu->text().toLongLong()))
+    if (const auto chosen = m_chooser->pick(*entries, m_kousyu->text().toLongLong()))
         m_kousyu->setText(QString::number(chosen->kousyu));
 }
 
@@ -208,12 +196,8 @@ void SupplierPicker::accept()
     const int row = m_list->currentEntry();
     if (row < 0)
         return;
-    const Supplier supplier = m_shown[size_t(row)];
-    const qint64 kousyu = m_kousyu->text().toLongLong();
-    std::optional<qint64> code;
-    if (!base::perform(m_estimate, m_messages, [&](db::Transaction &tx) {
-            code = takeSupplier(tx, supplier, kousyu, m_messages);
-        }))
+    const auto code = m_masters.takeSupplier(m_shown[size_t(row)], m_kousyu->text().toLongLong());
+    if (!code)
         return;
     m_picked = code;
     QDialog::accept();

@@ -1,9 +1,6 @@
 #pragma once
 
-#include "masters/suppliers.h"
-
-#include "base/messages.h"
-#include "db/connection.h"
+#include "masters/masters.h"
 
 #include <QDialog>
 
@@ -25,7 +22,7 @@ class SupplierPicker : public QDialog
 {
     Q_OBJECT
 public:
-    SupplierPicker(db::Connection &estimate, base::Messages &messages, QWidget *parent = nullptr);
+    explicit SupplierPicker(Masters &masters, QWidget *parent = nullptr);
 
     // Opens with the work type `kousyu` (0: none) and returns the code of the supplier taken.
     std::optional<qint64> pick(qint64 kousyu = 0);
@@ -51,8 +48,7 @@ private:
     void sortBy(int column);
     void chooseKousyu();
 
-    db::Connection &m_estimate;
-    base::Messages &m_messages;
+    Masters &m_masters;
     QLineEdit *m_key;
     QLineEdit *m_kousyu;
     QCheckBox *m_byReading;

@@ -1,0 +1,76 @@
+#pragma once
+
+#include "branches.h"
+#include "customers.h"
+#include "materialregistration.h"
+#include "materials.h"
+#include "postalcodes.h"
+#include "staff.h"
+#include "suppliers.h"
+#include "worktypes.h"
+
+#include "base/messages.h"
+#include "db/connection.h"
+
+#include <QDateTime>
+
+#include <functional>
+#include <optional>
+#include <vector>
+
+namespace vela::masters {
+
+// The masters of the Estimate database as the pickers and the registration windows use them:
+// work types, materials, customers, suppliers, staff, branches and postal codes. Each call runs
+// in a transaction of its own; a database error is told through the messages, rolls the call
+// back and makes it return none (or false).
+class Masters
+{
+public:
+    Masters(db::Connection &estimate, base::Messages &messages);
+
+    std::optional<std::vector<WorkType>> largeWorkTypes();
+    std::optional<std::vector<WorkType>> middleWorkTypes(qint64 bl);
+    std::optional<std::vector<KousyuEntry>> kousyuList(KousyuList list, qint64 bl = 0);
+    // The names of a large and a middle work type; empty where the master has none.
+    std::pair<QString, QString> workTypeNames(qint64 bl, qint64 bm);
+    std::optional<std::vector<Material>> materials(const std::optional<WorkTypeCode> &of);
+    std::optional<qint64>
+    registerMaterial(const MaterialForm &form, const QString &pcName, const QDateTime &now);
+    bool transferMaterials(const std::vector<TransferRow> &rows,
+                           qint64 kousyu,
+                           TransferMode mode,
+                           const QString &pcName,
+                           const QDateTime &now,
+                           const std::function<void(int, int)> &progress = {});
+
+    std::optional<std::vector<Customer>> customers(qint64 salesStaff = 0);
+    std::optional<std::vector<StaffEntry>> salesStaff();
+    std::optional<StaffEntry> salesStaffMember(qint64 code);
+    std::optional<std::vector<StaffEntry>> staff(const QString &key, StaffKeyMatch match);
+    std::optional<Listing<Supplier>>
+    suppliers(const SupplierSearch &search, int limit = listChunk, int skip = 0);
+    std::optional<qint64> takeSupplier(const Supplier &supplier, qint64 kousyu);
+
+    std::optional<std::vector<Branch>> branches();
+    bool registerBranch(const Branch &branch);
+    bool deleteBranch(qint64 code);
+
+    std::optional<Listing<PostalCode>>
+    postalCodes(const PostalSearch &search, int limit = listChunk, int skip = 0);
+    bool importPostalCodes(const std::vector<PostalCode> &codes,
+                           const std::function<void(int, int)> &progress = {});
+
+    db::Connection &connection() { return m_estimate; }
+    base::Messages &messages() { return m_messages; }
+
+private:
+    // Runs a read and returns what it gave, or none after a database error.
+    template<typename Result, typename Read>
+    std::optional<Result> read(Read &&read);
+
+    db::Connection &m_estimate;
+    base::Messages &m_messages;
+};
+
+} // namespace vela::masters
