@@ -25,8 +25,6 @@ bool offeredOn(SheetCommand command, Page page)
 QString unavailableReason(SheetCommand command)
 {
     switch (command) {
-    case SheetCommand::SwapMaterial:
-        return QStringLiteral("部材マスターの選択画面が入ると使えます。");
     case SheetCommand::InsertComposite:
         return QStringLiteral("複合部材の選択画面が入ると使えます。");
     case SheetCommand::ChangeMarkupRates:
@@ -73,6 +71,12 @@ std::array<std::optional<EditButton>, editButtonCount> editButtons(Page page)
             {SheetCommand::DeleteZeroQuantityRows,
              QStringLiteral("数量０削除 &0"),
              QStringLiteral("単位が空白でなく見積数量・実行数量が０の行を削除します。")},
+            {SheetCommand::RegisterMaterial,
+             QStringLiteral("部材登録"),
+             QStringLiteral("編集中の行を部材マスターに登録します。")},
+            {SheetCommand::TransferMaterials,
+             QStringLiteral("部材ALL"),
+             QStringLiteral("編集中の全ての行を部材マスターに登録します。")},
             {SheetCommand::RestoreLines,
              QStringLiteral("復 旧"),
              QStringLiteral("前回登録した明細に戻します。")},

@@ -30,6 +30,9 @@ enum class SheetCommand {
     MergeEstimateMaterialsByRemark,
     MergeEstimateMaterials,
     SwapMaterial,
+    // 部材登録 of the cursor row and 部材ALL of the shown sheet into the material master.
+    RegisterMaterial,
+    TransferMaterials,
     InsertComposite,
     DeleteZeroQuantityRows,
     // 見積参照: lines chosen from a registered estimate pasted at the cursor row.
@@ -59,7 +62,7 @@ struct EditButton
     QString caption;
     QString hint; // tooltip and status tip
 };
-inline constexpr int editButtonCount = 15;
+inline constexpr int editButtonCount = 17;
 // The buttons on a page, left to right; nullopt hides a button there.
 std::array<std::optional<EditButton>, editButtonCount> editButtons(Page page);
 

@@ -1,6 +1,7 @@
 #include "workingsheets.h"
 
 #include "lineediting.h"
+#include "materialpicks.h"
 #include "rebuild.h"
 #include "rollup.h"
 #include "rowediting.h"
@@ -329,12 +330,31 @@ bool WorkingSheets::insertComposite(Level level, int row, qint64 bui, qint64 ban
     });
 }
 
-bool WorkingSheets::swapMaterial(Level level, int row, SwapMode mode)
+bool WorkingSheets::swapMaterial(Level level, int row, const masters::MaterialPick &pick)
 {
     return onRow(
             level, row, RowGuard::LeaveToOperation, [&](db::Transaction &tx, const LineKey &key) {
-                return sheet::swapMaterial(tx, position(level), key, mode, m_messages);
+                return swapPickedMaterial(tx, position(level), key, pick, m_messages);
             });
+}
+
+bool WorkingSheets::placePicks(Level level, int row, const masters::MaterialPick &pick)
+{
+    return onRow(
+            level, row, RowGuard::LeaveToOperation, [&](db::Transaction &tx, const LineKey &key) {
+                return sheet::placePicks(tx, position(level), key, pick, m_messages);
+            });
+}
+
+std::optional<std::vector<masters::TransferRow>> WorkingSheets::transferRows(Level level)
+{
+    std::vector<masters::TransferRow> rows;
+    if (!perform([&](db::Transaction &tx) {
+            rows = transferRowsOfSheet(tx, position(level));
+            return true;
+        }))
+        return std::nullopt;
+    return rows;
 }
 
 bool WorkingSheets::deleteZeroQuantityRows(Level level)

@@ -20,7 +20,9 @@
 
 namespace vela::masters {
 class Lookups;
-}
+struct MaterialPick;
+struct TransferRow;
+} // namespace vela::masters
 
 namespace vela::sheet {
 
@@ -88,7 +90,13 @@ public:
     bool insertSubtotal(Level level, int row);
     // The composite (bui, bangou) of the shared masters under the summary or breakdown row.
     bool insertComposite(Level level, int row, qint64 bui, qint64 bangou);
-    bool swapMaterial(Level level, int row, SwapMode mode);
+    // 部材入替 with what the material picker took.
+    bool swapMaterial(Level level, int row, const masters::MaterialPick &pick);
+    // The material picker's pick placed at the cursor row: the first row fills it, the others
+    // follow it.
+    bool placePicks(Level level, int row, const masters::MaterialPick &pick);
+    // 部材ALL: the shown sheet's lines as the transfer files them; none after a database error.
+    std::optional<std::vector<masters::TransferRow>> transferRows(Level level);
     bool deleteZeroQuantityRows(Level level);
     // onlySheet: the shown sheet of that level; none: every sheet of the estimate.
     bool mergeMaterials(MergeRemarks remarks, std::optional<Level> onlySheet);

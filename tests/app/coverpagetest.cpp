@@ -332,6 +332,12 @@ void CoverPageTest::jobNamePhraseAddressesPrivateClientsByName()
     acceptNextDialog();
     QTest::mouseDClick(w.field(u"E_NAME02"_qs), Qt::LeftButton);
     QCOMPARE(w.shown(u"E_NAME02"_qs), jobName);
+    // The phrase typed and left with Enter is addressed the same way, and only once.
+    w.type(u"E_NAME02"_qs, u"邸新築工事"_qs);
+    QCOMPARE(w.shown(u"E_NAME02"_qs), jobName);
+    w.field(u"E_NAME02"_qs)->setFocus();
+    QTest::keyClick(w.field(u"E_NAME02"_qs), Qt::Key_Return);
+    QCOMPARE(w.shown(u"E_NAME02"_qs), jobName);
 
     w.window->findChild<QPushButton *>(u"SB_HYOUSI"_qs)->click();
     QCOMPARE(w.storedHeader().text(u"NAME02"_qs), jobName);

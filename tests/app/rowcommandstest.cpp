@@ -188,6 +188,8 @@ void RowCommandsTest::editButtonsAndMenuFollowThePageShown_data()
                              u"部材合算2"_qs,
                              u"複合部材 &h"_qs,
                              u"数量０削除 &0"_qs,
+                             u"部材登録"_qs,
+                             u"部材ALL"_qs,
                              u"確認解除"_qs,
                              u"変更解除"_qs};
     QStringList detail = all;
@@ -227,12 +229,12 @@ void RowCommandsTest::editButtonsAndMenuFollowThePageShown()
     QCOMPARE(w.editButton(u"確認解除"_qs)->statusTip(), confirmClearHint);
     if (page > 0)
         QCOMPARE(w.editButton(u"全選択"_qs)->toolTip(), markAllHint);
-    // The sheet commands wait for a sheet, the rebuild for the cover page; the pickers of
-    // materials and composites are still to come.
+    // The sheet commands wait for a sheet, the rebuild for the cover page; the composite
+    // picker is still to come.
     QCOMPARE(w.menu(u"MN_INSERT_ROW"_qs)->isEnabled(), page > 0);
     QCOMPARE(w.menu(u"MN_PASTE"_qs)->isEnabled(), page > 0);
     QCOMPARE(w.menu(u"MN_REBUILD"_qs)->isEnabled(), page == 0);
-    QVERIFY(!w.menu(u"MN_SWAP_MATERIAL"_qs)->isEnabled());
+    QCOMPARE(w.menu(u"MN_SWAP_MATERIAL"_qs)->isEnabled(), page > 0);
     if (QToolButton *composite = w.editButton(u"複合部材 &h"_qs))
         QVERIFY(!composite->isEnabled());
     QVERIFY(w.messages.shown.isEmpty());

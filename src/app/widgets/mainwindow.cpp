@@ -6,6 +6,7 @@
 #include "app/workstation.h"
 #include "base/messages.h"
 #include "maintenanceform.h"
+#include "masteractions.h"
 #include "registeractions.h"
 
 #include "output/widgets/printactions.h"
@@ -92,6 +93,12 @@ MainWindow::MainWindow(Session &session, base::Messages &messages, QWidget *pare
     m_register->setFileOutput([this](const QTableView &grid, const QString &name) {
         m_files->exportGrid(grid, name);
     });
+    m_masterActions
+            = new MasterActions(session, messages, *m_lookups, *m_sheets, *m_progress, *this);
+    for (sheet::SheetPage *page : m_sheetPages)
+        page->view()->setPickers(&m_masterActions->materialPicker(),
+                                 &m_masterActions->supplierPicker());
+    m_cover->setMasters(&m_masterActions->masters());
     buildEstimateMenu();
     buildEditMenu();
     buildMasterMenu();
@@ -234,6 +241,24 @@ void MainWindow::buildToolBar()
                    QStringLiteral("データーのバックアップ、レストア、最適化を行います。"),
                    &MainWindow::openMaintenance);
     buildFileButtons(bar);
+    // The separate master program, on the masters it maintains.
+    const auto masterButton
+            = [&](const QString &name, const QString &caption, masters::MasterProgram program) {
+                  QToolButton *b = button(name, caption, QString());
+                  m_coverActions.push_back(bar->actions().constLast());
+                  connect(b, &QToolButton::clicked, this, [this, program] {
+                      m_masterActions->startMasterProgram(program);
+                  });
+              };
+    masterButton(QStringLiteral("SB_KOKYAKU"),
+                 QStringLiteral("顧客マスター"),
+                 masters::MasterProgram::Customers);
+    masterButton(QStringLiteral("SB_SIIRE"),
+                 QStringLiteral("仕入先マスター"),
+                 masters::MasterProgram::Suppliers);
+    masterButton(QStringLiteral("SB_BUZAI"),
+                 QStringLiteral("工種・部材マスター"),
+                 masters::MasterProgram::WorkTypesAndMaterials);
     auto *end = button(QStringLiteral("SB_END"), QStringLiteral("終　了"), QString());
     m_coverActions.push_back(bar->actions().constLast());
     connect(end, &QToolButton::clicked, this, &QWidget::close);
@@ -408,6 +433,35 @@ void MainWindow::buildMasterMenu()
     QMenu *menu = menuBar()->addMenu(QStringLiteral("マスター"));
     menu->setObjectName(QStringLiteral("MN_MASTER"));
     menu->setToolTipsVisible(true);
+    const auto entry = [&](const QString &name, const QString &caption, auto run) {
+        QAction *action = menu->addAction(caption);
+        action->setObjectName(name);
+        connect(action, &QAction::triggered, this, run);
+    };
+    const auto program = [this](masters::MasterProgram which) {
+        return [this, which] {
+            m_masterActions->startMasterProgram(which);
+        };
+    };
+    entry(QStringLiteral("MN_BUZAI"),
+          QStringLiteral("部材マスター"),
+          program(masters::MasterProgram::Materials));
+    entry(QStringLiteral("MN_KOKYAKU"),
+          QStringLiteral("顧客マスター"),
+          program(masters::MasterProgram::Customers));
+    entry(QStringLiteral("MN_SIIRE"),
+          QStringLiteral("仕入先マスター"),
+          program(masters::MasterProgram::Suppliers));
+    entry(QStringLiteral("MN_SYAIN"),
+          QStringLiteral("社員マスター"),
+          program(masters::MasterProgram::Staff));
+    menu->addSeparator();
+    entry(QStringLiteral("MN_SITEN"), QStringLiteral("本支店マスター登録"), [this] {
+        m_masterActions->openBranches();
+    });
+    entry(QStringLiteral("MN_ZIP"), QStringLiteral("郵便番号辞書"), [this] {
+        m_masterActions->openPostalCodes();
+    });
     QAction *taxRates = menu->addAction(QStringLiteral("税率マスター"));
     taxRates->setObjectName(QStringLiteral("MN_TAX_RATE"));
     const QString hint = QStringLiteral("消費税率が変わった際に税率を登録します。");
@@ -549,6 +603,14 @@ void MainWindow::runCommand(sheet::SheetCommand command)
         m_register->registerAsNew();
         break;
     case SheetCommand::SwapMaterial:
+        m_masterActions->swapMaterial(level, row);
+        break;
+    case SheetCommand::RegisterMaterial:
+        m_masterActions->registerMaterial(level, row);
+        break;
+    case SheetCommand::TransferMaterials:
+        m_masterActions->transferMaterials(level);
+        break;
     case SheetCommand::InsertComposite:
     case SheetCommand::ChangeMarkupRates:
         // Their pickers or operations are still to come; the entries are disabled.

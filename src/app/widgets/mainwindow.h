@@ -30,10 +30,11 @@ class CalculatorWindow;
 namespace vela::output {
 class PrintActions;
 class FileActions;
-}
+} // namespace vela::output
 
 namespace vela::app {
 
+class MasterActions;
 class RegisterActions;
 class Session;
 
@@ -121,6 +122,7 @@ private:
     RegisterActions *m_register = nullptr;
     output::PrintActions *m_print = nullptr;
     output::FileActions *m_files = nullptr;
+    MasterActions *m_masterActions = nullptr;
     int m_columnView = 2; // 0 estimate, 1 budget, 2 both
     double m_scale = 100;
     int m_sheetFontSize = 0;

@@ -4,8 +4,12 @@
 #include "sheet/workingsheets.h"
 
 #include "masters/lookups.h"
+#include "masters/widgets/branchregistration.h"
 #include "masters/widgets/calendarpicker.h"
+#include "masters/widgets/customerpicker.h"
 #include "masters/widgets/memolist.h"
+#include "masters/widgets/referencelist.h"
+#include "masters/widgets/staffpicker.h"
 
 #include "tools/dates.h"
 #include "tools/numberformat.h"
@@ -148,6 +152,11 @@ CoverPage::CoverPage(WorkingSheets &sheets, QWidget *parent)
     m_branchName->setObjectName(QStringLiteral("L_SITEN_NAME"));
     m_branchName->setMinimumWidth(textWidth / 2);
     infoRow(QStringLiteral("支店ＣＤ"), strip({branch, m_branchName}));
+    // A double-click on the caption opens the branch registration.
+    m_branchCaption = info->itemAtPosition(row - 1, 0)->widget();
+    m_branchCaption->setObjectName(QStringLiteral("L_CD_SITEN"));
+    m_branchCaption->setToolTip(QStringLiteral("ダブルクリックで本支店マスター登録を開きます。"));
+    m_branchCaption->installEventFilter(this);
     connect(branch, &QLineEdit::textChanged, this, &CoverPage::showBranchName);
 
     auto *left = new QVBoxLayout;
@@ -549,14 +558,90 @@ void CoverPage::pickDate(QLineEdit *f)
     field(QStringLiteral("E_HI") + n)->setText(picked.day);
 }
 
+void CoverPage::setMasters(masters::Masters *masters)
+{
+    if (!masters)
+        return;
+    m_customers = new masters::CustomerPicker(*masters, this);
+    m_staff = new masters::StaffPicker(*masters, this);
+    m_branches = new masters::BranchRegistration(*masters, this);
+    m_masters = masters;
+}
+
+void CoverPage::pickCustomer()
+{
+    if (!m_customers)
+        return;
+    const auto customer = m_customers->pick();
+    if (!customer)
+        return;
+    field(QStringLiteral("E_NAME01"))->setText(customer->coverName());
+    field(QStringLiteral("E_T_CD"))->setText(codeText(customer->code));
+}
+
+void CoverPage::pickStaff(QLineEdit *name)
+{
+    if (!m_staff)
+        return;
+    const auto member = m_staff->pick();
+    if (!member)
+        return;
+    name->setText(member->name);
+    const int which = name->objectName().right(2).toInt() - 6; // E_NAME07 → staff 1
+    field(QStringLiteral("E_TANTOU_CD%1").arg(which))->setText(codeText(member->code));
+}
+
+void CoverPage::pickBranch()
+{
+    if (!m_masters)
+        return;
+    const auto branches = m_masters->branches();
+    if (!branches)
+        return;
+    std::vector<masters::ReferenceList::Entry> entries;
+    for (const masters::Branch &b : *branches)
+        entries.push_back({b.code, b.name});
+    masters::ReferenceList list(this);
+    if (const auto chosen = list.pick(entries, this))
+        field(QStringLiteral("E_CD_SITEN"))->setText(codeText(chosen->code));
+}
+
+void CoverPage::registerBranches()
+{
+    if (!m_branches)
+        return;
+    m_branches->load();
+    m_branches->exec();
+    showBranchName();
+}
+
 void CoverPage::showBranchName()
 {
     const qint64 code = amountFromText(field(QStringLiteral("E_CD_SITEN"))->text());
     m_branchName->setText(m_book.branchName(code));
 }
 
+bool CoverPage::openPicker(QLineEdit *f)
+{
+    const QString name = f->objectName();
+    if (name == QLatin1String("E_NAME01"))
+        pickCustomer();
+    else if (name == QLatin1String("E_NAME07") || name == QLatin1String("E_NAME08")
+             || name == QLatin1String("E_NAME09"))
+        pickStaff(f);
+    else if (name == QLatin1String("E_CD_SITEN"))
+        pickBranch();
+    else
+        return false;
+    return true;
+}
+
 bool CoverPage::eventFilter(QObject *watched, QEvent *event)
 {
+    if (watched == m_branchCaption && event->type() == QEvent::MouseButtonDblClick) {
+        registerBranches();
+        return true;
+    }
     auto *f = qobject_cast<QLineEdit *>(watched);
     if (!f) {
         // The choice boxes move on with Enter like the fields.
@@ -573,6 +658,8 @@ bool CoverPage::eventFilter(QObject *watched, QEvent *event)
     const bool typedAmount = name == QLatin1String("E_KIN_02") || name == QLatin1String("E_KIN_04");
     switch (event->type()) {
     case QEvent::MouseButtonDblClick:
+        if (openPicker(f))
+            return true;
         if (m_memoGroups.contains(f)) {
             pickMemo(f);
             return true;
@@ -589,6 +676,14 @@ bool CoverPage::eventFilter(QObject *watched, QEvent *event)
         if (m_memoGroups.contains(f) && f->text().isEmpty()) {
             pickMemo(f);
             return true;
+        }
+        if (f->text().isEmpty() && openPicker(f))
+            return true;
+        if (name == QLatin1String("E_NAME02")) {
+            // A job name typed for a private client is addressed to them, once.
+            const QString customer = field(QStringLiteral("E_NAME01"))->text();
+            if (!customer.isEmpty() && !f->text().startsWith(customer))
+                f->setText(jobNameWithHonorific(customer, f->text(), f->text()));
         }
         focusNextChild();
         return true;

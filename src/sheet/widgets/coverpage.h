@@ -16,8 +16,12 @@ class QLineEdit;
 class QPushButton;
 
 namespace vela::masters {
+class BranchRegistration;
 class CalendarPicker;
+class CustomerPicker;
+class Masters;
 class MemoList;
+class StaffPicker;
 } // namespace vela::masters
 
 namespace vela::sheet {
@@ -50,6 +54,9 @@ public:
     // The lock box without asking (back to ロック when the unlocking was declined).
     void setLocked(bool locked);
     void setWorkstationName(const QString &name) { m_workstation = name; }
+    // The masters the customer, staff and branch fields pick from; without them those fields
+    // open nothing.
+    void setMasters(masters::Masters *masters);
 
     QPushButton *downButton() const { return m_down; }
     QPushButton *confirmButton() const { return m_confirm; }
@@ -81,6 +88,13 @@ private:
     void pickMemo(QLineEdit *field);
     void pickDate(QLineEdit *field);
     void showBranchName();
+    // Enter on an empty 得意先名, staff or 支店ＣＤ field, or a double-click there, opens its
+    // picker; false for the other fields.
+    bool openPicker(QLineEdit *field);
+    void pickCustomer();
+    void pickStaff(QLineEdit *name);
+    void pickBranch();
+    void registerBranches();
     std::optional<QDate> dateOf(int which, bool emptyIsNoDate);
 
     WorkingSheets &m_sheets;
@@ -101,6 +115,11 @@ private:
     QPushButton *m_confirm = nullptr;
     masters::MemoList *m_memoList = nullptr;
     masters::CalendarPicker *m_calendar = nullptr;
+    masters::Masters *m_masters = nullptr;
+    masters::CustomerPicker *m_customers = nullptr;
+    masters::StaffPicker *m_staff = nullptr;
+    masters::BranchRegistration *m_branches = nullptr;
+    QWidget *m_branchCaption = nullptr;
     QString m_workstation;
     std::optional<qint64> m_estimateNo;
     QDate m_changedDate;

@@ -1,6 +1,6 @@
 #include "sheetpage.h"
 
-#include "listpicker.h"
+#include "masters/widgets/worktypelist.h"
 
 #include "sheet/cover.h"
 #include "sheet/lineediting.h"
@@ -176,19 +176,19 @@ void SheetPage::jump(bool workType)
             = workType ? m_sheets.workTypeJumps() : m_sheets.breakdownJumps();
     if (!entries)
         return;
-    std::vector<ListPicker::Entry> list;
+    // The work-type chooser lists this estimate's own work types or breakdown lines here, by
+    // their numbers.
+    std::vector<masters::KousyuEntry> list;
     for (const JumpEntry &e : *entries)
-        list.emplace_back(e.code, e.name);
-    ListPicker picker(QStringLiteral("TF_JUMP"),
-                      workType ? QStringLiteral("工種") : QStringLiteral("内訳"),
-                      this);
-    const auto chosen = picker.pick(list);
+        list.push_back({e.code, e.name});
+    masters::WorkTypeList chooser(masters::WorkTypeList::Columns::NameOnly, this);
+    const auto chosen = chooser.pick(list);
     if (!chosen)
         return;
     if (workType)
-        m_sheets.jumpToWorkType(chosen->first);
+        m_sheets.jumpToWorkType(chosen->kousyu);
     else
-        m_sheets.jumpToBreakdown(chosen->first);
+        m_sheets.jumpToBreakdown(chosen->kousyu);
 }
 
 void SheetPage::showTotals()

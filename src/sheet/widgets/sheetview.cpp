@@ -4,6 +4,8 @@
 
 #include "masters/widgets/accountlist.h"
 #include "masters/widgets/calendarpicker.h"
+#include "masters/widgets/materialpicker.h"
+#include "masters/widgets/supplierpicker.h"
 #include "masters/widgets/unitlist.h"
 
 #include "sheet/line.h"
@@ -353,6 +355,17 @@ void SheetView::enterKey()
             pickAccount(row);
         return;
     }
+    if (field == QLatin1String("NAME01") && line->name01.value_or(QString()).isEmpty()
+        && m_materials) {
+        if (!refusedUnderParent())
+            pickMaterial(row);
+        return;
+    }
+    if (field == QLatin1String("S_CD") && !line->sCd && m_suppliers) {
+        if (!refusedUnderParent())
+            pickSupplier(row);
+        return;
+    }
     moveToNextColumn();
 }
 
@@ -410,6 +423,34 @@ void SheetView::pickUnit(int row)
         m_sheets.setUnit(m_level, row, unit->name);
 }
 
+void SheetView::setPickers(masters::MaterialPicker *materials, masters::SupplierPicker *suppliers)
+{
+    m_materials = materials;
+    m_suppliers = suppliers;
+}
+
+void SheetView::pickMaterial(int row)
+{
+    const Line *line = m_sheets.line(m_level, row);
+    if (!m_materials || !line || line->isSubtotal() || line->isLocked())
+        return;
+    const auto pick = m_materials->pick(line->blKubun.value_or(0), line->bmKubun.value_or(0));
+    if (pick && m_sheets.placePicks(m_level, row, *pick))
+        focusCell(row, QStringLiteral("NAME01"));
+}
+
+void SheetView::pickSupplier(int row)
+{
+    const Line *line = m_sheets.line(m_level, row);
+    if (!m_suppliers || !line || line->isSubtotal() || line->isLocked())
+        return;
+    // The line's work type lists its suppliers first.
+    const qint64 bl = line->blKubun.value_or(0);
+    const qint64 bm = line->bmKubun.value_or(0);
+    if (const auto code = m_suppliers->pick(bl > 0 && bm > 0 ? bl * 100 + bm : 0))
+        m_sheets.setSupplier(m_level, row, *code);
+}
+
 void SheetView::pickAccount(int row)
 {
     masters::Lookups *lookups = m_sheets.lookups();
@@ -460,6 +501,10 @@ void SheetView::cellAction(int row, const QString &field)
         pickUnit(row);
     else if (field == QLatin1String("KAMOKU_NAME"))
         pickAccount(row);
+    else if (field == QLatin1String("NAME01") || field == QLatin1String("NAME02"))
+        pickMaterial(row);
+    else if (field == QLatin1String("S_CD"))
+        pickSupplier(row);
 }
 
 void SheetView::mouseDoubleClickEvent(QMouseEvent *event)

@@ -8,6 +8,11 @@ namespace vela::tools {
 class CalculatorWindow;
 }
 
+namespace vela::masters {
+class MaterialPicker;
+class SupplierPicker;
+} // namespace vela::masters
+
 namespace vela::sheet {
 
 class SheetModel;
@@ -20,8 +25,9 @@ QString columnHint(const QString &field);
 
 // One sheet's grid (DBGrid1..3): typing edits a cell and runs the row calculation, Enter
 // walks the row and appends at the end, Space or a double-click on a quantity or price opens
-// the calculator, Enter on a blank unit or account or a double-click there opens the unit or
-// account list, Delete clears the columns that allow it, and the date columns toggle.
+// the calculator, Enter on a blank name, unit, account or supplier or a double-click there opens
+// the material picker, the unit or account list or the supplier picker, Delete clears the
+// columns that allow it, and the date columns toggle.
 class SheetView : public QTableView
 {
     Q_OBJECT
@@ -44,6 +50,9 @@ public:
     // Leaves the marking mode: the grid selects single cells again.
     void clearMarks();
     void reset() override;
+    // The pickers the name and supplier columns open; made once by the window and shared by
+    // the three sheets. Without them those columns open nothing.
+    void setPickers(masters::MaterialPicker *materials, masters::SupplierPicker *suppliers);
 
 signals:
     void hintChanged(const QString &hint);
@@ -66,6 +75,8 @@ private:
     QPoint underCurrentCell() const;
     void pickUnit(int row);
     void pickAccount(int row);
+    void pickMaterial(int row);
+    void pickSupplier(int row);
     // Under a subtotal or composite parent the sheet takes no edits; the subtotal case says so.
     bool refusedUnderParent();
     void pickChangeDate(int row);
@@ -79,6 +90,8 @@ private:
     SheetModel *m_model;
     // Enter was pressed in a cell editor: the walk follows its close.
     bool m_walkAfterEdit = false;
+    masters::MaterialPicker *m_materials = nullptr;
+    masters::SupplierPicker *m_suppliers = nullptr;
 };
 
 } // namespace vela::sheet
