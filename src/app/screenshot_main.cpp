@@ -1,7 +1,8 @@
 // Opens the cover page and the sheets of a small sample estimate in the main window and saves a
-// picture of each page, to check how the sheets look (glyphs, colours, columns) on a machine
-// without a desktop; then registers the sample and hands it to the print program. Usage, from a
-// program folder whose databases exist: vela-screenshots <output folder>
+// picture of each page and of the material and customer pickers, to check how they look (glyphs,
+// colours, columns) on a machine without a desktop; then registers the sample and hands it to the
+// print program. Usage, from a program folder whose databases exist:
+// vela-screenshots <output folder>
 #include "appsettings.h"
 #include "session.h"
 #include "widgets/mainwindow.h"
@@ -15,7 +16,11 @@
 #include "sheet/widgets/coverpage.h"
 #include "sheet/workingsheets.h"
 
+#include "masters/widgets/customerpicker.h"
+#include "masters/widgets/materialpicker.h"
+
 #include <QApplication>
+#include <QCheckBox>
 #include <QDir>
 #include <QLineEdit>
 #include <QTabWidget>
@@ -177,6 +182,12 @@ int main(int argc, char *argv[])
         window.grab().save(QDir(out).filePath(QLatin1String(name)));
     };
     int failures = 0;
+    const auto saveDialog = [&](QDialog *dialog, const char *name) {
+        dialog->show();
+        QCoreApplication::processEvents();
+        dialog->grab().save(QDir(out).filePath(QLatin1String(name)));
+        dialog->hide();
+    };
     fillSampleCover(*window.coverPage());
     QTimer::singleShot(200, &window, [&] {
         failures += !sheets.showCover();
@@ -188,6 +199,22 @@ int main(int argc, char *argv[])
         sheets.setCurrentRow(sheet::Level::Breakdown, 0);
         failures += !sheets.goDown();
         save("detail.png");
+        // The pickers as a user opens them: the materials of a middle work type narrowed by a
+        // key, and the customers.
+        if (auto *picker = window.findChild<masters::MaterialPicker *>(u"TBUZAI_SEL_FORM"_qs)) {
+            failures += !picker->load(5, 2);
+            picker->key1()->setText(u"ボード"_qs);
+            picker->allWorkTypes()->setChecked(true);
+            saveDialog(picker, "material-picker.png");
+        } else {
+            ++failures;
+        }
+        if (auto *customers = window.findChild<masters::CustomerPicker *>(u"TKYAKU_SEL"_qs)) {
+            failures += !customers->load();
+            saveDialog(customers, "customer-picker.png");
+        } else {
+            ++failures;
+        }
         failures += !handOverForPrint(session, *window.coverPage());
         application.quit();
     });

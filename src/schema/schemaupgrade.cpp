@@ -144,6 +144,22 @@ void upgradeSharedDatabase(db::Connection &estimate, db::Connection &local)
         widenIfShorter(estimate, QStringLiteral("DAT_MITUMORI_M"), QStringLiteral("NAME01"), 80);
     widenIfShorter(local, QStringLiteral("DAT_M_M"), QStringLiteral("NAME01"), 80);
 
+    // The supplier picker shows and keeps these; older masters lack them.
+    if (estimate.tableExists(QStringLiteral("MAS_SIIRE"))) {
+        addIfMissing(estimate,
+                     QStringLiteral("MAS_SIIRE"),
+                     QStringLiteral("E_MAILE"),
+                     QStringLiteral("Char(120)"));
+        addIfMissing(estimate,
+                     QStringLiteral("MAS_SIIRE"),
+                     QStringLiteral("T_PASS"),
+                     QStringLiteral("VarChar(20)"));
+    }
+    if (estimate.tableExists(QStringLiteral("LOOK_ZIP")))
+        addIfMissing(estimate,
+                     QStringLiteral("LOOK_ZIP"),
+                     QStringLiteral("YOMI"),
+                     QStringLiteral("Varchar(140)"));
     if (estimate.tableExists(QStringLiteral("MAS_SYAIN")))
         addIfMissing(estimate,
                      QStringLiteral("MAS_SYAIN"),

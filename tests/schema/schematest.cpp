@@ -124,6 +124,8 @@ void SchemaTest::upgradeAddsAndWidensButNeverNarrows()
         tx.exec(u"create table DAT_MITUMORI_M (M_NO INTEGER, NAME01 VARCHAR(60))"_qs);
         tx.exec(u"create table LOOK_KIHON (CD SMALLINT, E_DATE03 DATE)"_qs);
         tx.exec(u"create table MAS_SYAIN (CD SMALLINT, NAME VARCHAR(20))"_qs);
+        tx.exec(u"create table MAS_SIIRE (T_CD INTEGER, T_NAME01 VARCHAR(100))"_qs);
+        tx.exec(u"create table LOOK_ZIP (ZIP_CD VARCHAR(10), TI_MEI VARCHAR(100))"_qs);
         tx.commit();
         db::Transaction fill(shared.connection());
         fill.exec(u"insert into DAT_MITUMORI_H (M_NO, NAME01) values (1, '株式会社 髙橋建設')"_qs);
@@ -152,6 +154,9 @@ void SchemaTest::upgradeAddsAndWidensButNeverNarrows()
             QVERIFY2(columnInfo(c, u"DAT_MITUMORI_H"_qs, QLatin1String(added)), added);
         QCOMPARE(widthOf(c, u"DAT_MITUMORI_M"_qs, u"NAME01"_qs), 80);
         QVERIFY(columnInfo(c, u"MAS_SYAIN"_qs, u"IN_00"_qs));
+        QVERIFY(columnInfo(c, u"MAS_SIIRE"_qs, u"E_MAILE"_qs));
+        QCOMPARE(widthOf(c, u"MAS_SIIRE"_qs, u"T_PASS"_qs), 20);
+        QCOMPARE(widthOf(c, u"LOOK_ZIP"_qs, u"YOMI"_qs), 140);
         QCOMPARE(columnInfo(c, u"LOOK_KIHON"_qs, u"E_DATE03"_qs)->typeCode, 35);
         for (const char *t : {"M_1", "DAT_M_H", "DAT_MITUMORI_H"}) {
             QVERIFY(columnInfo(local.connection(), QLatin1String(t), u"TANTOU_CD3"_qs));
