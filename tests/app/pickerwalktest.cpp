@@ -199,6 +199,9 @@ void PickerWalkTest::theCoverPagesCustomerStaffAndBranchArePickedAndStored()
     whenOpen<masters::CustomerPicker>([](masters::CustomerPicker *picker) {
         QCOMPARE(picker->list()->entryCount(), 2);
         test::typeAndEnter(picker->keyField(), u"たなか"_qs);
+        // Enter in the key box goes to the list; it takes nothing yet.
+        QVERIFY(picker->isVisible());
+        QVERIFY(picker->list()->hasFocus());
         QCOMPARE(picker->list()->entryCount(), 1);
         enterOn(picker->list());
     });

@@ -88,7 +88,7 @@ CustomerPicker::CustomerPicker(Masters &masters, QWidget *parent)
     layout->addWidget(okCancelButtons(this));
 
     connect(m_key, &QLineEdit::textChanged, this, &CustomerPicker::search);
-    connect(m_key, &QLineEdit::returnPressed, m_list, [this] { m_list->setFocus(); });
+    m_list->takeEnterFrom(m_key);
     connect(m_byReading, &QCheckBox::toggled, this, [this](bool on) {
         m_sort = on ? CustomerSort::Key : CustomerSort::Code;
         m_descending = false;
@@ -97,7 +97,6 @@ CustomerPicker::CustomerPicker(Masters &masters, QWidget *parent)
     });
     connect(m_prefix, &QCheckBox::toggled, this, &CustomerPicker::search);
     connect(m_staff, &QComboBox::activated, this, &CustomerPicker::staffChosen);
-    connect(m_staffCode, &QLineEdit::returnPressed, this, &CustomerPicker::staffCodeTyped);
     connect(m_staffCode, &QLineEdit::editingFinished, this, &CustomerPicker::staffCodeTyped);
     connect(m_list->horizontalHeader(),
             &QHeaderView::sectionClicked,
@@ -222,9 +221,14 @@ void CustomerPicker::accept()
 
 bool CustomerPicker::eventFilter(QObject *watched, QEvent *event)
 {
+    const int key = event->type() == QEvent::KeyPress ? static_cast<QKeyEvent *>(event)->key() : 0;
+    // Enter after a typed staff code applies it.
+    if (watched == m_staffCode && (key == Qt::Key_Return || key == Qt::Key_Enter)) {
+        staffCodeTyped();
+        return true;
+    }
     // Delete on the staff filter clears it.
-    if (event->type() == QEvent::KeyPress
-        && static_cast<QKeyEvent *>(event)->key() == Qt::Key_Delete) {
+    if (key == Qt::Key_Delete) {
         m_staffCode->clear();
         m_staff->setCurrentIndex(0);
         reload();

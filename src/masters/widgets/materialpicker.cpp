@@ -169,7 +169,7 @@ MaterialPicker::MaterialPicker(Masters &masters, Lookups &lookups, QWidget *pare
     connect(m_pages, &QTabWidget::currentChanged, this, &MaterialPicker::pageChanged);
     for (QLineEdit *key : {m_key1, m_key2}) {
         connect(key, &QLineEdit::textChanged, this, &MaterialPicker::search);
-        connect(key, &QLineEdit::returnPressed, m_materials, [this] { m_materials->setFocus(); });
+        m_materials->takeEnterFrom(key);
     }
     connect(m_all, &QCheckBox::toggled, this, &MaterialPicker::search);
     m_largeName->installEventFilter(this);

@@ -122,6 +122,23 @@ void SearchTable::take(int row)
     emit entryTaken(row);
 }
 
+void SearchTable::takeEnterFrom(QWidget *keyBox)
+{
+    keyBox->installEventFilter(this);
+}
+
+bool SearchTable::eventFilter(QObject *watched, QEvent *event)
+{
+    if (event->type() == QEvent::KeyPress) {
+        const int key = static_cast<QKeyEvent *>(event)->key();
+        if (key == Qt::Key_Return || key == Qt::Key_Enter) {
+            setFocus();
+            return true;
+        }
+    }
+    return QTableWidget::eventFilter(watched, event);
+}
+
 void SearchTable::keyPressEvent(QKeyEvent *event)
 {
     if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {

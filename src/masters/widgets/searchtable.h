@@ -31,6 +31,8 @@ public:
     void setCurrentEntry(int row);
 
     static QString moreText();
+    // Enter in the key box moves to the list, and presses none of the window's buttons.
+    void takeEnterFrom(QWidget *keyBox);
 
 signals:
     void entryTaken(int row);
@@ -38,6 +40,7 @@ signals:
 
 protected:
     void keyPressEvent(QKeyEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     void addRows(const std::vector<QStringList> &rows);

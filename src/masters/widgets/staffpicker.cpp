@@ -35,7 +35,7 @@ StaffPicker::StaffPicker(Masters &masters, QWidget *parent)
         if (!m_quiet)
             search(StaffKeyMatch::Start);
     });
-    connect(m_key, &QLineEdit::returnPressed, m_list, [this] { m_list->setFocus(); });
+    m_list->takeEnterFrom(m_key);
     connect(m_list, &SearchTable::entryTaken, this, &StaffPicker::accept);
     resize(420, 480);
 }

@@ -86,7 +86,8 @@ SupplierPicker::SupplierPicker(Masters &masters, QWidget *parent)
     layout->addWidget(okCancelButtons(this));
 
     connect(m_key, &QLineEdit::textChanged, this, &SupplierPicker::search);
-    connect(m_key, &QLineEdit::returnPressed, m_list, [this] { m_list->setFocus(); });
+    m_list->takeEnterFrom(m_key);
+    m_list->takeEnterFrom(m_kousyu);
     connect(m_kousyu, &QLineEdit::textChanged, this, &SupplierPicker::search);
     connect(m_byReading, &QCheckBox::toggled, this, [this] {
         m_sort.reset();

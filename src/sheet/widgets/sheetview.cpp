@@ -434,7 +434,16 @@ void SheetView::pickMaterial(int row)
     const Line *line = m_sheets.line(m_level, row);
     if (!m_materials || !line || line->isSubtotal() || line->isLocked())
         return;
-    const auto pick = m_materials->pick(line->blKubun.value_or(0), line->bmKubun.value_or(0));
+    // A line not taken from the masters yet opens on the work type of the row above its sheet.
+    qint64 bl = line->blKubun.value_or(0);
+    qint64 bm = line->bmKubun.value_or(0);
+    const std::optional<Line> &parent
+            = m_level == Level::Detail ? m_sheets.breakdownParent() : m_sheets.summaryParent();
+    if (bl <= 0 && m_level != Level::Summary && parent) {
+        bl = parent->blKubun.value_or(0);
+        bm = parent->bmKubun.value_or(0);
+    }
+    const auto pick = m_materials->pick(bl, bm);
     if (pick && m_sheets.placePicks(m_level, row, *pick))
         focusCell(row, QStringLiteral("NAME01"));
 }
