@@ -70,6 +70,16 @@ void advanceGenerator(db::Transaction &tx, qint64 target)
                     {{QStringLiteral("STEP"), target - current}});
 }
 
+// Appends ",COLUMN=:COLUMN" to an UPDATE's SET list with the value bound under the column's name.
+auto setter(QString &sql, db::Params &params)
+{
+    return [&sql, &params](const char *column, const db::Value &value) {
+        const QString c = QLatin1String(column);
+        sql += QStringLiteral(",%1=:%1").arg(c);
+        params.emplace_back(c, value);
+    };
+}
+
 // The composite components of the registered material follow it.
 void updateComponents(db::Transaction &tx, const MaterialForm &form, const Triple &t, qint64 number)
 {
@@ -77,11 +87,7 @@ void updateComponents(db::Transaction &tx, const MaterialForm &form, const Tripl
     db::Params params = {{QStringLiteral("BS"), number},
                          {QStringLiteral("BL"), form.bl},
                          {QStringLiteral("BM"), form.bm}};
-    const auto set = [&](const char *column, const db::Value &value) {
-        const QString c = QLatin1String(column);
-        sql += QStringLiteral(",%1=:%1").arg(c);
-        params.emplace_back(c, value);
-    };
+    const auto set = setter(sql, params);
     if (form.keta)
         set("KETA", *form.keta);
     if (form.kin01)
@@ -130,11 +136,7 @@ std::optional<qint64> registerMaterial(db::Transaction &tx,
         QString sql = QStringLiteral("UPDATE MAS_BUZAI Set BL_kubun=:BL_kubun,BM_kubun=:BM_kubun");
         db::Params params
                 = {{QStringLiteral("BL_kubun"), form.bl}, {QStringLiteral("BM_kubun"), form.bm}};
-        const auto set = [&](const char *column, const db::Value &value) {
-            const QString c = QLatin1String(column);
-            sql += QStringLiteral(",%1=:%1").arg(c);
-            params.emplace_back(c, value);
-        };
+        const auto set = setter(sql, params);
         if (form.keta)
             set("KETA", *form.keta);
         if (form.kamoku)
