@@ -43,6 +43,8 @@ public:
     // any number
     std::optional<double> real(const QString &name) const;
     std::optional<QString> text(const QString &name) const;
+    // The text, empty for null.
+    QString textOrEmpty(const QString &name) const { return text(name).value_or(QString()); }
     std::optional<QDate> date(const QString &name) const;
     std::optional<QDateTime> timestamp(const QString &name) const;
 

@@ -10,24 +10,19 @@ namespace vela::masters {
 
 namespace {
 
-QString textOf(const db::Row &row, const QString &column)
-{
-    return row.text(column).value_or(QString());
-}
-
 Customer customerFromRow(const db::Row &row)
 {
     Customer c;
     c.code = row.int64(QStringLiteral("T_CD")).value_or(0);
-    c.key = textOf(row, QStringLiteral("T_KEY"));
-    c.name01 = textOf(row, QStringLiteral("T_NAME01"));
-    c.name02 = textOf(row, QStringLiteral("T_NAME02"));
-    c.name03 = textOf(row, QStringLiteral("T_NAME03"));
-    c.zip = textOf(row, QStringLiteral("T_ZIP_CD"));
-    c.address1 = textOf(row, QStringLiteral("T_ADD_1"));
-    c.address2 = textOf(row, QStringLiteral("T_ADD_2"));
-    c.tel = textOf(row, QStringLiteral("T_TEL"));
-    c.fax = textOf(row, QStringLiteral("T_FAX"));
+    c.key = row.textOrEmpty(QStringLiteral("T_KEY"));
+    c.name01 = row.textOrEmpty(QStringLiteral("T_NAME01"));
+    c.name02 = row.textOrEmpty(QStringLiteral("T_NAME02"));
+    c.name03 = row.textOrEmpty(QStringLiteral("T_NAME03"));
+    c.zip = row.textOrEmpty(QStringLiteral("T_ZIP_CD"));
+    c.address1 = row.textOrEmpty(QStringLiteral("T_ADD_1"));
+    c.address2 = row.textOrEmpty(QStringLiteral("T_ADD_2"));
+    c.tel = row.textOrEmpty(QStringLiteral("T_TEL"));
+    c.fax = row.textOrEmpty(QStringLiteral("T_FAX"));
     c.salesStaff = row.int64(QStringLiteral("CD_TANTOU_1"));
     return c;
 }
@@ -52,8 +47,8 @@ QString sortText(const Customer &c, CustomerSort sort)
 StaffEntry staffFromRow(const db::Row &row)
 {
     return {row.int64(QStringLiteral("CD")).value_or(0),
-            textOf(row, QStringLiteral("NAME")),
-            textOf(row, QStringLiteral("CD_KEY"))};
+            row.textOrEmpty(QStringLiteral("NAME")),
+            row.textOrEmpty(QStringLiteral("CD_KEY"))};
 }
 
 } // namespace

@@ -9,20 +9,15 @@ namespace vela::masters {
 
 namespace {
 
-QString textOf(const db::Row &row, const QString &column)
-{
-    return row.text(column).value_or(QString());
-}
-
 Supplier supplierFromRow(const db::Row &row)
 {
     Supplier s;
     s.code = row.int64(QStringLiteral("T_CD")).value_or(0);
-    s.key = textOf(row, QStringLiteral("T_KEY"));
-    s.name01 = textOf(row, QStringLiteral("T_NAME01"));
-    s.name03 = textOf(row, QStringLiteral("T_NAME03"));
-    s.tel = textOf(row, QStringLiteral("T_TEL"));
-    s.fax = textOf(row, QStringLiteral("T_FAX"));
+    s.key = row.textOrEmpty(QStringLiteral("T_KEY"));
+    s.name01 = row.textOrEmpty(QStringLiteral("T_NAME01"));
+    s.name03 = row.textOrEmpty(QStringLiteral("T_NAME03"));
+    s.tel = row.textOrEmpty(QStringLiteral("T_TEL"));
+    s.fax = row.textOrEmpty(QStringLiteral("T_FAX"));
     s.kousyu = row.int64(QStringLiteral("KU_KOUSYU"));
     s.orders = row.int64(QStringLiteral("ORDERS")).value_or(0);
     return s;

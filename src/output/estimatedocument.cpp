@@ -3,6 +3,7 @@
 #include "pagecanvas.h"
 
 #include "sheet/calculation.h"
+#include "sheet/cover.h"
 #include "sheet/coverfigures.h"
 #include "sheet/figuretext.h"
 #include "tools/numberformat.h"
@@ -65,18 +66,17 @@ QString breakdownCaption(const sheet::Line &line)
     return name.isEmpty() ? QStringLiteral("内訳未記入") : name;
 }
 
-// The words that name a company rather than a private client.
-const QStringList &companyWords()
+// Legal forms and trades that name a company beyond the words the cover page knows.
+const QStringList &moreCompanyWords()
 {
-    static const QStringList words
-            = {QStringLiteral("株式会社"), QStringLiteral("有限会社"), QStringLiteral("合同会社"),
-               QStringLiteral("合資会社"), QStringLiteral("㈱"),       QStringLiteral("㈲"),
-               QStringLiteral("(株)"),     QStringLiteral("(有)"),     QStringLiteral("（株）"),
-               QStringLiteral("（有）"),   QStringLiteral("建設"),     QStringLiteral("工業"),
-               QStringLiteral("工務"),     QStringLiteral("建築"),     QStringLiteral("工場"),
-               QStringLiteral("商会"),     QStringLiteral("会社"),     QStringLiteral("支店"),
-               QStringLiteral("ハウス"),   QStringLiteral("組合"),     QStringLiteral("事務所"),
-               QStringLiteral("設計")};
+    static const QStringList words = {QStringLiteral("㈱"),
+                                      QStringLiteral("㈲"),
+                                      QStringLiteral("(株)"),
+                                      QStringLiteral("（株）"),
+                                      QStringLiteral("（有）"),
+                                      QStringLiteral("組合"),
+                                      QStringLiteral("事務所"),
+                                      QStringLiteral("設計")};
     return words;
 }
 
@@ -90,7 +90,9 @@ QString addressedCustomer(const QString &name)
     for (const char *honorific : {"様", "御中", "殿"})
         if (n.endsWith(QString::fromUtf8(honorific)))
             return n;
-    for (const QString &word : companyWords())
+    if (sheet::namesCompany(n))
+        return n + QStringLiteral(" 御中");
+    for (const QString &word : moreCompanyWords())
         if (n.contains(word))
             return n + QStringLiteral(" 御中");
     return n + QStringLiteral(" 様");

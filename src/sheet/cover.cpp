@@ -36,30 +36,9 @@ const QString insertHeaderSql = QStringLiteral(
         ":KIN_03,:KIN_04,:KIN_05,:KIN_06,:ZEI_RITU,:KU_TAX,:KU_TAX_K,:MITU_KU,:E_DATE01,"
         ":E_DATE02,:E_DATE03,:E_DATE04,:PC_NAME)");
 
-// The words that mark a customer as a company rather than a private client.
-const QStringList &companyWords()
-{
-    static const QStringList words = {QStringLiteral("(有)"),
-                                      QStringLiteral("建設"),
-                                      QStringLiteral("支店"),
-                                      QStringLiteral("ハウス"),
-                                      QStringLiteral("工業"),
-                                      QStringLiteral("工場"),
-                                      QStringLiteral("建築"),
-                                      QStringLiteral("工務"),
-                                      QStringLiteral("商会"),
-                                      QStringLiteral("会社")};
-    return words;
-}
-
 db::Value textOrNull(const QString &text)
 {
     return text.isEmpty() ? db::Value() : db::Value(text);
-}
-
-QString textOf(const db::Row &row, const QString &column)
-{
-    return row.text(column).value_or(QString());
 }
 
 qint64 intOf(const db::Row &row, const QString &column)
@@ -120,16 +99,16 @@ CoverHeader coverFromRow(const db::Row &row)
     h.branchCode = intOf(row, QStringLiteral("CD_SITEN"));
     for (int i = 0; i < 9; ++i)
         h.names[size_t(i)]
-                = textOf(row, QStringLiteral("NAME%1").arg(i + 1, 2, 10, QLatin1Char('0')));
+                = row.textOrEmpty(QStringLiteral("NAME%1").arg(i + 1, 2, 10, QLatin1Char('0')));
     // 備考 lives in MEMO01/MEMO02 as far as loading goes.
-    h.names[4] = textOf(row, QStringLiteral("MEMO01"));
-    h.names[5] = textOf(row, QStringLiteral("MEMO02"));
+    h.names[4] = row.textOrEmpty(QStringLiteral("MEMO01"));
+    h.names[5] = row.textOrEmpty(QStringLiteral("MEMO02"));
     for (int n = 3; n <= 26; ++n)
-        h.memo(n) = textOf(row, QStringLiteral("MEMO%1").arg(n, 2, 10, QLatin1Char('0')));
+        h.memo(n) = row.textOrEmpty(QStringLiteral("MEMO%1").arg(n, 2, 10, QLatin1Char('0')));
     h.staff1 = intOf(row, QStringLiteral("TANTOU_CD1"));
     h.staff2 = intOf(row, QStringLiteral("TANTOU_CD2"));
     h.staff3 = intOf(row, QStringLiteral("TANTOU_CD3"));
-    h.jobNumber = textOf(row, QStringLiteral("JU_BAN"));
+    h.jobNumber = row.textOrEmpty(QStringLiteral("JU_BAN"));
     h.estimate = amountOf(row, QStringLiteral("KIN_01"));
     h.discount = amountOf(row, QStringLiteral("KIN_02"));
     h.tax = amountOf(row, QStringLiteral("KIN_03"));
@@ -144,7 +123,7 @@ CoverHeader coverFromRow(const db::Row &row)
     h.issueDate = row.date(QStringLiteral("E_DATE01")).value_or(QDate());
     h.changedDate = row.date(QStringLiteral("E_DATE02")).value_or(QDate());
     h.estimateDate = row.date(QStringLiteral("E_DATE03")).value_or(QDate());
-    h.pcName = textOf(row, QStringLiteral("PC_NAME"));
+    h.pcName = row.textOrEmpty(QStringLiteral("PC_NAME"));
     h.stored = true;
     return h;
 }
@@ -238,15 +217,38 @@ std::optional<qint64> rateInForce(db::Transaction &estimateTx, const QDate &date
     return parseRate(tools::decimalText(found->rate));
 }
 
+// The words that mark a customer as a company rather than a private client.
+const QStringList &companyWords()
+{
+    static const QStringList words = {QStringLiteral("(有)"),
+                                      QStringLiteral("建設"),
+                                      QStringLiteral("支店"),
+                                      QStringLiteral("ハウス"),
+                                      QStringLiteral("工業"),
+                                      QStringLiteral("工場"),
+                                      QStringLiteral("建築"),
+                                      QStringLiteral("工務"),
+                                      QStringLiteral("商会"),
+                                      QStringLiteral("会社")};
+    return words;
+}
+
+bool namesCompany(const QString &customer)
+{
+    for (const QString &word : companyWords())
+        if (customer.contains(word))
+            return true;
+    return false;
+}
+
 QString jobNameWithHonorific(const QString &customer, const QString &phrase, const QString &current)
 {
     if (phrase.isEmpty())
         return current;
     if (customer.isEmpty())
         return phrase;
-    for (const QString &word : companyWords())
-        if (customer.contains(word))
-            return phrase;
+    if (namesCompany(customer))
+        return phrase;
     return customer + QStringLiteral(" 様 ") + phrase;
 }
 

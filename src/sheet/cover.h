@@ -92,6 +92,8 @@ std::optional<qint64> rateInForce(db::Transaction &estimateTx, const QDate &date
 // addressed by name ("<customer> 様 <phrase>"); a customer name with a company word gives the
 // phrase alone. An empty customer name gives the phrase alone; with nothing taken the job name
 // stays as it was.
+// Whether a customer name names a company (建設, 工務, 会社, (有) …) rather than a private client.
+bool namesCompany(const QString &customer);
 QString
 jobNameWithHonorific(const QString &customer, const QString &phrase, const QString &current);
 

@@ -38,7 +38,7 @@ bool WorkingSheets::read(const std::function<bool(db::Transaction &)> &operation
 
 bool WorkingSheets::perform(const std::function<bool(db::Transaction &)> &operation)
 {
-    const bool done = base::runTransaction(m_work, m_messages, operation);
+    const bool done = read(operation);
     if (done)
         emit edited();
     return done;
