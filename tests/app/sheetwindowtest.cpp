@@ -3,6 +3,7 @@
 #include "app/widgets/mainwindow.h"
 
 #include "db/transaction.h"
+#include "sheet/widgets/coverpage.h"
 #include "sheet/widgets/sheetpage.h"
 #include "sheet/workingsheets.h"
 
@@ -11,10 +12,13 @@
 #include "testdatabase.h"
 
 #include <QDir>
+#include <QFile>
 #include <QPushButton>
+#include <QScreen>
 #include <QTabWidget>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QToolButton>
 
 using namespace vela;
 using namespace vela::app;
@@ -24,6 +28,7 @@ class SheetWindowTest : public QObject
     Q_OBJECT
 private slots:
     void typedDetailLineRollsUpToBreakdownAndSummary();
+    void windowFitsTheScreenAndItsSheetsScrollInsteadOfWidening();
 };
 
 using test::cell;
@@ -92,5 +97,74 @@ void SheetWindowTest::typedDetailLineRollsUpToBreakdownAndSummary()
     window.setClosingItself(true);
 }
 
-QTEST_MAIN(SheetWindowTest)
+void SheetWindowTest::windowFitsTheScreenAndItsSheetsScrollInsteadOfWidening()
+{
+    QTemporaryDir root(test::testServerRoot() + u"/fit-XXXXXX"_qs);
+    Session session(loadSettings(vela::test::testWorkstation(root.path())));
+    session.open();
+    test::ScriptedMessages messages;
+    const QFont applicationFont = QApplication::font();
+    MainWindow window(session, messages);
+    window.show();
+    window.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&window));
+    const QRect area = window.screen()->availableGeometry();
+    QVERIFY2(area.contains(window.frameGeometry()), "the frame lies within the work area");
+    // The layout is scaled to the work area on first show; other windows keep their font.
+    const double fitted = window.scale();
+    QVERIFY(fitted != 100);
+    QCOMPARE(QApplication::font(), applicationFont);
+
+    // A detail line of ten-digit amounts fills the strips' amount lines with long text.
+    window.findChild<QPushButton *>(u"SB_DOWN0"_qs)->click();
+    typeInto(window.sheetPage(1)->view(), 0, u"NAME01"_qs, u"内装工事"_qs);
+    window.sheetPage(1)->downButton()->click();
+    typeInto(window.sheetPage(2)->view(), 0, u"NAME01"_qs, u"床仕上げ"_qs);
+    window.sheetPage(2)->downButton()->click();
+    auto *detail = window.sheetPage(3)->view();
+    typeInto(detail, 0, u"NAME01"_qs, u"フローリング"_qs);
+    typeInto(detail, 0, u"M_KAZU"_qs, u"9999"_qs);
+    typeInto(detail, 0, u"KIN_02"_qs, u"999999"_qs);
+    typeInto(detail, 0, u"KIN_01"_qs, u"888888"_qs);
+    QCOMPARE(cell(detail, 0, u"KIN_MITU"_qs), u"9,998,990,001"_qs);
+    for (int level = 1; level <= 3; ++level)
+        QVERIFY2(window.sheetPage(level)->minimumSizeHint().width() <= window.width(),
+                 qPrintable(u"sheet %1 needs %2 px of a %3 px window"_qs.arg(level)
+                                    .arg(window.sheetPage(level)->minimumSizeHint().width())
+                                    .arg(window.width())));
+    QVERIFY(area.contains(window.frameGeometry()));
+
+    // Zooming out and back in returns to the fitted scale; a step the screen cannot hold is
+    // refused with the program's notice.
+    auto *smaller = window.findChild<QToolButton *>(u"SB_ZOOMOUT"_qs);
+    auto *larger = window.findChild<QToolButton *>(u"SB_ZOOMIN"_qs);
+    smaller->click();
+    QCOMPARE(window.scale(), fitted * 0.9);
+    larger->click();
+    QVERIFY(qAbs(window.scale() - fitted * 0.99) < 0.001);
+    QVERIFY(messages.shown.isEmpty());
+    larger->click();
+    larger->click();
+    QCOMPARE(messages.shown.value(0), u"これ以上拡大できません。"_qs);
+    QCOMPARE(QApplication::font(), applicationFont);
+    window.setClosingItself(true);
+}
+
+// The window is fitted to a full-HD work area, the screen of a typical office, rather than the
+// small default screen of the offscreen platform.
+int main(int argc, char **argv)
+{
+    QTemporaryDir config;
+    QFile screens(config.filePath(u"screens.json"_qs));
+    if (!screens.open(QIODevice::WriteOnly))
+        return 1;
+    screens.write(R"({"windowFrameMargins": true, "screens": [{"name": "office",
+        "x": 0, "y": 0, "width": 1920, "height": 1080, "logicalDpi": 96, "logicalBaseDpi": 96,
+        "dpr": 1}]})");
+    screens.close();
+    qputenv("QT_QPA_PLATFORM", "offscreen:configfile=" + screens.fileName().toLocal8Bit());
+    QApplication application(argc, argv);
+    SheetWindowTest test;
+    return QTest::qExec(&test, argc, argv);
+}
 #include "sheetwindowtest.moc"

@@ -105,8 +105,10 @@ MainWindow::MainWindow(Session &session, base::Messages &messages, QWidget *pare
     applyEditCommands(sheet::Page::Cover);
     for (QAction *action : m_sheetActions)
         action->setVisible(false);
-    if (const QScreen *screen = QGuiApplication::primaryScreen())
-        resize(screen->availableGeometry().size());
+    m_designFont = font();
+    // The window takes the screen's whole work area, its frame included; the fit on first show
+    // scales its contents to that area.
+    setWindowState(windowState() | Qt::WindowMaximized);
     applyStartSettings();
     applySheetFont();
     if (m_faceToFace)
@@ -701,25 +703,83 @@ void MainWindow::applyColumnView()
     m_viewButton->setEnabled(!m_faceToFace);
 }
 
+void MainWindow::showEvent(QShowEvent *event)
+{
+    QMainWindow::showEvent(event);
+    if (!m_fitted) {
+        m_fitted = true;
+        fitToScreen();
+    }
+}
+
+void MainWindow::fitToScreen()
+{
+    const QScreen *screen = this->screen();
+    if (!screen || m_zoomedByHand)
+        return;
+    // The layout was made for the cover page with half a text field of room to the right of
+    // its widest column; the sheets scroll within whatever width that gives them.
+    const QWidget *reference = m_cover->field(QStringLiteral("E_MEMO26"));
+    const QSize hint = sizeHint();
+    FirstShowGeometry geometry;
+    geometry.base = QSizeF(std::max(hint.width(), measureLayoutRight() + reference->width() / 2),
+                           hint.height());
+    geometry.workArea = screen->availableGeometry().size();
+    geometry.dotsPerInch = screen->logicalDotsPerInch();
+    const FirstShowFit fit = fitOnFirstShow(geometry);
+    if (fit.capped && m_fontFileWasMissing) {
+        m_sheetFontSize = cappedSheetFontSize;
+        applySheetFont();
+        try {
+            writeFontSize(m_session.settings().programFolder, m_sheetFontSize);
+        } catch (const ConfigError &) {
+            // a read-only program folder keeps the size for this run only
+        }
+    }
+    setScale(fit.scale);
+    // Margins and frames do not scale with the font: on a small screen a tenth more comes off
+    // until the cover's layout is on the screen, down to half size.
+    while (measureLayoutRight() > geometry.workArea.width() && m_scale * 0.9 >= 50)
+        setScale(m_scale * 0.9);
+    m_layoutRightAt100 = measureLayoutRight() * 100 / m_scale;
+}
+
+void MainWindow::setScale(double scale)
+{
+    m_scale = scale;
+    QFont f = m_designFont;
+    f.setPointSizeF(m_designFont.pointSizeF() * scale / 100);
+    setFont(f);
+    for (QWidget *child : findChildren<QWidget *>())
+        if (child->isWindow())
+            child->setFont(f);
+}
+
+int MainWindow::measureLayoutRight()
+{
+    // Fields resized by a new font ask for a new layout through posted events.
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+    const QScreen *screen = this->screen();
+    const int offset = screen ? geometry().x() - screen->availableGeometry().x() : 0;
+    return offset + m_pages->mapTo(this, QPoint()).x() + m_cover->sizeHint().width();
+}
+
 void MainWindow::zoom(bool in)
 {
-    const QScreen *screen = QGuiApplication::primaryScreen();
+    const QScreen *screen = this->screen();
     if (!screen)
         return;
-    // The summary grid's columns are the widest part of the layout.
-    const sheet::SheetView *grid = m_sheetPages[0]->view();
-    const WindowGeometry geometry{grid->horizontalHeader()->length() + grid->x(),
-                                  width(),
-                                  screen->availableGeometry().width()};
+    // The window keeps the work area; what grows and shrinks is the layout inside it, in
+    // proportion to the scale (the cover page may be hidden, and then it is not laid out).
+    const int right = int(m_layoutRightAt100 * m_scale / 100);
+    const WindowGeometry geometry{right, right, screen->availableGeometry().width()};
     const ZoomStep step = in ? zoomIn(geometry) : zoomOut(geometry);
     if (!step.message.isEmpty())
         m_messages.notice(step.message);
     if (!step.kept())
         return;
-    m_scale *= step.factor;
-    QFont f = QApplication::font();
-    f.setPointSizeF(f.pointSizeF() * step.factor);
-    QApplication::setFont(f);
+    m_zoomedByHand = true;
+    setScale(m_scale * step.factor);
     m_sheetFontSize = std::max(minSheetFontSize, int(m_sheetFontSize * step.factor + 0.5));
     applySheetFont();
     try {
@@ -755,6 +815,7 @@ void MainWindow::applyStartSettings()
     if (const auto size = readFontSize(folder)) {
         m_sheetFontSize = *size;
     } else {
+        m_fontFileWasMissing = true;
         m_sheetFontSize = font().pointSize();
         try {
             writeFontSize(folder, m_sheetFontSize);

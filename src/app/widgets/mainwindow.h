@@ -59,6 +59,8 @@ public:
     output::FileActions &fileActions() { return *m_files; }
 
     int sheetFontSize() const { return m_sheetFontSize; }
+    // The percentage this window and its dialogs are shown at; 100 = as designed.
+    double scale() const { return m_scale; }
     bool faceToFace() const { return m_faceToFace; }
     // Set by operations that end the program themselves (after a restore, when handing over to
     // another program); closing then asks nothing.
@@ -69,6 +71,7 @@ public slots:
 
 protected:
     void closeEvent(QCloseEvent *event) override;
+    void showEvent(QShowEvent *event) override;
 
 private:
     void applyStartSettings();
@@ -94,7 +97,16 @@ private:
     void focusCursor(sheet::Level level);
     void cycleColumnView();
     void applyColumnView();
+    // Scales the window to the screen's work area the first time it is shown, unless the user
+    // has zoomed by hand.
+    void fitToScreen();
     void zoom(bool in);
+    // Sets this window's scale and gives it and its dialogs the font of that scale; the other
+    // windows of the process keep theirs.
+    void setScale(double scale);
+    // The right edge of the cover page's layout on the screen, measured from the work area's
+    // left while the cover page is shown: what a zoom step must keep on the screen.
+    int measureLayoutRight();
     void stepFontSize(int steps);
     void applySheetFont();
 
@@ -125,6 +137,11 @@ private:
     MasterActions *m_masterActions = nullptr;
     int m_columnView = 2; // 0 estimate, 1 budget, 2 both
     double m_scale = 100;
+    QFont m_designFont; // the font the layout was made for, at scale 100
+    bool m_zoomedByHand = false;
+    double m_layoutRightAt100 = 0; // the cover layout's right edge at scale 100
+    bool m_fitted = false;
+    bool m_fontFileWasMissing = false;
     int m_sheetFontSize = 0;
     bool m_faceToFace = false;
     bool m_closingItself = false;

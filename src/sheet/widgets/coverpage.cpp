@@ -13,10 +13,12 @@
 
 #include "tools/dates.h"
 #include "tools/numberformat.h"
+#include "tools/widgets/fieldwidths.h"
 #include "tools/widgets/rowstrip.h"
 
 #include <QComboBox>
 #include <QEvent>
+#include <QFontMetrics>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -58,7 +60,15 @@ CoverPage::CoverPage(WorkingSheets &sheets, QWidget *parent)
     columns->setSpacing(16);
 
     // Texts of up to 80 characters take this width; the 1920-pixel screen holds three columns.
-    const int textWidth = fontMetrics().horizontalAdvance(QString(38, QChar(0x3042)));
+    const auto textWidth = [](const QFontMetrics &m) {
+        return m.horizontalAdvance(QString(38, QChar(0x3042)));
+    };
+    const auto codeWidth = [](const QFontMetrics &m) {
+        return tools::fieldWidth(m, QStringLiteral("999999"));
+    };
+    const auto halfText = [textWidth](const QFontMetrics &m) {
+        return textWidth(m) / 2;
+    };
     const auto caption = [this](const QString &text) {
         auto *label = new QLabel(text, this);
         label->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
@@ -79,7 +89,9 @@ CoverPage::CoverPage(WorkingSheets &sheets, QWidget *parent)
     QLineEdit *number = addLine(QStringLiteral("E_MITU_NO"), 10);
     number->setReadOnly(true);
     number->setFocusPolicy(Qt::NoFocus);
-    number->setFixedWidth(fontMetrics().horizontalAdvance(QStringLiteral("99999999")) + 16);
+    m_widths.fix(number, [](const QFontMetrics &m) {
+        return tools::fieldWidth(m, QStringLiteral("99999999"));
+    });
     connect(number, &QLineEdit::textChanged, this, [this](const QString &text) {
         bool ok = false;
         const qint64 n = text.toLongLong(&ok);
@@ -91,7 +103,9 @@ CoverPage::CoverPage(WorkingSheets &sheets, QWidget *parent)
         }
     });
     QLineEdit *job = addLine(QStringLiteral("E_JU_BAN"), 20);
-    job->setFixedWidth(fontMetrics().horizontalAdvance(QString(20, u'W')) / 2 + 16);
+    m_widths.fix(job, [](const QFontMetrics &m) {
+        return m.horizontalAdvance(QString(20, u'W')) / 2 + 16;
+    });
     infoRow(QStringLiteral("見積番号"), strip({number, caption(QStringLiteral("工事番号")), job}));
     for (int which = 1; which <= 2; ++which) {
         const QString n = twoDigits(which);
@@ -99,9 +113,9 @@ CoverPage::CoverPage(WorkingSheets &sheets, QWidget *parent)
         QLineEdit *m = addLine(QStringLiteral("E_TUKI") + n, 2);
         QLineEdit *d = addLine(QStringLiteral("E_HI") + n, 2);
         for (QLineEdit *f : {y, m, d}) {
-            f->setFixedWidth(
-                    fontMetrics().horizontalAdvance(QStringLiteral("9999").left(f->maxLength()))
-                    + 16);
+            m_widths.fix(f, [digits = f->maxLength()](const QFontMetrics &metrics) {
+                return tools::fieldWidth(metrics, QStringLiteral("9999").left(digits));
+            });
             f->setAlignment(Qt::AlignRight);
             f->setToolTip(QStringLiteral("ダブルクリックでカレンダーから選択します。"));
             m_dateFields.insert(f, which);
@@ -116,13 +130,13 @@ CoverPage::CoverPage(WorkingSheets &sheets, QWidget *parent)
     }
     QLineEdit *customer = addLine(QStringLiteral("E_NAME01"), 80);
     QLineEdit *customerCode = addLine(QStringLiteral("E_T_CD"), 9);
-    customerCode->setFixedWidth(fontMetrics().horizontalAdvance(QStringLiteral("999999")) + 16);
+    m_widths.fix(customerCode, codeWidth);
     customerCode->setAlignment(Qt::AlignRight);
-    customer->setFixedWidth(textWidth - customerCode->width() - 8);
+    m_widths.fix(customer, [=](const QFontMetrics &m) { return textWidth(m) - codeWidth(m) - 8; });
     infoRow(QStringLiteral("得意先名"), strip({customer, customerCode}));
     const auto textRow = [&](const QString &text, const QString &name, int group) {
         QLineEdit *f = addLine(name, 80);
-        f->setFixedWidth(textWidth);
+        m_widths.fix(f, textWidth);
         if (group > 0)
             m_memoGroups.insert(f, group);
         infoRow(text, f);
@@ -140,17 +154,17 @@ CoverPage::CoverPage(WorkingSheets &sheets, QWidget *parent)
     for (int i = 0; i < 3; ++i) {
         QLineEdit *name = addLine(QStringLiteral("E_NAME") + twoDigits(7 + i), 80);
         QLineEdit *code = addLine(QStringLiteral("E_TANTOU_CD%1").arg(i + 1), 4);
-        code->setFixedWidth(customerCode->width());
+        m_widths.fix(code, codeWidth);
         code->setAlignment(Qt::AlignRight);
-        name->setFixedWidth(textWidth / 2);
+        m_widths.fix(name, halfText);
         infoRow(staffCaptions[i], strip({name, code}));
     }
     QLineEdit *branch = addLine(QStringLiteral("E_CD_SITEN"), 4);
-    branch->setFixedWidth(customerCode->width());
+    m_widths.fix(branch, codeWidth);
     branch->setAlignment(Qt::AlignRight);
     m_branchName = new QLabel(this);
     m_branchName->setObjectName(QStringLiteral("L_SITEN_NAME"));
-    m_branchName->setMinimumWidth(textWidth / 2);
+    m_widths.atLeast(m_branchName, halfText);
     infoRow(QStringLiteral("支店ＣＤ"), strip({branch, m_branchName}));
     // A double-click on the caption opens the branch registration.
     m_branchCaption = info->itemAtPosition(row - 1, 0)->widget();
@@ -173,7 +187,7 @@ CoverPage::CoverPage(WorkingSheets &sheets, QWidget *parent)
         grid->setVerticalSpacing(3);
         for (int i = 0; i < memos.size(); ++i) {
             QLineEdit *f = addLine(QStringLiteral("E_MEMO") + twoDigits(memos[i]), 80);
-            f->setFixedWidth(textWidth);
+            m_widths.fix(f, textWidth);
             m_memoGroups.insert(f, group);
             grid->addWidget(new QLabel(QString::number(i + 1), box), i, 0, Qt::AlignRight);
             grid->addWidget(f, i, 1);
@@ -308,7 +322,9 @@ QLineEdit *CoverPage::addAmount(const QString &objectName, bool editable)
 {
     QLineEdit *f = addLine(objectName, 18);
     f->setAlignment(Qt::AlignRight);
-    f->setFixedWidth(fontMetrics().horizontalAdvance(QStringLiteral("999,999,999,999")) + 16);
+    m_widths.fix(f, [](const QFontMetrics &m) {
+        return tools::fieldWidth(m, QStringLiteral("999,999,999,999"));
+    });
     if (!editable) {
         f->setReadOnly(true);
         f->setFocusPolicy(Qt::NoFocus);
@@ -634,6 +650,13 @@ bool CoverPage::openPicker(QLineEdit *f)
     else
         return false;
     return true;
+}
+
+void CoverPage::changeEvent(QEvent *event)
+{
+    if (event->type() == QEvent::FontChange)
+        m_widths.apply();
+    QWidget::changeEvent(event);
 }
 
 bool CoverPage::eventFilter(QObject *watched, QEvent *event)

@@ -4,6 +4,7 @@
 
 #include "sheet/cover.h"
 #include "sheet/coverbook.h"
+#include "tools/widgets/fieldwidths.h"
 
 #include <QHash>
 #include <QWidget>
@@ -77,6 +78,7 @@ signals:
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
+    void changeEvent(QEvent *event) override;
 
 private:
     QLineEdit *addLine(const QString &objectName, int maxLength);
@@ -105,6 +107,7 @@ private:
     // The amount a money field held when it took the focus.
     qint64 m_amountOnEntry = 0;
     QHash<QString, QLineEdit *> m_fields;
+    tools::FieldWidths m_widths;
     QHash<QLineEdit *, int> m_memoGroups;
     QHash<QLineEdit *, int> m_dateFields; // 1 estimate date, 2 issue date
     QComboBox *m_status = nullptr;

@@ -6,8 +6,10 @@
 #include "sheet/lineediting.h"
 
 #include "tools/numberformat.h"
+#include "tools/widgets/fieldwidths.h"
 
 #include <QEvent>
+#include <QFontMetrics>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -93,13 +95,18 @@ SheetPage::SheetPage(WorkingSheets &sheets,
         m_down->setToolTip(QStringLiteral("選択行の下の表へ移ります。（Ctrl+↓）"));
     }
     QPushButton *all = button(QStringLiteral("SB_ALL%1").arg(int(level)), QStringLiteral("全選択"));
-    m_parentAmounts = new QLabel(strip);
-    m_parentAmounts->setObjectName(QStringLiteral("L_PARENT%1").arg(int(level)));
-    stripLayout->addWidget(m_parentAmounts);
+    // The two amount lines give way when the strip is short of room: the page never grows
+    // wider than the window for them, and their tool tips keep the whole text.
+    const auto amountLine = [&](const QString &name) {
+        auto *label = new QLabel(strip);
+        label->setObjectName(name);
+        label->setMinimumWidth(1);
+        stripLayout->addWidget(label);
+        return label;
+    };
+    m_parentAmounts = amountLine(QStringLiteral("L_PARENT%1").arg(int(level)));
     stripLayout->addStretch();
-    m_totals = new QLabel(strip);
-    m_totals->setObjectName(QStringLiteral("L_TOTAL%1").arg(int(level)));
-    stripLayout->addWidget(m_totals);
+    m_totals = amountLine(QStringLiteral("L_TOTAL%1").arg(int(level)));
     const auto amount = [&](const QString &name, const QString &caption) {
         auto *label = new QLabel(caption, strip);
         m_costWidgets.push_back(label);
@@ -109,8 +116,9 @@ SheetPage::SheetPage(WorkingSheets &sheets,
         field->setReadOnly(true);
         field->setFocusPolicy(Qt::NoFocus);
         field->setAlignment(Qt::AlignRight);
-        field->setFixedWidth(field->fontMetrics().horizontalAdvance(QStringLiteral("9,999,999,999"))
-                             + 12);
+        m_widths.fix(field, [](const QFontMetrics &m) {
+            return tools::fieldWidth(m, QStringLiteral("9,999,999,999"));
+        });
         stripLayout->addWidget(field);
         m_costWidgets.push_back(field);
         return field;
@@ -153,11 +161,20 @@ QLineEdit *SheetPage::addField(const QString &objectName, const QString &caption
     auto *field = new QLineEdit(strip);
     field->setObjectName(objectName);
     field->setReadOnly(true);
-    field->setMinimumWidth(220);
+    m_widths.atLeast(field, [](const QFontMetrics &m) {
+        return m.horizontalAdvance(QString(18, QChar(0x3042)));
+    });
     field->setToolTip(QStringLiteral("ダブルクリックで一覧から選択して移動します。"));
     field->installEventFilter(this);
     strip->layout()->addWidget(field);
     return field;
+}
+
+void SheetPage::changeEvent(QEvent *event)
+{
+    if (event->type() == QEvent::FontChange)
+        m_widths.apply();
+    QWidget::changeEvent(event);
 }
 
 bool SheetPage::eventFilter(QObject *watched, QEvent *event)
@@ -195,6 +212,7 @@ void SheetPage::showTotals()
 {
     const Totals &totals = m_sheets.sheet(m_level).totals;
     m_totals->setText(totalsText(totals.estimate, totals.budget, m_costsShown));
+    m_totals->setToolTip(m_totals->text());
     if (m_workType)
         m_workType->setText(m_sheets.workTypeCaption());
     if (m_breakdown)
@@ -206,6 +224,7 @@ void SheetPage::showTotals()
                 totalsText(parent->kin04.value_or(0), parent->kin03.value_or(0), m_costsShown));
     else
         m_parentAmounts->clear();
+    m_parentAmounts->setToolTip(m_parentAmounts->text());
 }
 
 void SheetPage::setCostsShown(bool shown)

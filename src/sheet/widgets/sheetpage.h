@@ -2,6 +2,8 @@
 
 #include "sheetview.h"
 
+#include "tools/widgets/fieldwidths.h"
+
 #include <QKeySequence>
 #include <QWidget>
 
@@ -43,6 +45,7 @@ public:
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
+    void changeEvent(QEvent *event) override;
 
 private:
     QLineEdit *addField(const QString &objectName, const QString &caption, QWidget *strip);
@@ -57,6 +60,7 @@ private:
     QLineEdit *m_breakdown = nullptr;
     QLabel *m_parentAmounts = nullptr;
     QLabel *m_totals = nullptr;
+    tools::FieldWidths m_widths;
     // The budget, profit and rate of the strip, hidden in the face-to-face view.
     std::vector<QWidget *> m_costWidgets;
     bool m_costsShown = true;
