@@ -1,5 +1,9 @@
 #include "tablelayouts.h"
 
+#include <QRegularExpression>
+
+#include <map>
+
 namespace vela::schema {
 
 namespace {
@@ -125,6 +129,21 @@ QStringList headerColumnNames()
     for (const ColumnDef &c : headerColumns())
         names.append(c.name.toUpper());
     return names;
+}
+
+int headerTextLength(const QString &column)
+{
+    static const std::map<QString, int> lengths = [] {
+        std::map<QString, int> m;
+        static const QRegularExpression varchar(QStringLiteral(R"(^VARCHAR\((\d+)\)$)"),
+                                                QRegularExpression::CaseInsensitiveOption);
+        for (const ColumnDef &c : headerColumns())
+            if (const auto match = varchar.match(c.type); match.hasMatch())
+                m[c.name.toUpper()] = match.captured(1).toInt();
+        return m;
+    }();
+    const auto found = lengths.find(column.toUpper());
+    return found == lengths.end() ? 0 : found->second;
 }
 
 QStringList lineColumnNames()

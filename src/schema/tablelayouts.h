@@ -35,6 +35,9 @@ QString headerTableDdl(const QString &table, const std::vector<ColumnDef> &extra
 
 // The header columns in layout order, upper case (for statements that list them).
 QStringList headerColumnNames();
+// The characters a text column of the header tables holds (VARCHAR(n) gives n); 0 for a
+// column that is not text or not there.
+int headerTextLength(const QString &column);
 QStringList lineColumnNames();
 
 // "INSERT INTO table (A,B) VALUES (:A,:B)": a prepared insert naming its columns, each bound by

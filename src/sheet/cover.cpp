@@ -1,6 +1,7 @@
 #include "cover.h"
 
 #include "masters/taxrates.h"
+#include "schema/tablelayouts.h"
 #include "tools/numberformat.h"
 
 #include <cmath>
@@ -39,6 +40,44 @@ const QString insertHeaderSql = QStringLiteral(
 db::Value textOrNull(const QString &text)
 {
     return text.isEmpty() ? db::Value() : db::Value(text);
+}
+
+// The longest beginning of text with at most `characters` characters, a character outside the
+// basic plane counted once and never split.
+QString firstCharacters(const QString &text, int characters)
+{
+    qsizetype units = 0;
+    for (int n = 0; n < characters && units < text.size(); ++n)
+        units += text[units].isHighSurrogate() && units + 1 < text.size()
+                                 && text[units + 1].isLowSurrogate()
+                         ? 2
+                         : 1;
+    return text.left(units);
+}
+
+// A text longer than its column (from a file or a template; the page's fields stop at the
+// column's length) is kept as far as it fits rather than failing the whole header.
+void fitText(QString &text, const QString &column)
+{
+    if (const int length = schema::headerTextLength(column); length > 0)
+        text = firstCharacters(text, length);
+}
+
+QString numbered(const char *prefix, int n)
+{
+    return QLatin1String(prefix) + QStringLiteral("%1").arg(n, 2, 10, QLatin1Char('0'));
+}
+
+void fitTextsToColumns(CoverHeader &h)
+{
+    for (int i = 0; i < int(h.names.size()); ++i)
+        fitText(h.names[size_t(i)], numbered("NAME", i + 1));
+    // 備考 is kept twice: as NAME05/NAME06 and as MEMO01/MEMO02.
+    fitText(h.names[4], numbered("MEMO", 1));
+    fitText(h.names[5], numbered("MEMO", 2));
+    for (int n = 3; n <= 26; ++n)
+        fitText(h.memo(n), numbered("MEMO", n));
+    fitText(h.jobNumber, QStringLiteral("JU_BAN"));
 }
 
 qint64 intOf(const db::Row &row, const QString &column)
@@ -148,6 +187,7 @@ qint64 nonTaxableAmount(db::Transaction &tx)
 CoverHeader confirmCover(db::Transaction &tx, const CoverHeader &header)
 {
     CoverHeader h = header;
+    fitTextsToColumns(h);
     const SummaryTotals totals = summaryTotals(tx);
     CoverInputs inputs;
     inputs.estimate = totals.estimate;

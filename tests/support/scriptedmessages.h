@@ -47,6 +47,9 @@ public:
         shown.clear();
     }
 
+    // A step that may be refused before its questions drops the answers it did not need.
+    void dropLeftovers() { m_answers.clear(); }
+
     QStringList shown;
 
 private:
