@@ -80,17 +80,21 @@ searchPostalCodes(db::Transaction &tx, const PostalSearch &search, int limit, in
     db::Params params;
     const QString zip = tools::toHalfWidth(search.zip.trimmed()).remove(u'-');
     if (!zip.isEmpty()) {
-        sql += QStringLiteral("and (ZIP_CD LIKE :ZIP %1 or TI_MEI LIKE :ZIP_IN_ADDRESS %1) ")
-                       .arg(db::likeEscape);
+        sql += QStringLiteral("and (ZIP_CD LIKE %1%3 or TI_MEI LIKE %2%3) ")
+                       .arg(db::likeParameter(QStringLiteral("ZIP")),
+                            db::likeParameter(QStringLiteral("ZIP_IN_ADDRESS")),
+                            db::likeEscape);
         params.emplace_back(QStringLiteral("ZIP"), db::likeStartsWith(zip));
         params.emplace_back(QStringLiteral("ZIP_IN_ADDRESS"),
                             db::likeContains(search.zip.trimmed()));
     }
     const QString address = search.address.trimmed();
     if (!address.isEmpty()) {
-        sql += QStringLiteral("and (TI_MEI LIKE :ADDRESS %1 or YOMI like :READING %1 "
-                              "or TIKU_NAME1 like :ADDRESS %1) ")
-                       .arg(db::likeEscape);
+        sql += QStringLiteral("and (TI_MEI LIKE %1%3 or YOMI like %2%3 "
+                              "or TIKU_NAME1 like %1%3) ")
+                       .arg(db::likeParameter(QStringLiteral("ADDRESS")),
+                            db::likeParameter(QStringLiteral("READING")),
+                            db::likeEscape);
         params.emplace_back(QStringLiteral("ADDRESS"), db::likeContains(address));
         params.emplace_back(QStringLiteral("READING"),
                             db::likeContains(tools::toHalfWidth(tools::toKatakana(address))));

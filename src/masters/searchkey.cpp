@@ -29,9 +29,13 @@ QString readingCondition(const SearchKey &key, bool prefix, db::Params &params, 
     params.emplace_back(QStringLiteral("KEY_READING"), reading);
     params.emplace_back(QStringLiteral("KEY_TYPED"), typed);
     params.emplace_back(QStringLiteral("KEY_NAME"), db::likeContains(key.text));
-    return QStringLiteral("and %1T_CD>0 and (%1T_KEY LIKE :KEY_READING %2 "
-                          "or %1T_KEY LIKE :KEY_TYPED %2 or %1T_NAME01 LIKE :KEY_NAME %2) ")
-            .arg(p, db::likeEscape);
+    return QStringLiteral("and %1T_CD>0 and (%1T_KEY LIKE %2%5 "
+                          "or %1T_KEY LIKE %3%5 or %1T_NAME01 LIKE %4%5) ")
+            .arg(p,
+                 db::likeParameter(QStringLiteral("KEY_READING")),
+                 db::likeParameter(QStringLiteral("KEY_TYPED")),
+                 db::likeParameter(QStringLiteral("KEY_NAME")),
+                 db::likeEscape);
 }
 
 QString numberCondition(const SearchKey &key, db::Params &params, const QString &p)

@@ -18,10 +18,12 @@ std::vector<StaffEntry> searchStaff(db::Transaction &tx, const QString &typed, S
         params.emplace_back(QStringLiteral("CD_KEY"), pattern);
         // A key that is no number cannot name a code.
         if (key.number) {
-            sql += QStringLiteral("and (CD_KEY LIKE :CD_KEY %1 or CD=:CD) ").arg(db::likeEscape);
+            sql += QStringLiteral("and (CD_KEY LIKE %1%2 or CD=:CD) ")
+                           .arg(db::likeParameter(QStringLiteral("CD_KEY")), db::likeEscape);
             params.emplace_back(QStringLiteral("CD"), key.code);
         } else {
-            sql += QStringLiteral("and CD_KEY LIKE :CD_KEY %1 ").arg(db::likeEscape);
+            sql += QStringLiteral("and CD_KEY LIKE %1%2 ")
+                           .arg(db::likeParameter(QStringLiteral("CD_KEY")), db::likeEscape);
         }
     }
     sql += QStringLiteral(" order by CD_SORT,CD");

@@ -72,7 +72,8 @@ searchSuppliers(db::Transaction &tx, const SupplierSearch &search, int limit, in
                               "DAT_JIKKOU b where b.T_CD_2=a.T_CD and b.KOUSYU=:KOUSYU "
                               "and b.E_DATE04 is null)) ");
     } else if (key.text.contains(u'-')) {
-        sql += QStringLiteral("and a.T_CD>0 and a.T_TEL LIKE :KEY_TEL %1 ").arg(db::likeEscape);
+        sql += QStringLiteral("and a.T_CD>0 and a.T_TEL LIKE %1%2 ")
+                       .arg(db::likeParameter(QStringLiteral("KEY_TEL")), db::likeEscape);
         params.emplace_back(QStringLiteral("KEY_TEL"),
                             QStringLiteral("%") + db::escapeLike(tools::toHalfWidth(key.text)));
     } else if (key.number) {

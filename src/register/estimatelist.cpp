@@ -1,7 +1,6 @@
 #include "estimatelist.h"
 
 #include "db/likepattern.h"
-#include "schema/tablelayouts.h"
 
 #include "sheet/cover.h"
 
@@ -63,21 +62,13 @@ SearchStatement searchStatement(const EstimateSearch &search, const std::optiona
         add(QStringLiteral("and E_DATE03>=:DATE_FROM"), QStringLiteral("DATE_FROM"), *from);
     if (const auto to = dateOf(search.toYear, search.toMonth, search.toDay))
         add(QStringLiteral("and E_DATE03<=:DATE_TO"), QStringLiteral("DATE_TO"), *to);
-    // Typed texts are found anywhere in their column, a typed % or _ as itself. The pattern's
-    // parameter is declared wide enough for the key with its wildcards and escapes; a key
-    // longer than its column is in no row of it.
+    // Typed texts are found anywhere in their column, a typed % or _ as itself.
     const auto like = [&](const QString &column, const QString &text) {
-        if (text.isEmpty())
-            return;
-        const int length = schema::headerTextLength(column);
-        if (text.toUcs4().size() > length) {
-            s.sql += QStringLiteral(" and 1=0");
-            return;
-        }
-        add(QStringLiteral("and %1 LIKE CAST(:%1 AS VARCHAR(%2)) ").arg(column).arg(2 * length + 2)
-                    + db::likeEscape,
-            column,
-            db::likeContains(text));
+        if (!text.isEmpty())
+            add(QStringLiteral("and %1 LIKE ").arg(column) + db::likeParameter(column)
+                        + db::likeEscape,
+                column,
+                db::likeContains(text));
     };
     like(QStringLiteral("NAME02"), search.jobName);
     like(QStringLiteral("NAME01"), search.customer);

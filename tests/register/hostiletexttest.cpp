@@ -1,3 +1,6 @@
+#include "masters/postalcodes.h"
+#include "masters/staff.h"
+#include "masters/suppliers.h"
 #include "register/estimatelist.h"
 #include "register/loading.h"
 #include "register/registration.h"
@@ -89,6 +92,7 @@ private slots:
     void initTestCase();
     void eachTextSurvivesTheSheetsRegisteringTheListAndLoading_data();
     void eachTextSurvivesTheSheetsRegisteringTheListAndLoading();
+    void eachTextIsASearchKeyOfThePickersThatFindsOnlyItself();
 
 private:
     std::unique_ptr<test::SharedDatabase> m_shared;
@@ -194,6 +198,49 @@ void HostileTextTest::eachTextSurvivesTheSheetsRegisteringTheListAndLoading()
     QVERIFY(loaded);
     QCOMPARE(loaded->names[1], confirmed->names[1]);
     QCOMPARE(storedText(ws.work(), QStringLiteral("select NAME01 T from M_2W")), name);
+}
+
+void HostileTextTest::eachTextIsASearchKeyOfThePickersThatFindsOnlyItself()
+{
+    // A supplier, a staff member and a postal code whose texts hold every special character.
+    const QString special = QStringLiteral("O'Brien_50%\\工務店");
+    db::Transaction fill(m_shared->connection());
+    fill.exec(QStringLiteral("insert into MAS_SIIRE (T_CD, T_NAME01, T_KEY, T_TEL) "
+                             "values (1, :N, :N, '03-1234-5678')"),
+              {{QStringLiteral("N"), special}});
+    fill.exec(QStringLiteral("insert into MAS_SYAIN (CD, NAME, CD_KEY) values (3, :N, :N)"),
+              {{QStringLiteral("N"), special}});
+    fill.exec(QStringLiteral("insert into LOOK_ZIP (ZIP_CD, TI_MEI) values ('1000001', :N)"),
+              {{QStringLiteral("N"), special}});
+    fill.commit();
+
+    for (const QString &key : hostileTexts()) {
+        db::Transaction tx(m_shared->connection());
+        masters::SupplierSearch suppliers;
+        suppliers.key = key;
+        const auto supplierRows = masters::searchSuppliers(tx, suppliers).rows;
+        const auto staffRows = masters::searchStaff(tx, key, masters::StaffKeyMatch::Anywhere);
+        const auto zipRows = masters::searchPostalCodes(tx, {QString(), key}).rows;
+        tx.commit();
+        // Only a key that is part of the special texts, or no key at all, finds them.
+        const QString trimmed = key.trimmed();
+        const bool part = special.contains(trimmed);
+        const auto expect = [&](size_t found, const char *picker) {
+            QVERIFY2(found == (part ? 1u : 0u) || (trimmed.isEmpty() && found >= 1),
+                     qPrintable(QStringLiteral("%1 found %2 for %3")
+                                        .arg(QLatin1String(picker))
+                                        .arg(found)
+                                        .arg(printable(key))));
+        };
+        expect(supplierRows.size(), "the supplier picker");
+        expect(zipRows.size(), "the postal code search");
+        if (key.trimmed().isEmpty() || part)
+            QVERIFY(std::any_of(
+                    staffRows.begin(), staffRows.end(), [](const auto &s) { return s.code == 3; }));
+        else
+            QVERIFY(std::none_of(
+                    staffRows.begin(), staffRows.end(), [](const auto &s) { return s.code == 3; }));
+    }
 }
 
 QTEST_GUILESS_MAIN(HostileTextTest)
