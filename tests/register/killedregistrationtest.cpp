@@ -1,7 +1,9 @@
+#include "register/loading.h"
 #include "register/registration.h"
 
 #include "db/transaction.h"
 #include "registertestsupport.h"
+#include "sheet/cover.h"
 #include "workingset.h"
 
 #include <QElapsedTimer>
@@ -58,6 +60,39 @@ int registerAsChild(const QStringList &args)
     return reg::registerEstimate(context, header).succeeded ? 0 : 1;
 }
 
+// The workstation of the child process: loads the registered estimate into the work database.
+int loadAsChild(const QStringList &args)
+{
+    db::Connection shared(test::testServerParams(args.value(0)));
+    db::Connection work(test::testServerParams(args.value(1)));
+    shared.connect();
+    work.connect();
+    test::FixedClock clock(QDateTime(QDate(2026, 12, 1), QTime(9, 30)));
+    reg::LoadRequest request{.work = work,
+                             .estimate = shared,
+                             .number = args.value(2).toLongLong(),
+                             .mode = reg::LoadMode::Normal,
+                             .workstation = QStringLiteral("PC-KILLED"),
+                             .current = {},
+                             .clock = clock};
+    std::cout << "ready" << std::endl;
+    return reg::loadEstimate(request) ? 0 : 1;
+}
+
+// The working set a loading workstation holds before it loads: three lines under its own
+// job name.
+void writeSmallWorkingSet(db::Connection &work)
+{
+    db::Transaction tx(work);
+    tx.exec(QStringLiteral("delete from M_2W"));
+    sheet::insertLines(tx,
+                       {test::pricedLine({1, 0, 0, 1}, QStringLiteral("仮設工事"), u"1"_qs, 100),
+                        test::pricedLine({1, 1, 0, 1}, QStringLiteral("足場"), u"1"_qs, 100),
+                        test::pricedLine({1, 1, 1, 1}, QStringLiteral("単管"), u"1"_qs, 100)});
+    sheet::storeCover(tx, test::coverWith(QStringLiteral("before the load"), QDate(2026, 12, 1)));
+    tx.commit();
+}
+
 } // namespace
 
 // A workstation killed at any moment of registering leaves the shared database as consistent
@@ -71,11 +106,14 @@ private slots:
     void aKilledNewRegistrationLeavesEachEstimateWholeOrAbsent();
     void aKilledOverwriteLeavesTheOldOrTheNewEstimateWhole();
     void theNextRegistrationAfterTheKillsSucceeds();
+    void aKilledLoadLeavesTheOldOrTheLoadedWorkingSetWhole();
 
 private:
     // Starts the child on the job name; kills it after `delayMs` from its "ready" unless it
     // ended by then. Returns whether it ran to its end.
     bool runChild(qint64 number, const QString &job, std::optional<int> delayMs);
+    // The same for a child with other arguments; measures the run into `measured` when given.
+    bool runChild(const QStringList &args, std::optional<int> delayMs, qint64 *measured);
     // A commit the child sent just before it died may still be finishing on the server: the
     // checks wait until the server has let go of the dead workstation's attachment.
     void waitUntilTheServerDropped(qint64 pid);
@@ -89,6 +127,7 @@ private:
     qint64 m_firstNumber = 0;   // the estimate the overwrite runs replace
     qint64 m_registeringMs = 0; // one registering in the child, from "ready" to its end
     QRandomGenerator m_dice;
+    db::Connection *m_childWork = nullptr; // the work database of the child being run
 };
 
 void KilledRegistrationTest::initTestCase()
@@ -100,6 +139,7 @@ void KilledRegistrationTest::initTestCase()
     m_dice.seed(seed);
     m_shared = std::make_unique<test::SharedDatabase>();
     m_work = std::make_unique<test::WorkDatabase>(QStringLiteral("killed"));
+    m_childWork = &m_work->connection();
     db::Transaction tx(m_work->connection());
     bench::generateWorkingSet(tx, workingLines, 7);
     tx.commit();
@@ -117,16 +157,24 @@ void KilledRegistrationTest::initTestCase()
 
 bool KilledRegistrationTest::runChild(qint64 number, const QString &job, std::optional<int> delayMs)
 {
+    return runChild({QStringLiteral("--register-as-child"),
+                     m_shared->params().database,
+                     m_work->connection().params().database,
+                     QString::number(number),
+                     job},
+                    delayMs,
+                    delayMs ? nullptr : &m_registeringMs);
+}
+
+bool KilledRegistrationTest::runChild(const QStringList &args,
+                                      std::optional<int> delayMs,
+                                      qint64 *measured)
+{
     QProcess child;
     child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    child.start(QCoreApplication::applicationFilePath(),
-                {QStringLiteral("--register-as-child"),
-                 m_shared->params().database,
-                 m_work->connection().params().database,
-                 QString::number(number),
-                 job});
+    child.start(QCoreApplication::applicationFilePath(), args);
     if (!child.waitForStarted() || !child.waitForReadyRead(30000))
-        qFatal("the registering child did not start");
+        qFatal("the child workstation did not start");
     QElapsedTimer timer;
     timer.start();
     if (delayMs && !child.waitForFinished(*delayMs)) {
@@ -137,28 +185,32 @@ bool KilledRegistrationTest::runChild(qint64 number, const QString &job, std::op
         return false;
     }
     child.waitForFinished(120000);
-    if (!delayMs)
-        m_registeringMs = timer.elapsed();
+    if (measured)
+        *measured = timer.elapsed();
     return child.exitStatus() == QProcess::NormalExit && child.exitCode() == 0;
 }
 
 void KilledRegistrationTest::waitUntilTheServerDropped(qint64 pid)
 {
-    QElapsedTimer waited;
-    waited.start();
-    while (waited.elapsed() < 60000) {
-        db::Transaction tx(m_shared->connection());
-        const qint64 attached = *tx.queryOne(QStringLiteral("select count(*) N from "
-                                                            "MON$ATTACHMENTS where "
-                                                            "MON$REMOTE_PID=:PID"),
-                                             {{QStringLiteral("PID"), pid}})
-                                         .int64(QStringLiteral("N"));
-        tx.commit();
-        if (attached == 0)
-            return;
-        QThread::msleep(50);
+    // Attachments are seen per database: the shared one and the child's work database.
+    for (db::Connection *database : {&m_shared->connection(), m_childWork}) {
+        QElapsedTimer waited;
+        waited.start();
+        for (;;) {
+            db::Transaction tx(*database);
+            const qint64 attached = *tx.queryOne(QStringLiteral("select count(*) N from "
+                                                                "MON$ATTACHMENTS where "
+                                                                "MON$REMOTE_PID=:PID"),
+                                                 {{QStringLiteral("PID"), pid}})
+                                             .int64(QStringLiteral("N"));
+            tx.commit();
+            if (attached == 0)
+                break;
+            if (waited.elapsed() > 60000)
+                qFatal("the server kept the killed workstation's attachment for a minute");
+            QThread::msleep(50);
+        }
     }
-    qFatal("the server kept the killed workstation's attachment for a minute");
 }
 
 int KilledRegistrationTest::killDelay(int point)
@@ -255,12 +307,55 @@ void KilledRegistrationTest::theNextRegistrationAfterTheKillsSucceeds()
     verifyConsistent();
 }
 
+void KilledRegistrationTest::aKilledLoadLeavesTheOldOrTheLoadedWorkingSetWhole()
+{
+    test::WorkDatabase loading(QStringLiteral("loading"));
+    const QStringList args{QStringLiteral("--load-as-child"),
+                           m_shared->params().database,
+                           loading.connection().params().database,
+                           QString::number(m_firstNumber)};
+    const auto workingSet = [&] {
+        db::Transaction tx(loading.connection());
+        const QString job = tx.queryOne(QStringLiteral("select NAME02 from M_1"))
+                                    .textOrEmpty(QStringLiteral("NAME02"));
+        const qint64 lines = *tx.queryOne(QStringLiteral("select count(*) N from M_2W"))
+                                      .int64(QStringLiteral("N"));
+        tx.commit();
+        return std::make_pair(job, lines);
+    };
+    m_childWork = &loading.connection();
+    qint64 loadingMs = 0;
+    writeSmallWorkingSet(loading.connection());
+    QVERIFY(runChild(args, std::nullopt, &loadingMs));
+    const auto loaded = workingSet();
+    QVERIFY(loaded.second > workingLines / 2);
+    qInfo("one load of %lld lines takes %lld ms in the child", loaded.second, loadingMs);
+
+    for (int point = 0; point < killPoints; ++point) {
+        writeSmallWorkingSet(loading.connection());
+        const int delay = int(double(loadingMs) * (point + m_dice.generateDouble()) / killPoints);
+        const bool finished = runChild(args, delay, nullptr);
+        const auto now = workingSet();
+        const bool before = now == std::make_pair(QStringLiteral("before the load"), qint64(3));
+        QVERIFY2(before || now == loaded,
+                 qPrintable(QStringLiteral("after a kill at %1 ms: %2 with %3 lines")
+                                    .arg(delay)
+                                    .arg(now.first)
+                                    .arg(now.second)));
+        if (finished)
+            QCOMPARE(now, loaded);
+        qInfo("kill at %5d ms: %s", delay, before ? "working set as before" : "loaded whole");
+    }
+}
+
 int main(int argc, char **argv)
 {
     QCoreApplication application(argc, argv);
     QStringList args = application.arguments();
     if (args.value(1) == QStringLiteral("--register-as-child"))
         return registerAsChild(args.mid(2));
+    if (args.value(1) == QStringLiteral("--load-as-child"))
+        return loadAsChild(args.mid(2));
     KilledRegistrationTest test;
     return QTest::qExec(&test, argc, argv);
 }
