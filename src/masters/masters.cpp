@@ -147,4 +147,64 @@ bool Masters::importPostalCodes(const std::vector<PostalCode> &codes,
     });
 }
 
+std::optional<std::vector<Part>> Masters::parts()
+{
+    return read<std::vector<Part>>([](db::Transaction &tx) { return selectParts(tx); });
+}
+
+QString Masters::partName(qint64 bui)
+{
+    return read<QString>([bui](db::Transaction &tx) {
+               return masters::partName(tx, bui).value_or(QString());
+           })
+            .value_or(QString());
+}
+
+std::optional<std::vector<CompositeHead>> Masters::composites(const CompositeSearch &search)
+{
+    return read<std::vector<CompositeHead>>(
+            [&search](db::Transaction &tx) { return searchComposites(tx, search); });
+}
+
+std::optional<std::vector<CompositeComponent>> Masters::components(qint64 bui, qint64 bangou)
+{
+    return read<std::vector<CompositeComponent>>(
+            [=](db::Transaction &tx) { return selectComponents(tx, bui, bangou); });
+}
+
+std::optional<Composite> Masters::composite(qint64 bui, qint64 bangou)
+{
+    return read<std::optional<Composite>>(
+                   [=](db::Transaction &tx) { return selectComposite(tx, bui, bangou); })
+            .value_or(std::nullopt);
+}
+
+std::optional<qint64> Masters::registerComposite(const CompositeForm &form,
+                                                 const std::vector<CompositeComponent> &components)
+{
+    std::optional<qint64> number;
+    base::perform(m_estimate, m_messages, [&](db::Transaction &tx) {
+        number = masters::registerComposite(tx, form, components);
+        return number.has_value();
+    });
+    if (number)
+        m_messages.notice(registeredMessage());
+    return number;
+}
+
+bool Masters::registerFactors(const QString &lineName,
+                              qint64 bui,
+                              qint64 bangou,
+                              const std::vector<CompositeComponent> &components)
+{
+    if (!m_messages.ask(factorQuestion(lineName)))
+        return false;
+    const bool done = base::perform(m_estimate, m_messages, [&](db::Transaction &tx) {
+        return masters::registerFactors(tx, bui, bangou, components, m_messages);
+    });
+    if (done)
+        m_messages.notice(registeredMessage());
+    return done;
+}
+
 } // namespace vela::masters

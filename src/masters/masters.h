@@ -1,6 +1,7 @@
 #pragma once
 
 #include "branches.h"
+#include "composites.h"
 #include "customers.h"
 #include "materialregistration.h"
 #include "materials.h"
@@ -60,6 +61,23 @@ public:
     postalCodes(const PostalSearch &search, int limit = listChunk, int skip = 0);
     bool importPostalCodes(const std::vector<PostalCode> &codes,
                            const std::function<void(int, int)> &progress = {});
+
+    std::optional<std::vector<Part>> parts();
+    // The part's name; empty when the master has no such part.
+    QString partName(qint64 bui);
+    std::optional<std::vector<CompositeHead>> composites(const CompositeSearch &search);
+    std::optional<std::vector<CompositeComponent>> components(qint64 bui, qint64 bangou);
+    // The composite with its components; none when it does not exist or after an error.
+    std::optional<Composite> composite(qint64 bui, qint64 bangou);
+    // 登録 OK of the composite registration; says "登録しました。" when stored.
+    std::optional<qint64> registerComposite(const CompositeForm &form,
+                                            const std::vector<CompositeComponent> &components);
+    // 歩掛登録 of a finishing set after the question with the line's name; says "登録しました。"
+    // when stored.
+    bool registerFactors(const QString &lineName,
+                         qint64 bui,
+                         qint64 bangou,
+                         const std::vector<CompositeComponent> &components);
 
     db::Connection &connection() { return m_estimate; }
     base::Messages &messages() { return m_messages; }
