@@ -4,11 +4,14 @@
 #include "rollup.h"
 #include "rowsupport.h"
 
-#include <cmath>
+#include <algorithm>
 
 namespace vela::sheet {
 
 namespace {
+
+// Products of two scaled values stay exact before they are divided.
+__extension__ typedef __int128 Wide;
 
 // Replaces the stored row of the line's key with every column of the line.
 void rewriteLine(db::Transaction &tx, const Line &line)
@@ -18,57 +21,21 @@ void rewriteLine(db::Transaction &tx, const Line &line)
     insertLine(tx, line);
 }
 
-std::optional<qint64> wholeYen(std::optional<double> value)
+// factor × quantity, both at quantityScale, truncated toward zero to two decimals.
+std::optional<qint64> componentQuantity(std::optional<qint64> factor, qint64 quantity)
 {
-    if (!value)
+    if (!factor)
         return std::nullopt;
-    return qint64(std::llround(*value));
-}
-
-std::optional<qint64> quantityUnits(std::optional<double> value)
-{
-    if (!value)
-        return std::nullopt;
-    return qint64(std::llround(*value * double(quantityScale)));
+    const qint64 units = qint64((Wide(*factor) * quantity) / quantityScale);
+    return units - units % (quantityScale / 100);
 }
 
 } // namespace
 
-std::optional<Composite> selectComposite(db::Transaction &masters, qint64 bui, qint64 bangou)
-{
-    const db::Params key = {{QStringLiteral("BUI"), bui}, {QStringLiteral("BANGOU"), bangou}};
-    const std::optional<db::Row> head = masters.queryOptional(
-            QStringLiteral("select * from MAS_SIAGE01 where BUI=:BUI and BANGOU=:BANGOU"), key);
-    if (!head)
-        return std::nullopt;
-    Composite composite{bui,
-                        bangou,
-                        head->text(QStringLiteral("NAME_01")),
-                        head->text(QStringLiteral("NAME_02")),
-                        head->text(QStringLiteral("TAN")),
-                        head->real(QStringLiteral("KIN_01")),
-                        head->real(QStringLiteral("KIN_02")),
-                        {}};
-    for (const db::Row &row : masters.query(QStringLiteral("select * from MAS_SIAGE02 where "
-                                                           "BUI=:BUI and BANGOU=:BANGOU "
-                                                           "order by CNT"),
-                                            key))
-        composite.components.push_back({row.int64(QStringLiteral("KAMOKU")),
-                                        row.text(QStringLiteral("NAME_01")),
-                                        row.text(QStringLiteral("NAME_02")),
-                                        row.text(QStringLiteral("TAN")),
-                                        row.real(QStringLiteral("TAN_SUU")),
-                                        row.real(QStringLiteral("KIN_01")),
-                                        row.real(QStringLiteral("KIN_02")),
-                                        row.real(QStringLiteral("KIN_03")),
-                                        row.real(QStringLiteral("KIN_04"))});
-    return composite;
-}
-
 bool insertComposite(db::Transaction &tx,
                      const SheetPosition &position,
                      const LineKey &at,
-                     const Composite &composite,
+                     const masters::Composite &composite,
                      base::Messages &messages)
 {
     if (position.level == Level::Detail || !sheetEditable(tx, position, messages))
@@ -83,52 +50,18 @@ bool insertComposite(db::Transaction &tx,
     if (line->isLocked())
         return false;
 
-    if (position.level == Level::Summary)
-        tx.exec(QStringLiteral("delete from M_2W where L_KUBUN=:L_KUBUN and M_KUBUN>0"),
-                {{QStringLiteral("L_KUBUN"), at.l}});
-    else
-        tx.exec(QStringLiteral("delete from M_2W where L_KUBUN=:L_KUBUN and M_KUBUN=:M_KUBUN "
-                               "and S_KUBUN>0"),
-                {{QStringLiteral("L_KUBUN"), at.l}, {QStringLiteral("M_KUBUN"), at.m}});
-    db::Statement insert = tx.prepare(QStringLiteral(
-            "Insert into M_2W"
-            "(L_kubun,M_kubun,S_kubun,NAME01,NAME02,TAN,J_KAZU,M_KAZU,KIN_01,KIN_02,KIN_03,KIN_04,"
-            "KU_S_KETA,KAMOKU,CNT)"
-            "Values"
-            "(:L_kubun,:M_kubun,:S_kubun,:NAME01,:NAME02,:TAN,:J_KAZU,:M_KAZU,:KIN_01,:KIN_02,"
-            ":KIN_03,:KIN_04,:KU_S_KETA,:KAMOKU,:CNT)"));
-    qint64 i = 0;
-    for (const CompositeComponent &c : composite.components) {
-        ++i;
-        const LineKey key = position.level == Level::Summary ? LineKey{at.l, i, 0, i}
-                                                             : LineKey{at.l, at.m, i, i};
-        const db::Value quantity = quantityValue(quantityUnits(c.quantityPerUnit));
-        insert.bind(withParams(keyParams(key),
-                               {{QStringLiteral("NAME01"), c.name01},
-                                {QStringLiteral("NAME02"), c.name02},
-                                {QStringLiteral("TAN"), c.tan},
-                                {QStringLiteral("J_KAZU"), quantity},
-                                {QStringLiteral("M_KAZU"), quantity},
-                                {QStringLiteral("KIN_01"), wholeYen(c.kin01)},
-                                {QStringLiteral("KIN_02"), wholeYen(c.kin02)},
-                                {QStringLiteral("KIN_03"), wholeYen(c.kin03)},
-                                {QStringLiteral("KIN_04"), wholeYen(c.kin04)},
-                                {QStringLiteral("KU_S_KETA"), qint64(4)},
-                                {QStringLiteral("KAMOKU"), c.kamoku}}));
-        insert.execute();
-    }
-
     // The row becomes the composite line; its own quantity stays (1 when it had none).
     Line &head = *line;
+    const masters::CompositeHead &h = composite.head;
     head.kamoku = compositeAccount;
     head.blKubun = 999;
-    head.bmKubun = composite.bui;
-    head.bsKubun = composite.bangou;
-    head.name01 = composite.name01;
-    head.name02 = composite.name02;
-    head.tan = composite.tan;
-    head.kin01 = wholeYen(composite.kin01);
-    head.kin02 = wholeYen(composite.kin02);
+    head.bmKubun = h.bui;
+    head.bsKubun = h.bangou;
+    head.name01 = h.name01;
+    head.name02 = h.name02;
+    head.tan = h.tan;
+    head.kin01 = h.kin01;
+    head.kin02 = h.kin02;
     if (head.mKazu.value_or(0) == 0) {
         head.mKazu = quantityScale;
         head.keisan1.reset();
@@ -139,9 +72,104 @@ bool insertComposite(db::Transaction &tx,
     }
     calculateLine(head, EditedColumn::None);
     rewriteLine(tx, head);
+
+    if (position.level == Level::Summary)
+        tx.exec(QStringLiteral("delete from M_2W where L_KUBUN=:L_KUBUN and M_KUBUN>0"),
+                {{QStringLiteral("L_KUBUN"), at.l}});
+    else
+        tx.exec(QStringLiteral("delete from M_2W where L_KUBUN=:L_KUBUN and M_KUBUN=:M_KUBUN "
+                               "and S_KUBUN>0"),
+                {{QStringLiteral("L_KUBUN"), at.l}, {QStringLiteral("M_KUBUN"), at.m}});
+    std::vector<Line> components;
+    qint64 i = 0;
+    for (const masters::CompositeComponent &c : composite.components) {
+        ++i;
+        Line part;
+        part.key = position.level == Level::Summary ? LineKey{at.l, i, 0, i}
+                                                    : LineKey{at.l, at.m, i, i};
+        part.name01 = c.name01;
+        part.name02 = c.name02;
+        part.tan = c.tan;
+        part.mKazu = componentQuantity(c.factor, *head.mKazu);
+        part.jKazu = componentQuantity(c.factor, *head.jKazu);
+        part.kin01 = c.kin01;
+        part.kin02 = c.kin02;
+        part.kamoku = c.kamoku;
+        part.kuSKeta = compositeComponentKind;
+        calculateLine(part, EditedColumn::None);
+        components.push_back(std::move(part));
+    }
+    insertLines(tx, components);
     if (head.gMode.value_or(0) > 0)
         refreshGroup(tx, position, *head.gMode);
     return true;
+}
+
+bool placeComposites(db::Transaction &tx,
+                     const SheetPosition &position,
+                     const LineKey &at,
+                     const std::vector<masters::Composite> &composites,
+                     base::Messages &messages)
+{
+    const auto composite = [&composites](qint64 bui, qint64 bangou) {
+        const auto found = std::find_if(
+                composites.begin(), composites.end(), [&](const masters::Composite &c) {
+                    return c.head.bui == bui && c.head.bangou == bangou;
+                });
+        return found == composites.end() ? nullptr : &*found;
+    };
+    // The picker's hand-back, in its order.
+    std::vector<const masters::Composite *> picked;
+    for (const db::Row &row : tx.query(QStringLiteral("select BM_KUBUN,BS_KUBUN from M_2X "
+                                                      "where KAMOKU=777 order by CNT")))
+        if (const masters::Composite *c
+            = composite(row.int64(QStringLiteral("BM_KUBUN")).value_or(0),
+                        row.int64(QStringLiteral("BS_KUBUN")).value_or(0)))
+            picked.push_back(c);
+    tx.exec(QStringLiteral("delete from M_2X"));
+    if (picked.empty() || !insertComposite(tx, position, at, *picked.front(), messages))
+        return false;
+    const std::optional<Line> first = selectLine(tx, at);
+    const qint64 others = qint64(picked.size()) - 1;
+    makeRoom(tx, position, at.cnt + 1, others);
+    const qint64 base = maxKeys(tx, position).key;
+    for (qint64 i = 1; i <= others; ++i) {
+        Line row;
+        row.key = position.level == Level::Summary ? LineKey{base + i, 0, 0, at.cnt + i}
+                                                   : LineKey{at.l, base + i, 0, at.cnt + i};
+        row.gMode = first ? first->gMode : std::nullopt;
+        insertLine(tx, row);
+        insertComposite(tx, position, row.key, *picked[size_t(i)], messages);
+    }
+    return true;
+}
+
+std::vector<masters::CompositeComponent> componentsOfLine(db::Transaction &tx, const Line &line)
+{
+    const bool summary = line.key.level() == Level::Summary;
+    db::Params params = {{QStringLiteral("L_KUBUN"), line.key.l}};
+    if (!summary)
+        params.emplace_back(QStringLiteral("M_KUBUN"), line.key.m);
+    std::vector<masters::CompositeComponent> components;
+    tx.forEachRow(summary ? QStringLiteral("select * from M_2W where L_KUBUN=:L_KUBUN "
+                                           "and M_KUBUN>0 and S_KUBUN=0 Order by CNT")
+                          : QStringLiteral("select * from M_2W where L_KUBUN=:L_KUBUN "
+                                           "and M_KUBUN=:M_KUBUN and S_KUBUN>0 Order by CNT"),
+                  params,
+                  [&](const db::Row &row) {
+                      const Line child = lineFromRow(row);
+                      if (child.isSubtotal())
+                          return;
+                      components.push_back(masters::componentOf({child.kamoku,
+                                                                 child.name01,
+                                                                 child.name02,
+                                                                 child.tan,
+                                                                 child.mKazu,
+                                                                 child.kin01,
+                                                                 child.kin02},
+                                                                line.mKazu));
+                  });
+    return components;
 }
 
 bool swapMaterial(db::Transaction &tx,

@@ -2,6 +2,8 @@
 
 #include "sheetdata.h"
 
+#include "masters/composites.h"
+
 #include "base/messages.h"
 #include "db/transaction.h"
 
@@ -15,32 +17,30 @@ namespace vela::sheet {
 // Materials from the masters written into a row: a composite material with its components, or
 // the material chosen in the picker. Each runs inside the caller's transaction.
 
-// A composite material (複合単価) as the composite list holds it: its head and components.
-struct CompositeComponent
-{
-    std::optional<qint64> kamoku;
-    std::optional<QString> name01, name02, tan;
-    std::optional<double> quantityPerUnit; // TAN_SUU
-    std::optional<double> kin01, kin02, kin03, kin04;
-};
-struct Composite
-{
-    qint64 bui = 0;
-    qint64 bangou = 0;
-    std::optional<QString> name01, name02, tan;
-    std::optional<double> kin01, kin02;
-    std::vector<CompositeComponent> components;
-};
-// The composite (BUI, BANGOU) read from the shared masters; nullopt when it does not exist.
-std::optional<Composite> selectComposite(db::Transaction &masters, qint64 bui, qint64 bangou);
-
-// 複合部材: the summary or breakdown row `at` becomes the composite line (account 777) and its
-// lower sheet is replaced by the composite's components.
+// 複合部材: the summary or breakdown row `at` becomes the composite line (account 777, BM_KUBUN
+// its part, BS_KUBUN its number, the head's texts, cost and price) and its lower sheet is
+// replaced by the composite's components: each a line of quantity factor × the composite
+// line's quantity (truncated to two decimals), with the component's unit, cost, price and
+// account and amounts by the row calculation. The composite line keeps its quantity (1 when it
+// had none).
 bool insertComposite(db::Transaction &tx,
                      const SheetPosition &position,
                      const LineKey &at,
-                     const Composite &composite,
+                     const masters::Composite &composite,
                      base::Messages &messages);
+
+// Several composites taken in the picker, as it left them in M_2X: the first fills the row
+// `at`, the others follow it as new rows in the picker's order; each is expanded as above.
+// `composites` holds the heads with their components, found by part and number.
+bool placeComposites(db::Transaction &tx,
+                     const SheetPosition &position,
+                     const LineKey &at,
+                     const std::vector<masters::Composite> &composites,
+                     base::Messages &messages);
+
+// The child lines of a composite or finishing-set line as the registrations file them: the
+// breakdown lines of a work type, the detail lines of a breakdown line, in order.
+std::vector<masters::CompositeComponent> componentsOfLine(db::Transaction &tx, const Line &line);
 
 // 部材入替: the first material the picker left in M_2X written into the row: its name, and
 // with WholeMaterial also description, remark, unit, price and cost; the master codes always.

@@ -26,6 +26,7 @@ constexpr qint64 breakdownRollUp = 9998;
 constexpr qint64 compositeAccount = 777;
 // KU_S_KETA of a subtotal row (小計行) and of a composite material's component line.
 constexpr qint64 subtotalRowKind = -999;
+constexpr qint64 compositeComponentKind = 4;
 
 // What the page buttons look for in NAME02 before going down from a row.
 QString subtotalCaption();

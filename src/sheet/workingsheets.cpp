@@ -310,21 +310,28 @@ bool WorkingSheets::insertSubtotal(Level level, int row)
     });
 }
 
-bool WorkingSheets::insertComposite(Level level, int row, qint64 bui, qint64 bangou)
+bool WorkingSheets::insertComposites(Level level, int row, const masters::CompositePick &pick)
 {
     const Line *at = line(level, row);
-    if (!at || !m_lookups)
+    if (!at || !m_lookups || pick.heads.empty())
         return false;
     const LineKey key = at->key;
-    std::optional<Composite> composite;
+    std::vector<masters::Composite> composites;
     if (!base::perform(m_lookups->connection(), m_messages, [&](db::Transaction &masters) {
-            composite = selectComposite(masters, bui, bangou);
+            for (const masters::CompositeHead &head : pick.heads)
+                if (auto c = masters::selectComposite(masters, head.bui, head.bangou))
+                    composites.push_back(std::move(*c));
         }))
         return false;
-    if (!composite)
+    if (composites.empty())
         return false;
     return editSheet(level, [&](db::Transaction &tx) -> std::optional<LineKey> {
-        if (!sheet::insertComposite(tx, position(level), key, *composite, m_messages))
+        if (!pick.several())
+            return sheet::insertComposite(tx, position(level), key, composites.front(), m_messages)
+                           ? std::optional(key)
+                           : std::nullopt;
+        masters::handBackComposites(tx, pick.heads);
+        if (!sheet::placeComposites(tx, position(level), key, composites, m_messages))
             return std::nullopt;
         return key;
     });

@@ -88,8 +88,9 @@ public:
     int cutRows(Level level, int row, const std::vector<int> &marked);
     int pasteRows(Level level, int row, PasteFrom from = PasteFrom::Clipboard);
     bool insertSubtotal(Level level, int row);
-    // The composite (bui, bangou) of the shared masters under the summary or breakdown row.
-    bool insertComposite(Level level, int row, qint64 bui, qint64 bangou);
+    // The composites taken in the composite picker placed at the summary or breakdown row:
+    // one fills the row; several (handed back through M_2X) fill it and follow it.
+    bool insertComposites(Level level, int row, const masters::CompositePick &pick);
     // 部材入替 with what the material picker took.
     bool swapMaterial(Level level, int row, const masters::MaterialPick &pick);
     // The material picker's pick placed at the cursor row: the first row fills it, the others
