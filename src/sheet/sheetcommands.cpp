@@ -25,8 +25,6 @@ bool offeredOn(SheetCommand command, Page page)
 QString unavailableReason(SheetCommand command)
 {
     switch (command) {
-    case SheetCommand::InsertComposite:
-        return QStringLiteral("複合部材の選択画面が入ると使えます。");
     case SheetCommand::ChangeMarkupRates:
         return plannedHint(QStringLiteral("原価・単価を掛け率で調整します。"));
     default:

@@ -229,14 +229,13 @@ void RowCommandsTest::editButtonsAndMenuFollowThePageShown()
     QCOMPARE(w.editButton(u"確認解除"_qs)->statusTip(), confirmClearHint);
     if (page > 0)
         QCOMPARE(w.editButton(u"全選択"_qs)->toolTip(), markAllHint);
-    // The sheet commands wait for a sheet, the rebuild for the cover page; the composite
-    // picker is still to come.
+    // The sheet commands wait for a sheet, the rebuild for the cover page.
     QCOMPARE(w.menu(u"MN_INSERT_ROW"_qs)->isEnabled(), page > 0);
     QCOMPARE(w.menu(u"MN_PASTE"_qs)->isEnabled(), page > 0);
     QCOMPARE(w.menu(u"MN_REBUILD"_qs)->isEnabled(), page == 0);
     QCOMPARE(w.menu(u"MN_SWAP_MATERIAL"_qs)->isEnabled(), page > 0);
     if (QToolButton *composite = w.editButton(u"複合部材 &h"_qs))
-        QVERIFY(!composite->isEnabled());
+        QVERIFY(composite->isEnabled());
     QVERIFY(w.messages.shown.isEmpty());
 }
 

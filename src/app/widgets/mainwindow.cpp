@@ -614,6 +614,8 @@ void MainWindow::runCommand(sheet::SheetCommand command)
         m_masterActions->transferMaterials(level);
         break;
     case SheetCommand::InsertComposite:
+        m_masterActions->insertComposite(level, row);
+        break;
     case SheetCommand::ChangeMarkupRates:
         // Their pickers or operations are still to come; the entries are disabled.
         return;

@@ -3,12 +3,15 @@
 #include "app/session.h"
 
 #include "masters/widgets/branchregistration.h"
+#include "masters/widgets/compositepicker.h"
+#include "masters/widgets/compositeregistrationdialog.h"
 #include "masters/widgets/materialpicker.h"
 #include "masters/widgets/materialregistrationdialog.h"
 #include "masters/widgets/materialtransferdialog.h"
 #include "masters/widgets/postalcodedictionary.h"
 #include "masters/widgets/supplierpicker.h"
 
+#include "sheet/composites.h"
 #include "sheet/materialpicks.h"
 #include "sheet/workingsheets.h"
 
@@ -39,6 +42,8 @@ MasterActions::MasterActions(Session &session,
     , m_transfer(new masters::MaterialTransferDialog(*m_masters, &window))
     , m_branches(new masters::BranchRegistration(*m_masters, &window))
     , m_postalCodes(new masters::PostalCodeDictionary(*m_masters, &window))
+    , m_compositePicker(new masters::CompositePicker(*m_masters, &window))
+    , m_compositeRegistration(new masters::CompositeRegistrationDialog(*m_masters, &window))
 {}
 
 MasterActions::~MasterActions() = default;
@@ -65,11 +70,46 @@ void MasterActions::registerMaterial(sheet::Level level, int row)
         m_registration->edit(start.form, m_session.workstationName());
         break;
     case sheet::MaterialRegistrationStart::Outcome::Composite:
-        m_messages.notice(QStringLiteral("複合部材の登録画面が入ると使えます。"));
+        registerComposite(level, row);
         break;
     case sheet::MaterialRegistrationStart::Outcome::Nothing:
         break;
     }
+}
+
+void MasterActions::insertComposite(sheet::Level level, int row)
+{
+    const sheet::Line *line = m_sheets.line(level, row);
+    if (!line || line->isSubtotal() || line->isLocked() || m_sheets.sheetReadOnly(level))
+        return;
+    // A composite line opens on its own part.
+    const qint64 bui = line->isComposite() ? line->bmKubun.value_or(0) : 0;
+    if (const auto pick = m_compositePicker->pick(bui))
+        m_sheets.insertComposites(level, row, *pick);
+}
+
+void MasterActions::registerComposite(sheet::Level level, int row)
+{
+    const sheet::Line *shown = m_sheets.line(level, row);
+    if (!shown || level == sheet::Level::Detail)
+        return;
+    const sheet::Line line = *shown;
+    std::vector<masters::CompositeComponent> components;
+    if (!m_sheets.read([&](db::Transaction &tx) {
+            components = sheet::componentsOfLine(tx, line);
+            return true;
+        }))
+        return;
+    masters::CompositeForm form;
+    // A line placed from a composite names its part.
+    if (line.blKubun.value_or(0) == 999)
+        form.bui = line.bmKubun.value_or(0);
+    form.name01 = line.name01.value_or(QString());
+    form.name02 = line.name02.value_or(QString());
+    form.tan = line.tan.value_or(QString());
+    form.kin01 = line.kin01;
+    form.kin02 = line.kin02;
+    m_compositeRegistration->edit(form, components);
 }
 
 void MasterActions::transferMaterials(sheet::Level level)

@@ -13,6 +13,8 @@ class QWidget;
 
 namespace vela::masters {
 class BranchRegistration;
+class CompositePicker;
+class CompositeRegistrationDialog;
 class Lookups;
 class MaterialPicker;
 class MaterialRegistrationDialog;
@@ -30,7 +32,8 @@ namespace vela::app {
 class Session;
 
 // The masters as the main window offers them: the material and supplier pickers the sheets
-// open, 部材入替, 部材登録 and 部材ALL on the shown sheet, the branch registration and the
+// open, 部材入替, 部材登録 and 部材ALL on the shown sheet, the composites of 複合部材 and
+// their registration, the branch registration and the
 // postal-code dictionary of the master menu, and the start of the separate master program.
 // The pickers are made once, so that the material picker keeps its places for the run.
 class MasterActions : public QObject
@@ -48,11 +51,20 @@ public:
     masters::Masters &masters() { return *m_masters; }
     masters::MaterialPicker &materialPicker() { return *m_materialPicker; }
     masters::SupplierPicker &supplierPicker() { return *m_supplierPicker; }
+    masters::CompositePicker &compositePicker() { return *m_compositePicker; }
+    masters::CompositeRegistrationDialog &compositeRegistration()
+    {
+        return *m_compositeRegistration;
+    }
 
     // 部材入替: the cursor row's material from the picker.
     void swapMaterial(sheet::Level level, int row);
     // 部材登録: the cursor row into the material master.
     void registerMaterial(sheet::Level level, int row);
+    // 複合部材: the composites taken in the picker placed at the summary or breakdown row.
+    void insertComposite(sheet::Level level, int row);
+    // 部材登録 on a composite line: the line and its child lines into the composite master.
+    void registerComposite(sheet::Level level, int row);
     // 部材ALL: every line of the shown sheet into the material master, with the progress bar.
     void transferMaterials(sheet::Level level);
     void openBranches();
@@ -74,6 +86,8 @@ private:
     masters::MaterialTransferDialog *m_transfer;
     masters::BranchRegistration *m_branches;
     masters::PostalCodeDictionary *m_postalCodes;
+    masters::CompositePicker *m_compositePicker;
+    masters::CompositeRegistrationDialog *m_compositeRegistration;
 };
 
 } // namespace vela::app
