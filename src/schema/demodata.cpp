@@ -141,6 +141,115 @@ const std::vector<Material> &materials()
     return list;
 }
 
+// Finishing sets (仕上) by part: the components of one ㎡ of a floor, wall or ceiling finish with
+// their factors (board, paint or sheet, labour). Each set's cost and price are the sums of its
+// components' amounts per ㎡, truncated to whole yen like every line amount.
+struct FinishingComponent
+{
+    const char *name;
+    const char *spec;
+    const char *unit;
+    int factor; // ten-thousandths per ㎡ of the set
+    int cost;
+    int price;
+    int account;
+};
+
+struct FinishingSet
+{
+    int part;
+    const char *name;
+    const char *spec;
+    std::vector<FinishingComponent> components;
+};
+
+void seedFinishingSets(Transaction &tx)
+{
+    tx.exec(s("INSERT INTO MAS_BUI (BUI,NAME_01,CNT) VALUES (1,'床',1)"));
+    tx.exec(s("INSERT INTO MAS_BUI (BUI,NAME_01,CNT) VALUES (2,'壁',2)"));
+    tx.exec(s("INSERT INTO MAS_BUI (BUI,NAME_01,CNT) VALUES (3,'天井',3)"));
+    const std::vector<FinishingSet> sets = {
+            {1,
+             "フローリング張り",
+             "下地合板共",
+             {{"構造用合板", "t=12", "㎡", 10500, 960, 1430, 1},
+              {"フローリング", "複合 12mm", "㎡", 10500, 4800, 6900, 1},
+              {"大工手間", "床張り", "人工", 800, 22000, 28000, 2}}},
+            {1,
+             "クッションフロア張り",
+             "1.8mm",
+             {{"クッションフロア", "1.8mm", "㎡", 11000, 1900, 2800, 1},
+              {"接着剤", "CF用", "㎡", 10000, 120, 200, 1},
+              {"内装工", "床", "人工", 500, 20000, 26000, 2}}},
+            {2,
+             "クロス張り",
+             "石膏ボード下地共",
+             {{"石膏ボード", "12.5mm", "枚", 6000, 620, 980, 1},
+              {"ビニルクロス", "量産品", "㎡", 11000, 750, 1150, 1},
+              {"内装工", "ボード・クロス", "人工", 600, 20000, 26000, 2}}},
+            {2,
+             "EP塗装",
+             "石膏ボード下地共",
+             {{"石膏ボード", "12.5mm", "枚", 6000, 620, 980, 1},
+              {"パテ処理", "全面", "㎡", 10000, 350, 550, 1},
+              {"EP塗料", "2回塗", "㎡", 10000, 420, 650, 1},
+              {"塗装工", "", "人工", 500, 21000, 27000, 2}}},
+            {3,
+             "岩綿吸音板張り",
+             "石膏ボード下地共",
+             {{"石膏ボード", "9.5mm", "枚", 6000, 520, 820, 1},
+              {"岩綿吸音板", "t=12", "㎡", 10500, 1100, 1650, 1},
+              {"内装工", "天井", "人工", 800, 20000, 26000, 2}}},
+            {3,
+             "クロス張り",
+             "石膏ボード下地共",
+             {{"石膏ボード", "9.5mm", "枚", 6000, 520, 820, 1},
+              {"ビニルクロス", "量産品", "㎡", 11000, 750, 1150, 1},
+              {"内装工", "天井クロス", "人工", 700, 20000, 26000, 2}}},
+    };
+    Statement head = tx.prepare(
+            s("INSERT INTO MAS_SIAGE01 (CNT,BUI,BANGOU,NAME_01,NAME_02,KIN_01,KIN_02,TAN) "
+              "VALUES (:BANGOU,:BUI,:BANGOU,:NAME_01,:NAME_02,:KIN_01,:KIN_02,'㎡')"));
+    Statement part = tx.prepare(
+            s("INSERT INTO MAS_SIAGE02 (CNT,BUI,BANGOU,KAMOKU,NAME_01,NAME_02,TAN_SUU,TAN,"
+              "KIN_01,KIN_02,KIN_03,KIN_04) VALUES (:CNT,:BUI,:BANGOU,:KAMOKU,:NAME_01,:NAME_02,"
+              ":TAN_SUU,:TAN,:KIN_01,:KIN_02,:KIN_03,:KIN_04)"));
+    std::map<int, int> numbers;
+    for (const FinishingSet &set : sets) {
+        const int bangou = ++numbers[set.part];
+        qint64 cost = 0;
+        qint64 price = 0;
+        int cnt = 0;
+        for (const FinishingComponent &c : set.components) {
+            const qint64 budget = qint64(c.factor) * c.cost / 10000;
+            const qint64 estimate = qint64(c.factor) * c.price / 10000;
+            cost += budget;
+            price += estimate;
+            const QString spec = s(c.spec);
+            part.bind({{s("CNT"), ++cnt},
+                       {s("BUI"), set.part},
+                       {s("BANGOU"), bangou},
+                       {s("KAMOKU"), c.account},
+                       {s("NAME_01"), s(c.name)},
+                       {s("NAME_02"), spec.isEmpty() ? db::Value() : db::Value(spec)},
+                       {s("TAN_SUU"), double(c.factor) / 10000},
+                       {s("TAN"), s(c.unit)},
+                       {s("KIN_01"), double(c.cost)},
+                       {s("KIN_02"), double(c.price)},
+                       {s("KIN_03"), double(budget)},
+                       {s("KIN_04"), double(estimate)}});
+            part.execute();
+        }
+        head.bind({{s("BUI"), set.part},
+                   {s("BANGOU"), bangou},
+                   {s("NAME_01"), s(set.name)},
+                   {s("NAME_02"), s(set.spec)},
+                   {s("KIN_01"), double(cost)},
+                   {s("KIN_02"), double(price)}});
+        head.execute();
+    }
+}
+
 void insertMasters(Transaction &tx, const QString &userName)
 {
     Statement wt = tx.prepare(s("INSERT INTO MAS_KOUSYU_01 (CNT,BL_KUBUN,NAME01) "
@@ -420,34 +529,7 @@ void insertMasters(Transaction &tx, const QString &userName)
         memo.execute();
     }
 
-    tx.exec(s("INSERT INTO MAS_BUI (BUI,NAME_01,CNT) VALUES (1,'床',1)"));
-    tx.exec(s("INSERT INTO MAS_BUI (BUI,NAME_01,CNT) VALUES (2,'壁',2)"));
-    tx.exec(s("INSERT INTO MAS_SIAGE01 (CNT,BUI,BANGOU,NAME_01,NAME_02,KIN_01,KIN_02,TAN) "
-              "VALUES (1,1,1,'フローリング張り','下地合板共',6720,9850,'㎡')"));
-    tx.exec(s("INSERT INTO MAS_SIAGE01 (CNT,BUI,BANGOU,NAME_01,NAME_02,KIN_01,KIN_02,TAN) "
-              "VALUES (1,2,1,'クロス張り','石膏ボード下地共',1370,2130,'㎡')"));
-    Statement part = tx.prepare(
-            s("INSERT INTO MAS_SIAGE02 (CNT,BUI,BL_KUBUN,BM_KUBUN,BS_KUBUN,BANGOU,KAMOKU,"
-              "NAME_01,NAME_02,TAN_SUU,TAN,KIN_01,KIN_02,KIN_03,KIN_04) VALUES (:CNT,:BUI,5,"
-              ":BM,0,1,:KAMOKU,:NAME_01,:NAME_02,1,'㎡',:KIN_01,:KIN_02,:KIN_01,:KIN_02)"));
-    const std::vector<std::tuple<int, int, int, const char *, const char *, int, int>> parts = {
-            {1, 1, 1, "フローリング", "複合 12mm", 4800, 6900},
-            {1, 1, 2, "構造用合板", "12mm", 1920, 2950},
-            {2, 2, 1, "石膏ボード", "12.5mm", 620, 980},
-            {2, 2, 3, "ビニルクロス", "量産品", 750, 1150},
-    };
-    int count = 0;
-    for (const auto &[bui, bm, kamoku, name, spec, cost, price] : parts) {
-        part.bind({{s("CNT"), ++count},
-                   {s("BUI"), bui},
-                   {s("BM"), bm},
-                   {s("KAMOKU"), kamoku},
-                   {s("NAME_01"), s(name)},
-                   {s("NAME_02"), s(spec)},
-                   {s("KIN_01"), double(cost)},
-                   {s("KIN_02"), double(price)}});
-        part.execute();
-    }
+    seedFinishingSets(tx);
 }
 
 // One registered estimate with its three levels of lines; amounts follow the same rules as the
