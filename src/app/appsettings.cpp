@@ -182,6 +182,13 @@ AppSettings loadSettings(const QString &programFolder)
                     QStringLiteral("VELA.ini の server/lockTimeout が秒数ではありません。"));
         s.staffCode = settings.value(QStringLiteral("user/staffCode"), 0).toInt();
         s.companyName = settings.value(QStringLiteral("office/name")).toString().trimmed();
+        if (settings.contains(QStringLiteral("cad/folders"))) {
+            s.cadFolders.clear();
+            for (const QString &folder :
+                 settings.value(QStringLiteral("cad/folders")).toStringList())
+                if (!folder.trimmed().isEmpty())
+                    s.cadFolders.append(folder.trimmed());
+        }
     }
 
     applyConnectionFiles(s);

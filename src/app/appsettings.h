@@ -31,6 +31,9 @@ struct AppSettings
     QString serverBinary = QStringLiteral("/usr/sbin/firebird");
     int staffCode = 0;
     QString companyName; // our company as the printed documents name it
+    // [cad] folders: where the CAD program is installed (separated by commas); the cover page's
+    // takeoff button is named after it when one exists.
+    QStringList cadFolders = {QStringLiteral("C:\\HAUS-CAD"), QStringLiteral("C:\\HAUS-CAD-NEW")};
 
     QString localDatabasePath() const;
     QString serverRoot() const;

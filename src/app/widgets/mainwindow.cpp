@@ -3,8 +3,10 @@
 #include "app/appsettings.h"
 #include "app/maintenance.h"
 #include "app/session.h"
+#include "app/takeoffhandover.h"
 #include "app/workstation.h"
 #include "base/messages.h"
+#include "base/usererror.h"
 #include "maintenanceform.h"
 #include "masteractions.h"
 #include "registeractions.h"
@@ -243,6 +245,11 @@ void MainWindow::buildToolBar()
                    QStringLiteral("データーのバックアップ、レストア、最適化を行います。"),
                    &MainWindow::openMaintenance);
     buildFileButtons(bar);
+    const HandOverButton takeoff = app::handOverButton(m_session.settings().cadFolders);
+    registerButton(QStringLiteral("SB_CAD"),
+                   takeoff.caption,
+                   takeoff.hint,
+                   &MainWindow::handOverToTakeoff);
     // The separate master program, on the masters it maintains.
     const auto masterButton
             = [&](const QString &name, const QString &caption, masters::MasterProgram program) {
@@ -350,6 +357,26 @@ void MainWindow::openMaintenance()
     m_cover->field(QStringLiteral("E_NEN01"))->setFocus();
 }
 
+void MainWindow::handOverToTakeoff()
+{
+    if (!m_messages.ask(handOverQuestion()) || !m_register->workProtected())
+        return;
+    // Everything the window keeps is written now: the converter replaces the working set.
+    if (m_sheets->leaveSheets())
+        m_cover->confirm();
+    m_session.disconnect();
+    try {
+        app::handOverToTakeoff(m_session.settings(), QCoreApplication::applicationFilePath());
+    } catch (const base::UserError &e) {
+        // The window stays; its connections come back with their next use.
+        m_messages.notice(e.message());
+        return;
+    }
+    m_handedOver = true;
+    setClosingItself(true);
+    close();
+}
+
 void MainWindow::buildPrinting()
 {
     m_print = new output::PrintActions({.work = m_session.local(),
@@ -422,6 +449,10 @@ void MainWindow::buildEstimateMenu()
           QStringLiteral("見積取込"),
           QStringLiteral("見積転送で保存したファイルを開きます。"),
           &MainWindow::importTransfer);
+    entry(QStringLiteral("MN_CAD"),
+          handOverMenuCaption(),
+          handOverMenuHint(),
+          &MainWindow::handOverToTakeoff);
     QAction *excel = menu->addAction(QStringLiteral("Excel出力"));
     excel->setObjectName(QStringLiteral("MN_EXCEL"));
     const QString excelHint = QStringLiteral("見積全体をExcelファイルに出力します。");
@@ -848,7 +879,7 @@ void MainWindow::closeEvent(QCloseEvent *event)
     }
     // Leaving the sheets confirms each of them into its parent, and the cover page is kept in
     // the working header, so the next start shows both again, whatever closing asks.
-    if (m_sheets->leaveSheets())
+    if (!m_handedOver && m_sheets->leaveSheets())
         m_cover->confirm();
     const CloseOutcome outcome = closeWorkstation(m_session,
                                                   m_messages,

@@ -87,6 +87,8 @@ private:
     void registerEstimate();
     void startNewEstimate();
     void openMaintenance();
+    // 仕上積算表 / CAD取込: the working set handed to the takeoff converter, the window closed.
+    void handOverToTakeoff();
     void buildPrinting();
     void showPage(int page);
     // Captions, hints and visibility of the edit buttons and menu entries for the page.
@@ -145,6 +147,8 @@ private:
     int m_sheetFontSize = 0;
     bool m_faceToFace = false;
     bool m_closingItself = false;
+    // The takeoff converter owns the working set now: closing writes nothing into it.
+    bool m_handedOver = false;
 };
 
 } // namespace vela::app

@@ -60,6 +60,10 @@ public:
     // What the working header holds when the window opens: the lock box follows the shared
     // header of its number (the editing mark follows the number shown by itself).
     void adoptOpenEstimate();
+    // Asks "見積を登録しますか？" when the working set changed since it was last registered or
+    // loaded, and registers on はい. False when the work is to stay (registering failed or was
+    // cancelled).
+    bool workProtected();
     // Closing: the estimate is no longer open on this workstation.
     void closeEstimate();
 
@@ -78,10 +82,6 @@ signals:
     void registered();
 
 private:
-    // Asks "見積を登録しますか？" when the working set changed since it was last registered or
-    // loaded, and registers on はい. False when the work is to stay (registering failed or was
-    // cancelled).
-    bool workProtected();
     void showProgress(int done, int total);
     void connectPrinting(reg::EstimateListWindow &list);
 
