@@ -15,6 +15,7 @@ bool offeredOn(SheetCommand command, Page page)
         return true;
     case SheetCommand::MergeDuplicateKeys:
     case SheetCommand::InsertComposite:
+    case SheetCommand::RegisterFactors:
         // Only summary and breakdown rows have lower sheets to collapse or fill.
         return page == Page::Summary || page == Page::Breakdown;
     default:
@@ -66,6 +67,9 @@ std::array<std::optional<EditButton>, editButtonCount> editButtons(Page page)
              QStringLiteral("表示中の同一部材を合算して1行にします。名称・摘要・単位・単価が同じ部"
                             "材を合算します。備考は集約して合算します。")},
             {SheetCommand::InsertComposite, QStringLiteral("複合部材 &h"), QString()},
+            {SheetCommand::RegisterFactors,
+             QStringLiteral("歩掛登録"),
+             QStringLiteral("仕上の行の明細を仕上マスターの歩掛に登録します。")},
             {SheetCommand::DeleteZeroQuantityRows,
              QStringLiteral("数量０削除 &0"),
              QStringLiteral("単位が空白でなく見積数量・実行数量が０の行を削除します。")},

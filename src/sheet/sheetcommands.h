@@ -34,6 +34,8 @@ enum class SheetCommand {
     RegisterMaterial,
     TransferMaterials,
     InsertComposite,
+    // 歩掛登録: the cursor line's child lines as the components of its finishing set.
+    RegisterFactors,
     DeleteZeroQuantityRows,
     // 見積参照: lines chosen from a registered estimate pasted at the cursor row.
     ReferenceEstimate,
@@ -62,7 +64,7 @@ struct EditButton
     QString caption;
     QString hint; // tooltip and status tip
 };
-inline constexpr int editButtonCount = 17;
+inline constexpr int editButtonCount = 18;
 // The buttons on a page, left to right; nullopt hides a button there.
 std::array<std::optional<EditButton>, editButtonCount> editButtons(Page page);
 

@@ -118,6 +118,22 @@ struct CompositeWindow
         return out;
     }
 
+    QStringList components(qint64 bui, qint64 bangou)
+    {
+        db::Transaction tx(session.estimate());
+        QStringList out;
+        for (const db::Row &r :
+             tx.query(u"select * from MAS_SIAGE02 where BUI=:B and BANGOU=:N order by CNT"_qs,
+                      {{u"B"_qs, bui}, {u"N"_qs, bangou}}))
+            out.append(u"%1 %2 %3/%4 %5/%6"_qs.arg(r.textOrEmpty(u"NAME_01"_qs))
+                               .arg(*r.real(u"TAN_SUU"_qs))
+                               .arg(*r.real(u"KIN_01"_qs))
+                               .arg(*r.real(u"KIN_02"_qs))
+                               .arg(*r.real(u"KIN_03"_qs))
+                               .arg(*r.real(u"KIN_04"_qs)));
+        return out;
+    }
+
     QTemporaryDir root;
     Session session;
     test::ScriptedMessages messages;
@@ -199,6 +215,21 @@ void CompositeWalkTest::aPickedCompositeFillsTheLineWithItsComponentsAndIsRegist
              (QStringList{u"2-1 クロス張り/石膏ボード下地共 2209/1401"_qs,
                           u"2-2 EP塗装/2回塗 1200/800"_qs,
                           u"2-3 クロス張り/不燃下地共 2209/1401"_qs}));
+
+    // 歩掛登録 files the line's details per ㎡ as the components of its set again, after the
+    // master lost one meanwhile.
+    exec(w.session.estimate(), u"delete from MAS_SIAGE02 where BUI=2 and BANGOU=1 and CNT=2"_qs);
+    exec(w.session.estimate(), u"update MAS_SIAGE01 set KIN_02=1 where BUI=2 and BANGOU=1"_qs);
+    w.messages.script({true});
+    w.clickEdit(u"歩掛登録"_qs);
+
+    QCOMPARE(w.messages.shown,
+             (QStringList{u"クロス張り\n\r　　　\n\r指定区分の歩掛マスターを登録しますか？"_qs,
+                          u"登録しました。"_qs}));
+    QCOMPARE(w.components(2, 1),
+             (QStringList{u"石膏ボード 1.05 620/980 651/1029"_qs,
+                          u"ビニルクロス 1 750/1180 750/1180"_qs}));
+    QCOMPARE(w.heads().front(), u"2-1 クロス張り/石膏ボード下地共 2209/1401"_qs);
 }
 
 void CompositeWalkTest::severalMarkedCompositesEachBecomeALine()

@@ -187,6 +187,7 @@ void RowCommandsTest::editButtonsAndMenuFollowThePageShown_data()
                              u"部材合算1"_qs,
                              u"部材合算2"_qs,
                              u"複合部材 &h"_qs,
+                             u"歩掛登録"_qs,
                              u"数量０削除 &0"_qs,
                              u"部材登録"_qs,
                              u"部材ALL"_qs,
@@ -195,6 +196,7 @@ void RowCommandsTest::editButtonsAndMenuFollowThePageShown_data()
     QStringList detail = all;
     detail.removeOne(u"最適化"_qs);
     detail.removeOne(u"複合部材 &h"_qs);
+    detail.removeOne(u"歩掛登録"_qs);
     QTest::newRow("cover") << 0
                            << QStringList{u"復 旧"_qs,
                                           u"別工登録"_qs,

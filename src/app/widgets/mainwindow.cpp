@@ -647,6 +647,9 @@ void MainWindow::runCommand(sheet::SheetCommand command)
     case SheetCommand::InsertComposite:
         m_masterActions->insertComposite(level, row);
         break;
+    case SheetCommand::RegisterFactors:
+        m_masterActions->registerFactors(level, row);
+        break;
     case SheetCommand::ChangeMarkupRates:
         // Their pickers or operations are still to come; the entries are disabled.
         return;

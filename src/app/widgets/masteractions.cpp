@@ -112,6 +112,24 @@ void MasterActions::registerComposite(sheet::Level level, int row)
     m_compositeRegistration->edit(form, components);
 }
 
+void MasterActions::registerFactors(sheet::Level level, int row)
+{
+    const sheet::Line *shown = m_sheets.line(level, row);
+    // Only a line made from a finishing set names one.
+    if (!shown || level == sheet::Level::Detail || shown->blKubun.value_or(0) != 999
+        || shown->bmKubun.value_or(0) <= 0 || shown->bsKubun.value_or(0) <= 0)
+        return;
+    const sheet::Line line = *shown;
+    std::vector<masters::CompositeComponent> components;
+    if (!m_sheets.read([&](db::Transaction &tx) {
+            components = sheet::componentsOfLine(tx, line);
+            return true;
+        }))
+        return;
+    m_masters->registerFactors(
+            line.name01.value_or(QString()), *line.bmKubun, *line.bsKubun, components);
+}
+
 void MasterActions::transferMaterials(sheet::Level level)
 {
     const sheet::SheetData &shown = m_sheets.sheet(level);

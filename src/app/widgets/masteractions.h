@@ -65,6 +65,8 @@ public:
     void insertComposite(sheet::Level level, int row);
     // 部材登録 on a composite line: the line and its child lines into the composite master.
     void registerComposite(sheet::Level level, int row);
+    // 歩掛登録: the child lines of a line made from a finishing set become the set's components.
+    void registerFactors(sheet::Level level, int row);
     // 部材ALL: every line of the shown sheet into the material master, with the progress bar.
     void transferMaterials(sheet::Level level);
     void openBranches();
