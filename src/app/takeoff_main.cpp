@@ -1,26 +1,31 @@
 // vela-takeoff: the takeoff converter the cover page's hand-over (仕上積算表 / CAD取込) starts
-// in the program folder. It turns finishing sets with their takeoff quantities into the working
-// set of this workstation (M_1 and M_2W of its local work database) in one transaction. For
-// scripts:
+// in the program folder. Its window 仕上積算表 turns finishing sets with their takeoff
+// quantities into the working set of this workstation (M_1 and M_2W of its local work
+// database) in one transaction, then starts the estimate program named in MITU_NAME.inf again
+// and closes. For scripts:
 //   vela-takeoff --csv FILE
 // reads the quantities from a takeoff file (see output/takeoff.h) without a window; a faulty
 // file is refused with its line and column and nothing is written.
 #include "app/appsettings.h"
 #include "app/startuperrors.h"
+#include "app/takeoffhandover.h"
+#include "app/widgets/messageform.h"
 #include "base/usererror.h"
 #include "db/connection.h"
 #include "db/dberror.h"
-#include "db/transaction.h"
+#include "output/printprograms.h"
 #include "output/takeoff.h"
-#include "sheet/cover.h"
-#include "tools/clock.h"
+#include "output/widgets/takeoffwindow.h"
 
+#include <QApplication>
 #include <QCommandLineParser>
-#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QLocale>
 #include <QTextStream>
+
+#include <cstring>
 
 using namespace vela;
 
@@ -38,41 +43,9 @@ public:
     }
 };
 
-// The header of the new estimate: today, the tax rate in force, 切り捨て, 営業中.
-sheet::CoverHeader newHeader(db::Transaction &estimate, const QString &jobName)
+int fromFile(output::TakeoffDesk &desk, const QString &path)
 {
-    sheet::CoverHeader h;
-    h.estimateDate = tools::Clock::system().today();
-    h.rate = sheet::rateInForce(estimate, h.estimateDate).value_or(0);
-    h.rounding = sheet::TaxRounding::Truncate;
-    h.status = sheet::statusCaptions().front();
-    h.names[1] = jobName;
-    return h;
-}
-
-} // namespace
-
-int main(int argc, char **argv)
-{
-    QCoreApplication application(argc, argv);
-    application.setApplicationName(QStringLiteral("vela-takeoff"));
-    QCommandLineParser parser;
-    parser.setApplicationDescription(
-            QStringLiteral("仕上積算表: 仕上と拾い出し数量から見積を作ります。"));
-    parser.addHelpOption();
-    const QCommandLineOption csv(QStringLiteral("csv"),
-                                 QStringLiteral("拾い出し数量のCSVファイルから見積を作ります。"),
-                                 QStringLiteral("FILE"));
-    parser.addOption(csv);
-    parser.process(application);
     QTextStream err(stderr);
-    QTextStream out(stdout);
-    if (!parser.isSet(csv)) {
-        err << "--csv FILE で拾い出し数量のファイルを指定してください。\n";
-        return 2;
-    }
-    const QString programFolder = QDir::currentPath();
-    const QString path = QDir(programFolder).absoluteFilePath(parser.value(csv));
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly)) {
         err << path << ": " << file.errorString() << '\n';
@@ -83,43 +56,99 @@ int main(int argc, char **argv)
         err << output::readRefusal(path, *read.error) << '\n';
         return 1;
     }
-    ConsoleMessages messages;
+    const std::optional<output::TakeoffResolved> resolved = desk.resolve(read.rows);
+    if (!resolved)
+        return 1;
+    if (resolved->error) {
+        err << output::readRefusal(path, *resolved->error) << '\n';
+        return 1;
+    }
+    const auto stored = desk.store(
+            resolved->entries, QStringLiteral("仕上積算 ") + QFileInfo(path).completeBaseName());
+    if (!stored)
+        return 1;
+    QTextStream(stdout)
+            << QStringLiteral("仕上 %1 行を見積に書き込みました。見積金額 %2 円、実行予算 %3 円。")
+                       .arg(resolved->entries.size())
+                       .arg(stored->estimate)
+                       .arg(stored->budget)
+            << '\n';
+    return 0;
+}
+
+// The estimate program that handed over, as MITU_NAME.inf names it (vela when it names none).
+void startCaller(const QString &programFolder, base::Messages &messages)
+{
+    const auto lines = app::readTextLines(QDir(programFolder).filePath(app::callerFileName()));
+    const QString name = lines && !lines->isEmpty() && !lines->first().trimmed().isEmpty()
+                                 ? lines->first().trimmed().toLower()
+                                 : QStringLiteral("vela");
+    const std::optional<QString> program = output::findProgram(programFolder, name);
+    try {
+        if (!program)
+            throw base::UserError(QStringLiteral("見積プログラム %1 が見つかりません。").arg(name));
+        output::startDetachedProgram(*program, programFolder);
+    } catch (const base::UserError &e) {
+        messages.notice(e.message());
+    }
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    for (int i = 1; i < argc; ++i)
+        if (std::strcmp(argv[i], "--csv") == 0 && qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+            qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication application(argc, argv);
+    application.setApplicationName(output::TakeoffWindow::windowTitleText());
+    QLocale::setDefault(QLocale(QLocale::Japanese, QLocale::Japan));
+    QCommandLineParser parser;
+    parser.setApplicationDescription(
+            QStringLiteral("仕上積算表: 仕上と拾い出し数量から見積を作ります。"));
+    parser.addHelpOption();
+    const QCommandLineOption csv(QStringLiteral("csv"),
+                                 QStringLiteral("ウィンドウを開かずにCSVファイルの拾い出し数量から"
+                                                "見積を作ります。"),
+                                 QStringLiteral("FILE"));
+    parser.addOption(csv);
+    parser.process(application);
+    const bool batch = parser.isSet(csv);
+    const QString programFolder = QDir::currentPath();
+
+    QTextStream err(stderr);
+    ConsoleMessages console;
+    app::MessageForm box;
+    base::Messages &messages = batch ? static_cast<base::Messages &>(console) : box;
     try {
         const app::AppSettings settings = app::loadSettings(programFolder);
         db::Connection estimate(settings.estimateParams());
-        estimate.connect();
-        output::TakeoffResolved resolved;
-        sheet::CoverHeader header;
-        {
-            db::Transaction tx(estimate);
-            resolved = output::resolveTakeoff(tx, read.rows);
-            header = newHeader(tx,
-                               QStringLiteral("仕上積算 ") + QFileInfo(path).completeBaseName());
-        }
-        if (resolved.error) {
-            err << output::readRefusal(path, *resolved.error) << '\n';
-            return 1;
-        }
         db::Connection work(settings.localParams());
+        estimate.connect();
         work.connect();
-        db::Transaction tx(work);
-        const sheet::CoverHeader stored
-                = output::writeTakeoff(tx, resolved.entries, header, messages);
-        tx.commit();
-        out << QStringLiteral("仕上 %1 行を見積に書き込みました。見積金額 %2 円、実行予算 %3 円。")
-                        .arg(resolved.entries.size())
-                        .arg(stored.estimate)
-                        .arg(stored.budget)
-            << '\n';
-    } catch (const app::ConfigError &e) {
-        err << e.message() << '\n';
-        return 1;
+        output::TakeoffDesk desk(work, estimate, messages);
+        if (batch)
+            return fromFile(desk, QDir(programFolder).absoluteFilePath(parser.value(csv)));
+        output::TakeoffWindow window(desk, messages);
+        QObject::connect(&window, &output::TakeoffWindow::estimateCreated, &window, [&] {
+            messages.notice(QStringLiteral("見積を作成しました。見積画面を開きます。"));
+            startCaller(programFolder, messages);
+            window.close();
+        });
+        window.show();
+        return application.exec();
     } catch (const base::UserError &e) {
-        err << e.message() << '\n';
+        if (batch)
+            err << e.message() << '\n';
+        else
+            messages.notice(e.message());
         return 1;
     } catch (const db::DbError &e) {
-        err << QStringLiteral("見積を書き込めません: ") << e.message() << '\n';
+        const QString text = QStringLiteral("データベースに接続できません: ") + e.message();
+        if (batch)
+            err << text << '\n';
+        else
+            messages.notice(text);
         return 1;
     }
-    return 0;
 }

@@ -7,8 +7,10 @@
 #include "sheet/rollup.h"
 #include "sheet/sheetdata.h"
 
+#include "base/operation.h"
 #include "base/usererror.h"
 #include "db/transaction.h"
+#include "tools/clock.h"
 #include "tools/japanesetext.h"
 
 #include <algorithm>
@@ -201,6 +203,63 @@ sheet::CoverHeader writeTakeoff(db::Transaction &work,
     }
     sheet::recalculateAll(work);
     return sheet::confirmCover(work, header);
+}
+
+TakeoffDesk::TakeoffDesk(db::Connection &work, db::Connection &estimate, base::Messages &messages)
+    : m_work(work)
+    , m_estimate(estimate)
+    , m_messages(messages)
+{}
+
+std::optional<std::vector<masters::Part>> TakeoffDesk::parts()
+{
+    std::optional<std::vector<masters::Part>> parts;
+    base::perform(
+            m_estimate, m_messages, [&](db::Transaction &tx) { parts = masters::selectParts(tx); });
+    return parts;
+}
+
+std::optional<std::vector<masters::CompositeHead>> TakeoffDesk::sets(qint64 bui)
+{
+    std::optional<std::vector<masters::CompositeHead>> sets;
+    base::perform(m_estimate, m_messages, [&](db::Transaction &tx) {
+        sets = masters::searchComposites(tx, {bui, QString(), QString(), {}});
+    });
+    return sets;
+}
+
+std::optional<TakeoffResolved> TakeoffDesk::resolve(const std::vector<TakeoffRow> &rows)
+{
+    std::optional<TakeoffResolved> resolved;
+    base::perform(m_estimate, m_messages, [&](db::Transaction &tx) {
+        resolved = resolveTakeoff(tx, rows);
+    });
+    return resolved;
+}
+
+std::optional<sheet::CoverHeader> TakeoffDesk::store(const std::vector<TakeoffEntry> &entries,
+                                                     const QString &jobName)
+{
+    sheet::CoverHeader header;
+    header.estimateDate = tools::Clock::system().today();
+    header.rounding = sheet::TaxRounding::Truncate;
+    header.status = sheet::statusCaptions().front();
+    header.names[1] = jobName;
+    if (!base::perform(m_estimate, m_messages, [&](db::Transaction &tx) {
+            header.rate = sheet::rateInForce(tx, header.estimateDate).value_or(0);
+        }))
+        return std::nullopt;
+    std::optional<sheet::CoverHeader> stored;
+    try {
+        base::perform(m_work, m_messages, [&](db::Transaction &tx) {
+            stored = writeTakeoff(tx, entries, header, m_messages);
+        });
+    } catch (const base::UserError &e) {
+        // rolled back with the transaction
+        m_messages.notice(e.message());
+        stored.reset();
+    }
+    return stored;
 }
 
 } // namespace vela::output

@@ -6,6 +6,7 @@
 #include "sheet/cover.h"
 
 #include "base/messages.h"
+#include "db/connection.h"
 #include "db/transaction.h"
 
 #include <QByteArray>
@@ -71,5 +72,27 @@ sheet::CoverHeader writeTakeoff(db::Transaction &work,
                                 const std::vector<TakeoffEntry> &entries,
                                 const sheet::CoverHeader &header,
                                 base::Messages &messages);
+
+// The takeoff as the converter runs it, each step one transaction; a database error is told
+// through the messages and makes the step return none.
+class TakeoffDesk
+{
+public:
+    TakeoffDesk(db::Connection &work, db::Connection &estimate, base::Messages &messages);
+
+    std::optional<std::vector<masters::Part>> parts();
+    std::optional<std::vector<masters::CompositeHead>> sets(qint64 bui);
+    // The rows of a takeoff file matched to the masters.
+    std::optional<TakeoffResolved> resolve(const std::vector<TakeoffRow> &rows);
+    // The working set replaced by the entries under a new header (today, the rate in force,
+    // 切り捨て, 営業中, the job name given); returns the header as stored.
+    std::optional<sheet::CoverHeader> store(const std::vector<TakeoffEntry> &entries,
+                                            const QString &jobName);
+
+private:
+    db::Connection &m_work;
+    db::Connection &m_estimate;
+    base::Messages &m_messages;
+};
 
 } // namespace vela::output
