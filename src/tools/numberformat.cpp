@@ -249,4 +249,18 @@ QString decimalText(double value)
     return text;
 }
 
+QString yenText(const std::optional<qint64> &value)
+{
+    return value ? formatNumber(double(*value), u"#,###") : QString();
+}
+
+std::optional<qint64> parseWholeNumber(const QString &typed)
+{
+    QString t = typed.trimmed();
+    t.remove(u',');
+    bool ok = false;
+    const qint64 value = t.toLongLong(&ok);
+    return ok ? std::optional(value) : std::nullopt;
+}
+
 } // namespace vela::tools

@@ -3,6 +3,8 @@
 #include <QString>
 #include <QStringView>
 
+#include <optional>
+
 namespace vela::tools {
 
 // Formats a number with a display pattern such as "#,###;▲#,###" or "#,##0.00;-#,##0.00;#":
@@ -20,5 +22,11 @@ QString formatNumber(double value, QStringView pattern);
 // The value in plain decimal notation with at most 15 significant digits and no exponent
 // ("12.5", "0.3" for 0.1 + 0.2, "-1498"), as shown and re-read by the calculator.
 QString decimalText(double value);
+
+// Whole yen as the money fields of the dialogs show them ("#,###"); empty for none.
+QString yenText(const std::optional<qint64> &value);
+// A whole number as typed into such a field, thousands separators allowed; none when the text
+// is no number.
+std::optional<qint64> parseWholeNumber(const QString &typed);
 
 } // namespace vela::tools

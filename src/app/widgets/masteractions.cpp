@@ -77,6 +77,18 @@ void MasterActions::registerMaterial(sheet::Level level, int row)
     }
 }
 
+std::optional<std::vector<masters::CompositeComponent>>
+MasterActions::childComponents(const sheet::Line &line)
+{
+    std::vector<masters::CompositeComponent> components;
+    if (!m_sheets.read([&](db::Transaction &tx) {
+            components = sheet::componentsOfLine(tx, line);
+            return true;
+        }))
+        return std::nullopt;
+    return components;
+}
+
 void MasterActions::insertComposite(sheet::Level level, int row)
 {
     const sheet::Line *line = m_sheets.line(level, row);
@@ -94,11 +106,8 @@ void MasterActions::registerComposite(sheet::Level level, int row)
     if (!shown || level == sheet::Level::Detail)
         return;
     const sheet::Line line = *shown;
-    std::vector<masters::CompositeComponent> components;
-    if (!m_sheets.read([&](db::Transaction &tx) {
-            components = sheet::componentsOfLine(tx, line);
-            return true;
-        }))
+    const auto components = childComponents(line);
+    if (!components)
         return;
     masters::CompositeForm form;
     // A line placed from a composite names its part.
@@ -109,7 +118,7 @@ void MasterActions::registerComposite(sheet::Level level, int row)
     form.tan = line.tan.value_or(QString());
     form.kin01 = line.kin01;
     form.kin02 = line.kin02;
-    m_compositeRegistration->edit(form, components);
+    m_compositeRegistration->edit(form, *components);
 }
 
 void MasterActions::registerFactors(sheet::Level level, int row)
@@ -120,14 +129,11 @@ void MasterActions::registerFactors(sheet::Level level, int row)
         || shown->bmKubun.value_or(0) <= 0 || shown->bsKubun.value_or(0) <= 0)
         return;
     const sheet::Line line = *shown;
-    std::vector<masters::CompositeComponent> components;
-    if (!m_sheets.read([&](db::Transaction &tx) {
-            components = sheet::componentsOfLine(tx, line);
-            return true;
-        }))
+    const auto components = childComponents(line);
+    if (!components)
         return;
     m_masters->registerFactors(
-            line.name01.value_or(QString()), *line.bmKubun, *line.bsKubun, components);
+            line.name01.value_or(QString()), *line.bmKubun, *line.bsKubun, *components);
 }
 
 void MasterActions::transferMaterials(sheet::Level level)

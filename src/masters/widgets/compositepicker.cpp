@@ -21,11 +21,6 @@ namespace vela::masters {
 
 namespace {
 
-QString yenText(const std::optional<qint64> &value)
-{
-    return value ? tools::formatNumber(double(*value), u"#,###") : QString();
-}
-
 QTableWidget *list(const QStringList &headers, QWidget *parent)
 {
     auto *table = new QTableWidget(0, int(headers.size()), parent);
@@ -159,8 +154,8 @@ void CompositePicker::search()
                {h.name01.value_or(QString()),
                 h.name02.value_or(QString()),
                 h.tan.value_or(QString()),
-                yenText(h.kin02),
-                yenText(h.kin01),
+                tools::yenText(h.kin02),
+                tools::yenText(h.kin01),
                 QString::number(h.bui),
                 QString::number(h.bangou)},
                {3, 4, 5, 6});
@@ -194,8 +189,8 @@ void CompositePicker::showComponents()
                 c.name02.value_or(QString()),
                 factor,
                 c.tan.value_or(QString()),
-                yenText(c.kin02),
-                yenText(c.kin01)},
+                tools::yenText(c.kin02),
+                tools::yenText(c.kin01)},
                {2, 4, 5});
     }
 }

@@ -20,20 +20,6 @@ namespace vela::masters {
 
 namespace {
 
-std::optional<qint64> numberOf(const QString &text)
-{
-    QString t = text.trimmed();
-    t.remove(u',');
-    bool ok = false;
-    const qint64 value = t.toLongLong(&ok);
-    return ok ? std::optional(value) : std::nullopt;
-}
-
-QString yenText(const std::optional<qint64> &value)
-{
-    return value ? tools::formatNumber(double(*value), u"#,###") : QString();
-}
-
 const QStringList moneyFields = {QStringLiteral("E_KIN_01"), QStringLiteral("E_KIN_02")};
 
 } // namespace
@@ -108,8 +94,8 @@ void CompositeRegistrationDialog::prefill(const CompositeForm &p,
     field(QStringLiteral("E_NAME01"))->setText(p.name01);
     field(QStringLiteral("E_NAME02"))->setText(p.name02);
     field(QStringLiteral("E_TAN"))->setText(p.tan);
-    field(QStringLiteral("E_KIN_01"))->setText(yenText(p.kin01));
-    field(QStringLiteral("E_KIN_02"))->setText(yenText(p.kin02));
+    field(QStringLiteral("E_KIN_01"))->setText(tools::yenText(p.kin01));
+    field(QStringLiteral("E_KIN_02"))->setText(tools::yenText(p.kin02));
     field(QStringLiteral("E_NAME01"))->setFocus();
 }
 
@@ -129,8 +115,8 @@ CompositeForm CompositeRegistrationDialog::form() const
     f.name01 = field(QStringLiteral("E_NAME01"))->text();
     f.name02 = field(QStringLiteral("E_NAME02"))->text();
     f.tan = field(QStringLiteral("E_TAN"))->text();
-    f.kin01 = numberOf(field(QStringLiteral("E_KIN_01"))->text());
-    f.kin02 = numberOf(field(QStringLiteral("E_KIN_02"))->text());
+    f.kin01 = tools::parseWholeNumber(field(QStringLiteral("E_KIN_01"))->text());
+    f.kin02 = tools::parseWholeNumber(field(QStringLiteral("E_KIN_02"))->text());
     return f;
 }
 
@@ -165,7 +151,7 @@ bool CompositeRegistrationDialog::eventFilter(QObject *watched, QEvent *event)
         }
     }
     if (f && event->type() == QEvent::FocusOut && moneyFields.contains(f->objectName()))
-        f->setText(yenText(numberOf(f->text())));
+        f->setText(tools::yenText(tools::parseWholeNumber(f->text())));
     return QDialog::eventFilter(watched, event);
 }
 

@@ -25,23 +25,9 @@ namespace {
 const QStringList moneyFields
         = {QStringLiteral("E_KIN_01"), QStringLiteral("E_KIN_02"), QStringLiteral("E_KIN_06")};
 
-std::optional<qint64> numberOf(const QString &text)
-{
-    QString t = text.trimmed();
-    t.remove(u',');
-    bool ok = false;
-    const qint64 value = t.toLongLong(&ok);
-    return ok ? std::optional(value) : std::nullopt;
-}
-
 QString codeText(const std::optional<qint64> &code)
 {
     return code ? QString::number(*code) : QString();
-}
-
-QString yenText(const std::optional<qint64> &value)
-{
-    return value ? tools::formatNumber(double(*value), u"#,###") : QString();
 }
 
 } // namespace
@@ -153,9 +139,9 @@ void MaterialRegistrationDialog::prefill(const MaterialForm &p, const QString &p
     field(QStringLiteral("E_TANI"))->setText(p.tani);
     field(QStringLiteral("E_KETA"))->setText(codeText(p.keta));
     field(QStringLiteral("E_KAMOKU"))->setText(codeText(p.kamoku));
-    field(QStringLiteral("E_KIN_01"))->setText(yenText(p.kin01));
-    field(QStringLiteral("E_KIN_02"))->setText(yenText(p.kin02));
-    field(QStringLiteral("E_KIN_06"))->setText(yenText(p.kin06));
+    field(QStringLiteral("E_KIN_01"))->setText(tools::yenText(p.kin01));
+    field(QStringLiteral("E_KIN_02"))->setText(tools::yenText(p.kin02));
+    field(QStringLiteral("E_KIN_06"))->setText(tools::yenText(p.kin06));
     field(QStringLiteral("E_NAME03"))->setText(p.name03);
     field(QStringLiteral("E_B_CD"))->setText(p.bCd);
     field(QStringLiteral("E_BS"))->setText(codeText(p.number));
@@ -182,15 +168,15 @@ MaterialForm MaterialRegistrationDialog::form() const
     f.name01 = text("E_NAME01");
     f.name02 = text("E_NAME02");
     f.tani = text("E_TANI");
-    f.keta = numberOf(text("E_KETA"));
-    f.kamoku = numberOf(text("E_KAMOKU"));
-    f.kin01 = numberOf(text("E_KIN_01"));
-    f.kin02 = numberOf(text("E_KIN_02"));
-    f.kin06 = numberOf(text("E_KIN_06"));
+    f.keta = tools::parseWholeNumber(text("E_KETA"));
+    f.kamoku = tools::parseWholeNumber(text("E_KAMOKU"));
+    f.kin01 = tools::parseWholeNumber(text("E_KIN_01"));
+    f.kin02 = tools::parseWholeNumber(text("E_KIN_02"));
+    f.kin06 = tools::parseWholeNumber(text("E_KIN_06"));
     f.name03 = text("E_NAME03");
     f.bCd = text("E_B_CD");
-    f.number = numberOf(text("E_BS"));
-    f.sCd = numberOf(text("E_S_CD"));
+    f.number = tools::parseWholeNumber(text("E_BS"));
+    f.sCd = tools::parseWholeNumber(text("E_S_CD"));
     return f;
 }
 
@@ -213,7 +199,7 @@ void MaterialRegistrationDialog::showNames()
 
 void MaterialRegistrationDialog::showAccountName()
 {
-    const auto code = numberOf(field(QStringLiteral("E_KAMOKU"))->text());
+    const auto code = tools::parseWholeNumber(field(QStringLiteral("E_KAMOKU"))->text());
     m_accountName->setText(code ? m_lookups.accountNames().value(*code) : QString());
 }
 
@@ -300,11 +286,11 @@ bool MaterialRegistrationDialog::eventFilter(QObject *watched, QEvent *event)
     case QEvent::FocusIn:
         // Money is edited as plain digits and shown with separators when left.
         if (moneyFields.contains(name))
-            f->setText(codeText(numberOf(f->text())));
+            f->setText(codeText(tools::parseWholeNumber(f->text())));
         break;
     case QEvent::FocusOut:
         if (moneyFields.contains(name))
-            f->setText(yenText(numberOf(f->text())));
+            f->setText(tools::yenText(tools::parseWholeNumber(f->text())));
         break;
     default:
         break;

@@ -22,11 +22,6 @@ namespace {
 // on the first two cells.
 enum Column { PartColumn, SetColumn, SpecColumn, UnitColumn, QuantityColumn, PlaceColumn };
 
-QString yenText(const std::optional<qint64> &value)
-{
-    return value ? tools::formatNumber(double(*value), u"#,###") : QString();
-}
-
 QTableWidgetItem *fixed(const QString &text)
 {
     auto *item = new QTableWidgetItem(text);
@@ -138,8 +133,8 @@ void TakeoffWindow::showSets()
         m_sets->setItem(r, 0, fixed(h.name01.value_or(QString())));
         m_sets->setItem(r, 1, fixed(h.name02.value_or(QString())));
         m_sets->setItem(r, 2, fixed(h.tan.value_or(QString())));
-        m_sets->setItem(r, 3, fixed(yenText(h.kin02)));
-        m_sets->setItem(r, 4, fixed(yenText(h.kin01)));
+        m_sets->setItem(r, 3, fixed(tools::yenText(h.kin02)));
+        m_sets->setItem(r, 4, fixed(tools::yenText(h.kin01)));
     }
     if (!m_setList.empty())
         m_sets->setCurrentCell(0, 0);
