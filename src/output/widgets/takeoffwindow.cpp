@@ -58,8 +58,10 @@ TakeoffWindow::TakeoffWindow(TakeoffDesk &desk, base::Messages &messages, QWidge
     for (QTableWidget *t : {m_sets, m_takeoff}) {
         t->verticalHeader()->hide();
         t->setSelectionBehavior(QAbstractItemView::SelectRows);
-        t->horizontalHeader()->setSectionResizeMode(1, QHeaderView::Stretch);
     }
+    // The set's name takes the room left.
+    m_sets->horizontalHeader()->setSectionResizeMode(0, QHeaderView::Stretch);
+    m_takeoff->horizontalHeader()->setSectionResizeMode(SetColumn, QHeaderView::Stretch);
     m_sets->setEditTriggers(QAbstractItemView::NoEditTriggers);
     m_sets->setSelectionMode(QAbstractItemView::SingleSelection);
 
