@@ -214,9 +214,9 @@ std::vector<CompositeHead> searchComposites(db::Transaction &tx, const Composite
         const QString full = QStringLiteral("F%1").arg(n);
         params.emplace_back(half, db::likeContains(tools::toHalfWidth(key)));
         params.emplace_back(full, db::likeContains(tools::toFullWidth(key)));
-        sql += QStringLiteral(" and (NAME_01 like :%1 %3 or NAME_01 like :%2 %3 "
-                              "or NAME_02 like :%1 %3 or NAME_02 like :%2 %3)")
-                       .arg(half, full, db::likeEscape);
+        sql += QStringLiteral(" and (NAME_01 like %1 %3 or NAME_01 like %2 %3 "
+                              "or NAME_02 like %1 %3 or NAME_02 like %2 %3)")
+                       .arg(db::likeParameter(half), db::likeParameter(full), db::likeEscape);
     }
     sql += QStringLiteral(" order by BUI,") + orderColumn(search.order)
            + QStringLiteral("NAME_01,NAME_02,BANGOU");

@@ -319,6 +319,9 @@ void CompositesTest::searchFindsKeysInBothWidthsWithinThePartInTheClickedOrder_d
     QTest::newRow("a quote finds nothing and breaks nothing")
             << qint64(0) << u"' or ''='"_qs << QString() << int(CompositeOrder::Default)
             << QStringList{};
+    QTest::newRow("a key longer than the name column finds nothing")
+            << qint64(0) << u"クロス張り"_qs.repeated(10) << QString()
+            << int(CompositeOrder::Default) << QStringList{};
     QTest::newRow("ordered by the price title")
             << qint64(1) << QString() << QString() << int(CompositeOrder::Kin02)
             << QStringList{u"1-2 ｸﾛｽ張り"_qs, u"1-1 クロス張り"_qs, u"1-3 ＯＰ塗装"_qs};
