@@ -37,7 +37,7 @@ enum class SheetCommand {
     DeleteZeroQuantityRows,
     // 見積参照: lines chosen from a registered estimate pasted at the cursor row.
     ReferenceEstimate,
-    // Cover-page commands: 復旧, 別工登録 and 掛率変更 (still to come).
+    // Cover-page commands: 復旧, 別工登録; 掛率変更 also on the summary and breakdown sheets.
     RestoreLines,
     RegisterAsNew,
     ChangeMarkupRates,
@@ -89,5 +89,17 @@ struct PlannedButton
 const std::vector<PlannedButton> &plannedCoverButtons();
 // The tooltip of a button that waits for its operation.
 QString plannedHint(const QString &hint);
+
+// The two price buttons of the main toolbar carry other actions on the sheets: the first is
+// 過去単価 on the cover page and 過去単価参照 (past prices of the cursor row) on the sheets, the
+// second 最新単価 on the cover page and 部材登録 (the cursor row into the material master) on
+// the sheets.
+struct PriceButton
+{
+    QString caption;
+    QString hint;
+};
+PriceButton pastPriceButton(Page page);
+PriceButton latestPriceButton(Page page);
 
 } // namespace vela::sheet

@@ -7,6 +7,7 @@
 #include "base/messages.h"
 #include "maintenanceform.h"
 #include "masteractions.h"
+#include "priceactions.h"
 #include "registeractions.h"
 
 #include "output/widgets/printactions.h"
@@ -99,6 +100,7 @@ MainWindow::MainWindow(Session &session, base::Messages &messages, QWidget *pare
         page->view()->setPickers(&m_masterActions->materialPicker(),
                                  &m_masterActions->supplierPicker());
     m_cover->setMasters(&m_masterActions->masters());
+    m_prices = new PriceActions(session, messages, *m_sheets, *m_cover, *this);
     buildEstimateMenu();
     buildEditMenu();
     buildMasterMenu();
@@ -209,7 +211,28 @@ void MainWindow::buildToolBar()
                              QStringLiteral("見積集計表へページを切り替えます。"));
     m_coverActions.push_back(bar->actions().constLast());
     connect(toSummary, &QToolButton::clicked, this, [this] { m_sheets->showSummary(); });
-    plannedButtons(1, 3);
+    const sheet::PriceButton past = sheet::pastPriceButton(sheet::Page::Cover);
+    m_pastPriceButton = button(QStringLiteral("SB_KAKO"), past.caption, past.hint);
+    connect(m_pastPriceButton, &QToolButton::clicked, this, [this] {
+        const sheet::Page page = m_sheets->page();
+        if (page == sheet::Page::Cover) {
+            m_prices->refreshFromEstimate();
+            return;
+        }
+        const auto level = sheet::Level(int(page));
+        m_prices->referPastPrices(level, m_sheets->currentRow(level));
+        focusCursor(level);
+    });
+    const sheet::PriceButton latest = sheet::latestPriceButton(sheet::Page::Cover);
+    m_latestPriceButton = button(QStringLiteral("SB_SAISIN"), latest.caption, latest.hint);
+    connect(m_latestPriceButton, &QToolButton::clicked, this, [this] {
+        const sheet::Page page = m_sheets->page();
+        if (page == sheet::Page::Cover) {
+            m_prices->refreshFromMaster();
+            return;
+        }
+        runCommand(sheet::SheetCommand::RegisterMaterial);
+    });
     m_viewButton = button(QStringLiteral("SB_VIEW"), QStringLiteral("→見積"), QString());
     connect(m_viewButton, &QToolButton::clicked, this, &MainWindow::cycleColumnView);
     auto *faceToFace = button(QStringLiteral("SBS_12"), QStringLiteral("対面"), QString());
@@ -613,9 +636,11 @@ void MainWindow::runCommand(sheet::SheetCommand command)
     case SheetCommand::TransferMaterials:
         m_masterActions->transferMaterials(level);
         break;
-    case SheetCommand::InsertComposite:
     case SheetCommand::ChangeMarkupRates:
-        // Their pickers or operations are still to come; the entries are disabled.
+        m_prices->changeMarkup();
+        break;
+    case SheetCommand::InsertComposite:
+        // Its picker is still to come; the entries are disabled.
         return;
     case SheetCommand::DeleteZeroQuantityRows:
         m_sheets->deleteZeroQuantityRows(level);
@@ -655,6 +680,13 @@ void MainWindow::showPage(int page)
         action->setVisible(page == 0);
     for (QAction *action : m_sheetActions)
         action->setVisible(page != 0);
+    for (const auto &[b, price] :
+         {std::pair{m_pastPriceButton, sheet::pastPriceButton(sheet::Page(page))},
+          std::pair{m_latestPriceButton, sheet::latestPriceButton(sheet::Page(page))}}) {
+        b->setText(price.caption);
+        b->setToolTip(price.hint);
+        b->setStatusTip(price.hint);
+    }
     static const QStringList fileOutHints
             = {QStringLiteral("集計表をＣＳＶファイルに出力します。"),
                QStringLiteral("表示中の内訳書をＣＳＶファイルに出力します。"),
