@@ -32,8 +32,12 @@ keyCondition(const QString &column, const QString &key, const QString &name, db:
     params.emplace_back(name, db::likeContains(key));
     params.emplace_back(name + QStringLiteral("_H"), db::likeContains(tools::toHalfWidth(key)));
     params.emplace_back(name + QStringLiteral("_F"), db::likeContains(tools::toFullWidth(key)));
-    return QStringLiteral("and (%1 like :%2 %3 or %1 like :%2_H %3 or %1 like :%2_F %3) ")
-            .arg(column, name, db::likeEscape);
+    return QStringLiteral("and (%1 like %2%5 or %1 like %3%5 or %1 like %4%5) ")
+            .arg(column,
+                 db::likeParameter(name),
+                 db::likeParameter(name + QStringLiteral("_H")),
+                 db::likeParameter(name + QStringLiteral("_F")),
+                 db::likeEscape);
 }
 
 std::optional<qint64> yen(std::optional<double> value)

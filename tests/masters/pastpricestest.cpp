@@ -108,6 +108,8 @@ void PastPricesTest::findsLinesByBothKeysInEitherWidthNewestFirst_data()
             << P << u"L'"_qs << QString() << QStringList{u"L'アングル/"_qs};
     QTest::newRow("the half-width key finds full-width digits and letters")
             << O << u"PB9"_qs << QString() << QStringList{u"ＰＢ９.５/"_qs};
+    QTest::newRow("a key longer than the column finds nothing")
+            << P << QString(70, u'ク') << QString() << QStringList{};
     QTest::newRow("no name key: every line without a specification")
             << O << QString() << QString()
             << QStringList{u"ＰＢ９.５/"_qs,
