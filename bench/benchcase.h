@@ -32,6 +32,10 @@ enum class Databases {
     // The shared Estimate database alone, holding as many materials and as many customers as
     // the size says.
     Masters,
+    // The local work database with the estimate in M_2W, and a shared Estimate database whose
+    // material master holds 100,000 materials, among them one for every name, specification
+    // and unit of the estimate's lines, at another price.
+    WorkAndPriceMaster,
 };
 
 // What a run of a case gets: its databases and what was generated in them. Only the members
@@ -49,6 +53,8 @@ struct BenchData
     sheet::CoverHeader cover;
     qint64 registeredNumber = 0;
     int registeredLines = 0;
+    // WorkAndPriceMaster: the materials of the master.
+    int materialRows = 0;
 };
 
 // One timed operation of the benchmark.

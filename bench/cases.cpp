@@ -16,6 +16,8 @@
 #include "sheet/cleanups.h"
 #include "sheet/clipboard.h"
 #include "sheet/lineediting.h"
+#include "sheet/markup.h"
+#include "sheet/pricerefresh.h"
 #include "sheet/rebuild.h"
 #include "sheet/rollup.h"
 #include "sheet/rowediting.h"
@@ -587,6 +589,98 @@ void transferOutAndIn(db::Connection &c, const WorkingSet &)
         throw db::DbError(u"The benchmark's transfer failed: "_qs + messages.shown.join(u' '));
 }
 
+// An untimed count of the lines of M_2W meeting a condition.
+int countLines(db::Connection &c, const QString &condition)
+{
+    db::Transaction tx(c);
+    const qint64 n = tx.queryOne(u"select count(*) as N from M_2W where "_qs + condition)
+                             .int64(u"N"_qs)
+                             .value_or(0);
+    tx.commit();
+    return int(n);
+}
+
+// 掛率計算 from the cover page: every price × 110 %, 百円単位, 四捨五入, then the roll-up.
+void markUpEveryLine(db::Connection &c, const WorkingSet &)
+{
+    test::AnsweringMessages messages(true);
+    db::Transaction tx(c);
+    int changed = 0;
+    sheet::applyMarkup(tx,
+                       sheet::MarkupAction::PriceToPrice,
+                       110,
+                       {tools::RoundingMode::HalfUp, tools::PriceRoundingUnit::Yen100},
+                       sheet::MarkupScope::everyLine(),
+                       messages,
+                       &changed);
+    if (changed == 0)
+        throw db::DbError(u"The benchmark's markup changed no line"_qs);
+    tx.commit();
+}
+
+// The parents the roll-up after a change of prices writes.
+int rolledUpParents(const BenchData &d)
+{
+    return countLines(*d.work, u"KAMOKU>=9998"_qs);
+}
+
+// The markup reads the lines it may change and writes them and every rolled-up parent.
+RowCounts movesMarkup(const BenchData &d)
+{
+    const int marked = countLines(*d.work,
+                                  u"COALESCE(KAMOKU,0)<700 and KIN_02<>0 and "
+                                  "COALESCE(TAN,'')<>'%' and COALESCE(TAN,'')<>'％' and "
+                                  "E_DATE02 is null and E_DATE03 is null and "
+                                  "COALESCE(KU_S_KETA,0)>=0"_qs);
+    return {marked, marked + rolledUpParents(d)};
+}
+
+// A refresh reads the lines it may change and writes them and every rolled-up parent; the price
+// source's rows are the other half of its raw limit.
+RowCounts movesRefresh(const BenchData &d)
+{
+    const int refreshed = countLines(
+            *d.work, u"(KAMOKU<990 or KAMOKU is null) and COALESCE(KU_S_KETA,0)>=0"_qs);
+    return {refreshed, refreshed + rolledUpParents(d)};
+}
+
+void refreshFromPriceMaster(const BenchData &d)
+{
+    sheet::PriceList prices;
+    {
+        db::Transaction tx(*d.estimate);
+        prices = sheet::readMasterPrices(tx);
+        tx.commit();
+    }
+    db::Transaction tx(*d.work);
+    if (sheet::applyPrices(tx, prices, sheet::PriceSourceKind::Master) == 0)
+        throw db::DbError(u"The benchmark's 最新単価 changed no line"_qs);
+    tx.commit();
+}
+
+// The registered estimate's prices raised, untimed, so that 過去単価 has prices to take.
+void raiseRegisteredPrices(const BenchData &d)
+{
+    db::Transaction tx(*d.estimate);
+    tx.exec(u"update DAT_MITUMORI_M set KIN_02=KIN_02+10 where M_NO=:M_NO and KIN_02<>0"_qs,
+            {{u"M_NO"_qs, d.registeredNumber}});
+    tx.commit();
+}
+
+void refreshFromRegisteredEstimate(const BenchData &d)
+{
+    sheet::PriceList prices;
+    {
+        db::Transaction tx(*d.estimate);
+        prices = sheet::readEstimatePrices(tx, d.registeredNumber);
+        tx.commit();
+    }
+    db::Transaction tx(*d.work);
+    if (sheet::applyPrices(tx, prices, sheet::PriceSourceKind::RegisteredEstimate) == 0)
+        throw db::DbError(u"The benchmark's 過去単価 changed no line"_qs);
+    tx.commit();
+}
+
 // The sheet cases run on the work database and its estimate alone.
 BenchCase::Step onWorkingSet(void (*step)(db::Connection &, const WorkingSet &))
 {
@@ -664,6 +758,23 @@ const std::vector<BenchCase> &benchCases()
              .rows = onWorkingSet(movesRebuild),
              .changesData = true,
              .run = onWorkingSet(rebuildEstimate)},
+            {.name = u"markup-all"_qs,
+             .rows = movesMarkup,
+             .changesData = true,
+             .run = onWorkingSet(markUpEveryLine)},
+            {.name = u"refresh-latest"_qs,
+             .databases = Databases::WorkAndPriceMaster,
+             .rows = movesRefresh,
+             .traffic = Traffic::PriceSourceAndLines,
+             .changesData = true,
+             .run = refreshFromPriceMaster},
+            {.name = u"refresh-past"_qs,
+             .databases = Databases::WorkAndEstimate,
+             .rows = movesRefresh,
+             .traffic = Traffic::PriceSourceAndLines,
+             .changesData = true,
+             .setup = raiseRegisteredPrices,
+             .run = refreshFromRegisteredEstimate},
             {.name = u"transfer-roundtrip"_qs,
              .rows = onWorkingSet(movesTransfer),
              .changesData = true,

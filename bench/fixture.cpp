@@ -35,8 +35,11 @@ const char *shapeNote(WorkingSetShape shape)
 
 bool usesWork(Databases databases)
 {
-    return databases == Databases::Work || databases == Databases::WorkAndEstimate;
+    return databases == Databases::Work || databases == Databases::WorkAndEstimate
+           || databases == Databases::WorkAndPriceMaster;
 }
+
+constexpr int priceMasterRows = 100000;
 
 bool usesEstimate(Databases databases)
 {
@@ -121,6 +124,13 @@ Fixture::Fixture(
         writeCover();
         bench::keepCopy(*m_data.work, true);
         registerOnce(err);
+        m_workLines.emplace(*m_data.work);
+        break;
+    case Databases::WorkAndPriceMaster:
+        generateWorkingSet(shape, size, err);
+        bench::keepCopy(*m_data.work, false);
+        m_workLines.emplace(*m_data.work);
+        generatePriceMaster(err);
         break;
     }
 }
@@ -137,6 +147,7 @@ int Fixture::size() const
         return int(m_data.masters.materials.size());
     case Databases::Work:
     case Databases::WorkAndEstimate:
+    case Databases::WorkAndPriceMaster:
         break;
     }
     return m_data.workingSet.size();
@@ -194,6 +205,48 @@ void Fixture::generateMasters(int size, QTextStream &err)
     err.flush();
 }
 
+// A material for every name, specification and unit of the estimate's priced lines, at a
+// price and cost of their own, and as many others as make up the master.
+void Fixture::generatePriceMaster(QTextStream &err)
+{
+    QElapsedTimer timer;
+    timer.start();
+    std::vector<db::Row> triples;
+    {
+        db::Transaction work(*m_data.work);
+        triples = work.query(u"select distinct NAME01,NAME02,TAN from M_2W "
+                             "where (KAMOKU<990 or KAMOKU is null) and NAME01 is not null"_qs);
+        work.commit();
+    }
+    db::Transaction tx(*m_data.estimate);
+    db::Statement insert = tx.prepare(u"INSERT INTO MAS_BUZAI (BL_KUBUN,BM_KUBUN,BS_KUBUN,"
+                                      "NAME01,NAME02,TANI,KIN_01,KIN_02) VALUES (:BL,:BM,:BS,"
+                                      ":NAME01,:NAME02,:TANI,:KIN_01,:KIN_02)"_qs);
+    const QStringList units = {u"枚"_qs, u"㎡"_qs, u"m"_qs, u"本"_qs, u"式"_qs, u"個"_qs};
+    for (int i = 0; i < priceMasterRows; ++i) {
+        const bool matching = i < int(triples.size());
+        const qint64 price = 100 + (i * 7919) % 50000;
+        insert.bind(u"BL"_qs, 1 + i % 10).bind(u"BM"_qs, 1 + i / 10 % 10).bind(u"BS"_qs, i + 1);
+        if (matching) {
+            const db::Row &t = triples[size_t(i)];
+            insert.bind(u"NAME01"_qs, t.text(u"NAME01"_qs))
+                    .bind(u"NAME02"_qs, t.text(u"NAME02"_qs))
+                    .bind(u"TANI"_qs, t.text(u"TAN"_qs));
+        } else {
+            insert.bind(u"NAME01"_qs, u"資材 %1"_qs.arg(i))
+                    .bind(u"NAME02"_qs, u"規格 %1"_qs.arg(i % 997))
+                    .bind(u"TANI"_qs, units[i % units.size()]);
+        }
+        insert.bind(u"KIN_02"_qs, double(price)).bind(u"KIN_01"_qs, double(price * 7 / 10));
+        insert.execute();
+    }
+    tx.commit();
+    m_data.materialRows = priceMasterRows;
+    err << priceMasterRows << " materials (" << triples.size()
+        << " of them for the estimate's lines) generated in " << timer.elapsed() << " ms\n";
+    err.flush();
+}
+
 // The cover page of the generated estimate, confirmed into M_1 as 表紙確定 (cover
 // confirmation) leaves it.
 void Fixture::writeCover()
@@ -242,6 +295,9 @@ void Fixture::restore()
     case Databases::Estimate:
     case Databases::EstimateWithLines:
     case Databases::Masters:
+        break;
+    case Databases::WorkAndPriceMaster:
+        restoreCopy(*m_data.work, false);
         break;
     case Databases::WorkAndEstimate: {
         restoreCopy(*m_data.work, true);
@@ -301,6 +357,13 @@ double Fixture::rawLimit(Traffic traffic, RowCounts rows)
         return rowFetchMilliseconds(*m_data.estimate, u"MAS_BUZAI"_qs, rows.read);
     case Traffic::Customers:
         return rowFetchMilliseconds(*m_data.estimate, u"MAS_TOKUI"_qs, rows.read);
+    case Traffic::PriceSourceAndLines: {
+        const bool master = m_databases == Databases::WorkAndPriceMaster;
+        return rowFetchMilliseconds(*m_data.estimate,
+                                    master ? u"MAS_BUZAI"_qs : u"DAT_MITUMORI_M"_qs,
+                                    master ? m_data.materialRows : m_data.registeredLines)
+               + m_workLines->milliseconds(rows);
+    }
     }
     return m_workLines->milliseconds(rows);
 }

@@ -43,6 +43,7 @@ private:
     void generateHeaders(int size, QTextStream &err);
     void generateLines(QTextStream &err);
     void generateMasters(int size, QTextStream &err);
+    void generatePriceMaster(QTextStream &err);
     void writeCover();
     void registerOnce(QTextStream &err);
 

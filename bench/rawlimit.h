@@ -51,6 +51,10 @@ enum class Traffic {
     // Materials or customers fetched from their masters in the Estimate database.
     Materials,
     Customers,
+    // The rows of a price source fetched from the Estimate database (every material of the
+    // master, or the lines of the registered estimate), then lines of M_2W read and written by
+    // key on the work database.
+    PriceSourceAndLines,
 };
 
 // The least time the link needs to fetch `rows` rows of DAT_MITUMORI_H with one prepared select

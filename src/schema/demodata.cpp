@@ -710,6 +710,70 @@ void insertEstimate(Transaction &tx,
             {{s("N"), number}});
 }
 
+// Past order lines (発注, DAT_JIKKOU_MEISAI) and purchase lines (仕入, DAT_MEISAI03), as the
+// ordering and purchasing programs of the office file them: the demo's materials bought for
+// thirty jobs over two years, at prices that drift around the list price. 過去単価参照 looks
+// them up.
+void insertPastPrices(Transaction &tx)
+{
+    Statement job = tx.prepare(s("INSERT INTO DAT_KOUJI (K_NO,K_NAME1) VALUES (:K_NO,:K_NAME1)"));
+    const std::vector<const char *> clients = {"田中様邸",
+                                               "鈴木様邸",
+                                               "山田ビル",
+                                               "高橋様邸",
+                                               "青葉台ハイツ",
+                                               "伊藤様邸",
+                                               "中央クリニック",
+                                               "佐藤様邸",
+                                               "みなと保育園",
+                                               "渡辺様邸"};
+    const std::vector<const char *> works = {"新築工事", "内装改修工事", "外壁塗装工事"};
+    std::vector<QString> jobs;
+    for (int i = 0; i < 30; ++i) {
+        const QString number = QStringLiteral("%1-%2").arg(2025 + i / 15).arg(101 + i);
+        const QString name = s(clients[size_t(i) % clients.size()]) + QStringLiteral(" ")
+                             + s(works[size_t(i) % works.size()]);
+        jobs.push_back(number);
+        job.bind({{s("K_NO"), number}, {s("K_NAME1"), name}});
+        job.execute();
+    }
+    Statement order = tx.prepare(
+            s("INSERT INTO DAT_JIKKOU_MEISAI (T_NAME01,T_NAME02,TAN,T_CD_2,K_NO,H_DATE,J_KAZU,"
+              "M_KAZU,KIN_01,KIN_02) VALUES (:NAME01,:NAME02,:TAN,:T_CD_2,:K_NO,:DATE,:KAZU,"
+              ":KAZU,:KIN_01,:KIN_02)"));
+    Statement purchase = tx.prepare(
+            s("INSERT INTO DAT_MEISAI03 (NAME01,NAME02,TANI,T_CD_2,K_NO,E_DATE,J_KAZU,M_KAZU,"
+              "KIN_01,KIN_02) VALUES (:NAME01,:NAME02,:TAN,:T_CD_2,:K_NO,:DATE,:KAZU,:KAZU,"
+              ":KIN_01,:KIN_02)"));
+    const std::vector<Material> &list = materials();
+    quint32 seed = 17;
+    const auto next = [&seed](quint32 range) {
+        seed = seed * 1103515245u + 12345u;
+        return (seed >> 16) % range;
+    };
+    const QDate first(2025, 1, 6);
+    for (int i = 0; i < 360; ++i) {
+        const Material &m = list[next(quint32(list.size()))];
+        // Within 15 % of the list cost, in tens of yen above a thousand.
+        const double drift = 0.85 + double(next(31)) / 100;
+        const qint64 cost
+                = qint64(m.cost * drift) / (m.cost > 1000 ? 10 : 1) * (m.cost > 1000 ? 10 : 1);
+        const qint64 price = qint64(m.price * drift);
+        const db::Params values = {{s("NAME01"), s(m.name)},
+                                   {s("NAME02"), *m.spec ? db::Value(s(m.spec)) : db::Value()},
+                                   {s("TAN"), s(m.unit)},
+                                   {s("T_CD_2"), m.supplier > 0 ? m.supplier : 1 + int(next(12))},
+                                   {s("K_NO"), jobs[next(quint32(jobs.size()))]},
+                                   {s("DATE"), first.addDays(qint64(i) * 2 + next(2))},
+                                   {s("KAZU"), double(1 + next(40))},
+                                   {s("KIN_01"), double(cost)},
+                                   {s("KIN_02"), double(price)}};
+        Statement &into = i % 3 == 2 ? purchase : order;
+        into.bind(values);
+        into.execute();
+    }
+}
+
 } // namespace
 
 bool loadDemoData(db::Connection &estimate, const QString &userName)
@@ -718,6 +782,7 @@ bool loadDemoData(db::Connection &estimate, const QString &userName)
     if (tx.queryOne(s("select count(*) as N from MAS_KOUSYU_01")).int64(s("N")).value_or(0) > 0)
         return false;
     insertMasters(tx, userName);
+    insertPastPrices(tx);
     insertEstimate(tx,
                    3,
                    s("田中様邸 新築工事"),

@@ -562,4 +562,36 @@ void renumberDetailSheet(db::Transaction &tx, qint64 l, qint64 m)
             sheetParams(position));
 }
 
+PastPriceTarget pastPriceTarget(const Line &line)
+{
+    if (line.isSubtotal())
+        return PastPriceTarget::None;
+    if (line.kamoku.value_or(0) >= breakdownRollUp)
+        return PastPriceTarget::WorkTypeLine;
+    return PastPriceTarget::Line;
+}
+
+bool placePastPrice(db::Transaction &tx,
+                    const SheetPosition &position,
+                    const LineKey &key,
+                    const masters::PastPricePick &pick,
+                    base::Messages &messages)
+{
+    if (!cellEditsAllowed(tx, position, messages))
+        return false;
+    std::optional<Line> line = selectLine(tx, key);
+    if (!line || pastPriceTarget(*line) != PastPriceTarget::Line || line->isLocked())
+        return false;
+    line->name01 = textOrNull(pick.name01);
+    line->name02 = textOrNull(pick.name02);
+    line->tan = textOrNull(pick.tan);
+    if (pricesEditable(position.level, *line)) {
+        line->kin01 = pick.kin01;
+        line->kin02 = pick.kin02;
+    }
+    calculateLine(*line, EditedColumn::None);
+    postAndFollowGroup(tx, position, *line);
+    return true;
+}
+
 } // namespace vela::sheet

@@ -4,6 +4,7 @@
 
 #include "base/messages.h"
 #include "db/transaction.h"
+#include "masters/pastprices.h"
 
 #include <QDate>
 #include <QString>
@@ -124,5 +125,20 @@ void recalculateWorkType(db::Transaction &tx, qint64 l, base::Messages &messages
 // Renumbers CNT of a detail sheet from 1 in its present order, writes the group sums into
 // its subtotal rows and drops its blank rows.
 void renumberDetailSheet(db::Transaction &tx, qint64 l, qint64 m);
+
+// Which lines 過去単価参照 (past prices) fills: not subtotal rows, and not the rolled-up
+// work-type and breakdown parents, which say "選択された行は工種の行です。".
+enum class PastPriceTarget { Line, WorkTypeLine, None };
+PastPriceTarget pastPriceTarget(const Line &line);
+
+// The past price taken into the line: name, specification and unit, and cost and price where
+// the line's prices are its own; then the row calculation. False, changing nothing, for a
+// locked line, a line the past prices do not fill and a sheet under a subtotal or composite
+// row.
+bool placePastPrice(db::Transaction &tx,
+                    const SheetPosition &position,
+                    const LineKey &key,
+                    const masters::PastPricePick &pick,
+                    base::Messages &messages);
 
 } // namespace vela::sheet

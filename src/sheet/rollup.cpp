@@ -283,7 +283,19 @@ bool confirmDetail(db::Transaction &tx, qint64 l, qint64 m, base::Messages &mess
 void recalculateAll(db::Transaction &tx)
 {
     deleteBlankRows(tx);
+    rollUpParents(tx);
+}
 
+void rollUpEstimate(db::Transaction &tx)
+{
+    refreshSubtotals(tx, Level::Detail);
+    rollUpParents(tx);
+    refreshSubtotals(tx, Level::Breakdown);
+    refreshSubtotals(tx, Level::Summary);
+}
+
+void rollUpParents(db::Transaction &tx)
+{
     const std::vector<db::Row> details = tx.query(QStringLiteral(
             "select L_KUBUN,M_KUBUN,CAST(SUM(KIN_04) AS NUMERIC(18, 0)) AS KIN_04,"
             "CAST(SUM(KIN_03) AS NUMERIC(18, 0)) AS KIN_03 from M_2W "

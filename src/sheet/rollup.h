@@ -46,4 +46,12 @@ bool confirmDetail(db::Transaction &tx, qint64 l, qint64 m, base::Messages &mess
 // takes the lower total as its unit price and cost.
 void recalculateAll(db::Transaction &tx);
 
+// The roll-up part of 集計再計算 alone: every breakdown row with details and every summary row
+// with breakdown lines takes the lower total as its unit price and cost. Blank rows stay.
+void rollUpParents(db::Transaction &tx);
+
+// Every subtotal group and every rolled-up parent of the estimate follows its lower rows, level
+// by level from the details up, after prices of lines anywhere in the estimate changed.
+void rollUpEstimate(db::Transaction &tx);
+
 } // namespace vela::sheet

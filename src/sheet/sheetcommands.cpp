@@ -8,8 +8,10 @@ bool offeredOn(SheetCommand command, Page page)
     case SheetCommand::Rebuild:
     case SheetCommand::RestoreLines:
     case SheetCommand::RegisterAsNew:
-    case SheetCommand::ChangeMarkupRates:
         return page == Page::Cover;
+    case SheetCommand::ChangeMarkupRates:
+        // The page decides the lines: every line, a work type or a breakdown line.
+        return page == Page::Cover || page == Page::Summary || page == Page::Breakdown;
     case SheetCommand::ClearConfirmDates:
     case SheetCommand::ClearChangeDates:
         return true;
@@ -20,16 +22,6 @@ bool offeredOn(SheetCommand command, Page page)
         return page == Page::Summary || page == Page::Breakdown;
     default:
         return page != Page::Cover;
-    }
-}
-
-QString unavailableReason(SheetCommand command)
-{
-    switch (command) {
-    case SheetCommand::ChangeMarkupRates:
-        return plannedHint(QStringLiteral("原価・単価を掛け率で調整します。"));
-    default:
-        return {};
     }
 }
 
@@ -171,6 +163,11 @@ const std::vector<std::optional<MenuEntry>> &editMenuEntries()
                       QStringLiteral("見積参照"),
                       QStringLiteral("登録済みの見積から行を選んで貼り付けます。"),
                       QString()},
+            MenuEntry{QStringLiteral("MN_KAKERITU"),
+                      SheetCommand::ChangeMarkupRates,
+                      QStringLiteral("掛け率変更"),
+                      QStringLiteral("原価・単価を掛け率で調整します。"),
+                      QString()},
             std::nullopt,
             MenuEntry{QStringLiteral("MN_REBUILD"),
                       SheetCommand::Rebuild,
@@ -195,10 +192,29 @@ const std::vector<PlannedButton> &plannedCoverButtons()
 {
     static const std::vector<PlannedButton> buttons = {
             {QStringLiteral("SB_DATA"), QStringLiteral("見積データ"), QString()},
-            {QStringLiteral("SB_KAKO"), QStringLiteral("過去単価"), QString()},
-            {QStringLiteral("SB_SAISIN"), QStringLiteral("最新単価"), QString()},
     };
     return buttons;
+}
+
+} // namespace vela::sheet
+
+namespace vela::sheet {
+
+PriceButton pastPriceButton(Page page)
+{
+    if (page == Page::Cover)
+        return {QStringLiteral("過去単価"),
+                QStringLiteral("単価マスターの切り替えで単価が変わった場合、直近に出した見積書の"
+                               "単価から単価を上書きする事が出来ます。")};
+    return {QStringLiteral("過去単価参照"), QStringLiteral("過去の発注・仕入単価を参照します。")};
+}
+
+PriceButton latestPriceButton(Page page)
+{
+    if (page == Page::Cover)
+        return {QStringLiteral("最新単価"),
+                QStringLiteral("最新の部材マスター単価及び原価を取り込みます。")};
+    return {QStringLiteral("部材登録"), QStringLiteral("編集中の行を部材マスターに登録します。")};
 }
 
 } // namespace vela::sheet

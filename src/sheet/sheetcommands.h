@@ -39,7 +39,7 @@ enum class SheetCommand {
     DeleteZeroQuantityRows,
     // 見積参照: lines chosen from a registered estimate pasted at the cursor row.
     ReferenceEstimate,
-    // Cover-page commands: 復旧, 別工登録 and 掛率変更 (still to come).
+    // Cover-page commands: 復旧, 別工登録; 掛率変更 also on the summary and breakdown sheets.
     RestoreLines,
     RegisterAsNew,
     ChangeMarkupRates,
@@ -51,10 +51,6 @@ enum class SheetCommand {
 // Whether the command acts on the page; elsewhere its menu entry is disabled and its button
 // hidden.
 bool offeredOn(SheetCommand command, Page page);
-
-// Why a command that waits for a picker window still to come is disabled; empty for the
-// commands that work.
-QString unavailableReason(SheetCommand command);
 
 // The edit toolbar has one set of buttons for every page: each page relabels them, hides the
 // ones it does not offer, and a button runs its command on the page shown.
@@ -91,5 +87,17 @@ struct PlannedButton
 const std::vector<PlannedButton> &plannedCoverButtons();
 // The tooltip of a button that waits for its operation.
 QString plannedHint(const QString &hint);
+
+// The two price buttons of the main toolbar carry other actions on the sheets: the first is
+// 過去単価 on the cover page and 過去単価参照 (past prices of the cursor row) on the sheets, the
+// second 最新単価 on the cover page and 部材登録 (the cursor row into the material master) on
+// the sheets.
+struct PriceButton
+{
+    QString caption;
+    QString hint;
+};
+PriceButton pastPriceButton(Page page);
+PriceButton latestPriceButton(Page page);
 
 } // namespace vela::sheet

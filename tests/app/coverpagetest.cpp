@@ -265,9 +265,8 @@ void CoverPageTest::lossIsShownInRedAndInTheSheetStrips()
 
     w.window->findChild<QPushButton *>(u"SB_UP1"_qs)->click();
     QTRY_COMPARE(w.window->pages()->currentIndex(), 0);
-    // Buttons whose actions are not there yet stay disabled after a visit to the sheets.
-    for (const QString &name : {u"SB_DATA"_qs, u"SB_KAKO"_qs, u"SB_SAISIN"_qs})
-        QVERIFY2(!w.window->findChild<QAbstractButton *>(name)->isEnabled(), qPrintable(name));
+    // A button whose action is not there yet stays disabled after a visit to the sheets.
+    QVERIFY(!w.window->findChild<QAbstractButton *>(u"SB_DATA"_qs)->isEnabled());
     w.type(u"E_KIN_02"_qs, u"0"_qs);
     QVERIFY(w.field(u"E_ARARI"_qs)->styleSheet().contains(u"red"_qs));
     QCOMPARE(w.shown(u"E_KIN_01"_qs), u"200,000"_qs);

@@ -191,12 +191,14 @@ void RowCommandsTest::editButtonsAndMenuFollowThePageShown_data()
                              u"数量０削除 &0"_qs,
                              u"部材登録"_qs,
                              u"部材ALL"_qs,
+                             u"掛率変更"_qs,
                              u"確認解除"_qs,
                              u"変更解除"_qs};
     QStringList detail = all;
     detail.removeOne(u"最適化"_qs);
     detail.removeOne(u"複合部材 &h"_qs);
     detail.removeOne(u"歩掛登録"_qs);
+    detail.removeOne(u"掛率変更"_qs);
     QTest::newRow("cover") << 0
                            << QStringList{u"復 旧"_qs,
                                           u"別工登録"_qs,
@@ -235,6 +237,7 @@ void RowCommandsTest::editButtonsAndMenuFollowThePageShown()
     QCOMPARE(w.menu(u"MN_INSERT_ROW"_qs)->isEnabled(), page > 0);
     QCOMPARE(w.menu(u"MN_PASTE"_qs)->isEnabled(), page > 0);
     QCOMPARE(w.menu(u"MN_REBUILD"_qs)->isEnabled(), page == 0);
+    QCOMPARE(w.menu(u"MN_KAKERITU"_qs)->isEnabled(), page < 3);
     QCOMPARE(w.menu(u"MN_SWAP_MATERIAL"_qs)->isEnabled(), page > 0);
     if (QToolButton *composite = w.editButton(u"複合部材 &h"_qs))
         QVERIFY(composite->isEnabled());

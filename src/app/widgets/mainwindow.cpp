@@ -9,6 +9,7 @@
 #include "base/usererror.h"
 #include "maintenanceform.h"
 #include "masteractions.h"
+#include "priceactions.h"
 #include "registeractions.h"
 
 #include "output/widgets/printactions.h"
@@ -101,6 +102,7 @@ MainWindow::MainWindow(Session &session, base::Messages &messages, QWidget *pare
         page->view()->setPickers(&m_masterActions->materialPicker(),
                                  &m_masterActions->supplierPicker());
     m_cover->setMasters(&m_masterActions->masters());
+    m_prices = new PriceActions(session, messages, *m_sheets, *m_cover, *this);
     buildEstimateMenu();
     buildEditMenu();
     buildMasterMenu();
@@ -211,7 +213,28 @@ void MainWindow::buildToolBar()
                              QStringLiteral("見積集計表へページを切り替えます。"));
     m_coverActions.push_back(bar->actions().constLast());
     connect(toSummary, &QToolButton::clicked, this, [this] { m_sheets->showSummary(); });
-    plannedButtons(1, 3);
+    const sheet::PriceButton past = sheet::pastPriceButton(sheet::Page::Cover);
+    m_pastPriceButton = button(QStringLiteral("SB_KAKO"), past.caption, past.hint);
+    connect(m_pastPriceButton, &QToolButton::clicked, this, [this] {
+        const sheet::Page page = m_sheets->page();
+        if (page == sheet::Page::Cover) {
+            m_prices->refreshFromEstimate();
+            return;
+        }
+        const auto level = sheet::Level(int(page));
+        m_prices->referPastPrices(level, m_sheets->currentRow(level));
+        focusCursor(level);
+    });
+    const sheet::PriceButton latest = sheet::latestPriceButton(sheet::Page::Cover);
+    m_latestPriceButton = button(QStringLiteral("SB_SAISIN"), latest.caption, latest.hint);
+    connect(m_latestPriceButton, &QToolButton::clicked, this, [this] {
+        const sheet::Page page = m_sheets->page();
+        if (page == sheet::Page::Cover) {
+            m_prices->refreshFromMaster();
+            return;
+        }
+        runCommand(sheet::SheetCommand::RegisterMaterial);
+    });
     m_viewButton = button(QStringLiteral("SB_VIEW"), QStringLiteral("→見積"), QString());
     connect(m_viewButton, &QToolButton::clicked, this, &MainWindow::cycleColumnView);
     auto *faceToFace = button(QStringLiteral("SBS_12"), QStringLiteral("対面"), QString());
@@ -541,8 +564,7 @@ void MainWindow::buildEditMenu()
         QAction *action = menu->addAction(entry->caption);
         action->setObjectName(entry->objectName);
         action->setShortcut(QKeySequence(entry->shortcut, QKeySequence::PortableText));
-        const QString reason = sheet::unavailableReason(entry->command);
-        const QString hint = reason.isEmpty() ? entry->hint : reason;
+        const QString hint = entry->hint;
         if (!hint.isEmpty()) {
             action->setToolTip(hint);
             action->setStatusTip(hint);
@@ -562,23 +584,21 @@ void MainWindow::applyEditCommands(sheet::Page page)
         slot.action->setVisible(buttons[i].has_value());
         if (!buttons[i])
             continue;
-        const QString reason = sheet::unavailableReason(buttons[i]->command);
-        const QString hint = reason.isEmpty() ? buttons[i]->hint : reason;
+        const QString hint = buttons[i]->hint;
         slot.button->setText(buttons[i]->caption);
         slot.button->setToolTip(hint);
         slot.button->setStatusTip(hint);
-        slot.button->setEnabled(reason.isEmpty());
+        slot.button->setEnabled(true);
     }
     for (const auto &[command, action] : m_menuActions)
-        action->setEnabled(sheet::offeredOn(command, page)
-                           && sheet::unavailableReason(command).isEmpty());
+        action->setEnabled(sheet::offeredOn(command, page));
 }
 
 void MainWindow::runCommand(sheet::SheetCommand command)
 {
     using sheet::SheetCommand;
     const sheet::Page page = m_sheets->page();
-    if (!sheet::offeredOn(command, page) || !sheet::unavailableReason(command).isEmpty())
+    if (!sheet::offeredOn(command, page))
         return;
     // The sheet shown; the commands offered on the cover page do not use it.
     const auto level = sheet::Level(std::max(int(page), 1));
@@ -651,8 +671,8 @@ void MainWindow::runCommand(sheet::SheetCommand command)
         m_masterActions->registerFactors(level, row);
         break;
     case SheetCommand::ChangeMarkupRates:
-        // Their pickers or operations are still to come; the entries are disabled.
-        return;
+        m_prices->changeMarkup();
+        break;
     case SheetCommand::DeleteZeroQuantityRows:
         m_sheets->deleteZeroQuantityRows(level);
         break;
@@ -691,6 +711,13 @@ void MainWindow::showPage(int page)
         action->setVisible(page == 0);
     for (QAction *action : m_sheetActions)
         action->setVisible(page != 0);
+    for (const auto &[b, price] :
+         {std::pair{m_pastPriceButton, sheet::pastPriceButton(sheet::Page(page))},
+          std::pair{m_latestPriceButton, sheet::latestPriceButton(sheet::Page(page))}}) {
+        b->setText(price.caption);
+        b->setToolTip(price.hint);
+        b->setStatusTip(price.hint);
+    }
     static const QStringList fileOutHints
             = {QStringLiteral("集計表をＣＳＶファイルに出力します。"),
                QStringLiteral("表示中の内訳書をＣＳＶファイルに出力します。"),

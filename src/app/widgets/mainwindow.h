@@ -35,6 +35,7 @@ class FileActions;
 namespace vela::app {
 
 class MasterActions;
+class PriceActions;
 class RegisterActions;
 class Session;
 
@@ -57,6 +58,7 @@ public:
     RegisterActions &registerActions() { return *m_register; }
     output::PrintActions &printActions() { return *m_print; }
     output::FileActions &fileActions() { return *m_files; }
+    PriceActions &priceActions() { return *m_prices; }
 
     int sheetFontSize() const { return m_sheetFontSize; }
     // The percentage this window and its dialogs are shown at; 100 = as designed.
@@ -137,6 +139,10 @@ private:
     output::PrintActions *m_print = nullptr;
     output::FileActions *m_files = nullptr;
     MasterActions *m_masterActions = nullptr;
+    PriceActions *m_prices = nullptr;
+    // 過去単価 / 過去単価参照 and 最新単価 / 部材登録, by the page shown.
+    QToolButton *m_pastPriceButton = nullptr;
+    QToolButton *m_latestPriceButton = nullptr;
     int m_columnView = 2; // 0 estimate, 1 budget, 2 both
     double m_scale = 100;
     QFont m_designFont; // the font the layout was made for, at scale 100
