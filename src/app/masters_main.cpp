@@ -7,6 +7,7 @@
 #include "db/dberror.h"
 #include "masters/mastereditor.h"
 #include "masters/widgets/masterswindow.h"
+#include "output/widgets/masterfiledialogs.h"
 #include "tools/clock.h"
 
 #include <QApplication>
@@ -64,7 +65,9 @@ int main(int argc, char **argv)
 
     masters::MasterEditor editor(
             estimate, messages, tools::Clock::system(), QSysInfo::machineHostName().left(15));
+    output::MasterFileDialogs files(messages);
     masters::MastersWindow window(editor);
+    window.setFiles(&files);
     window.show();
     window.showPage(*shown);
     return application.exec();

@@ -1,6 +1,7 @@
 #include "mastereditor.h"
 
 #include "base/operation.h"
+#include "base/usererror.h"
 #include "tools/clock.h"
 #include "tools/japanesetext.h"
 
@@ -537,6 +538,96 @@ void storeOrder(db::Transaction &tx,
     }
 }
 
+QString importRefusal(const QStringList &faults)
+{
+    constexpr int shown = 20;
+    QString text
+            = QStringLiteral("取り込めません。次の行を直してから、もう一度取り込んで下さい。\n")
+              + faults.mid(0, shown).join(u'\n');
+    if (faults.size() > shown)
+        text += QStringLiteral("\nほか %1 件").arg(faults.size() - shown);
+    return text + QStringLiteral("\nマスターは変わっていません。");
+}
+
+std::optional<int> importRecords(db::Transaction &tx,
+                                 const MasterTable &table,
+                                 const std::vector<int> &columns,
+                                 const std::vector<ImportRow> &rows,
+                                 const MasterStamp &stamp,
+                                 base::Messages &messages)
+{
+    // Each row is checked against the master as stored and the rows before it; nothing is
+    // written until every row passed.
+    struct Planned
+    {
+        MasterRecord record;
+        std::optional<MasterRecord> stored; // the row it replaces
+    };
+    std::vector<Planned> plan;
+    QStringList faults;
+    const auto fault = [&faults](qsizetype line, const QString &reason) {
+        faults.append(QStringLiteral("%1 行目: %2").arg(line).arg(reason));
+    };
+    const int code = table.fieldIndex(table.codeColumn);
+    for (const ImportRow &row : rows) {
+        MasterRecord record = row.record;
+        bool keyed = true;
+        for (const QString &key : table.keys)
+            keyed = keyed && !record.value(table, key).isNull();
+        std::optional<MasterRecord> stored = keyed ? storedRecord(tx, table, record) : std::nullopt;
+        if (stored) {
+            MasterRecord merged = *stored;
+            for (const int c : columns)
+                merged.values[size_t(c)] = record.values[size_t(c)];
+            record = merged;
+        }
+        fillReading(table, record);
+        MasterRecord check = record;
+        if (code >= 0 && check.values[size_t(code)].isNull())
+            check.values[size_t(code)] = qint64(1);
+        QString problem;
+        for (size_t i = 0; i < table.fields.size() && problem.isEmpty(); ++i)
+            problem = problemOf(table.fields[i], check.values[i]);
+        if (problem.isEmpty() && keyed)
+            for (const Planned &earlier : plan)
+                if (sameKey(table, earlier.record, record))
+                    problem = keyTakenMessage(table, record)
+                                      .replace(QStringLiteral("既に登録されています"),
+                                               QStringLiteral("ファイルに二度あります"));
+        if (!problem.isEmpty())
+            fault(row.line, problem);
+        else
+            plan.push_back({record, stored});
+    }
+    if (!faults.isEmpty()) {
+        messages.notice(importRefusal(faults));
+        return std::nullopt;
+    }
+    for (const Planned &p : plan) {
+        if (p.stored) {
+            QStringList sets;
+            db::Params params;
+            for (size_t i = 0; i < table.fields.size(); ++i) {
+                sets.append(QStringLiteral("%1=:%1").arg(table.fields[i].column));
+                params.emplace_back(table.fields[i].column, p.record.values[i]);
+            }
+            if (!table.pcNameColumn.isEmpty()) {
+                sets.append(QStringLiteral("%1=:%1").arg(table.pcNameColumn));
+                params.emplace_back(table.pcNameColumn, stamp.pcName);
+            }
+            const QString where = keyCondition(table, *p.stored, params);
+            tx.exec(QStringLiteral("UPDATE %1 set %2 where 1=1 %3")
+                            .arg(table.table, sets.join(u','), where),
+                    params);
+        } else if (!addRecord(tx, table, p.record, stamp, messages)) {
+            // checked above: only a row another workstation added meanwhile gets here
+            throw base::UserError(QStringLiteral("取込中に他の端末が同じコードを登録しました。"
+                                                 "もう一度取り込んで下さい。"));
+        }
+    }
+    return int(plan.size());
+}
+
 std::vector<LookupEntry> lookupEntries(db::Transaction &tx, Lookup list)
 {
     QString sql;
@@ -647,6 +738,23 @@ bool MasterEditor::storeOrder(const MasterTable &table, const std::vector<Master
     return base::perform(m_estimate, m_messages, [&](db::Transaction &tx) {
         masters::storeOrder(tx, table, inOrder);
     });
+}
+
+std::optional<int> MasterEditor::import(const MasterTable &table,
+                                        const std::vector<int> &columns,
+                                        const std::vector<ImportRow> &rows)
+{
+    std::optional<int> written;
+    try {
+        base::perform(m_estimate, m_messages, [&](db::Transaction &tx) {
+            // a refusal has only read
+            written = importRecords(tx, table, columns, rows, stamp(), m_messages);
+        });
+    } catch (const base::UserError &e) {
+        m_messages.notice(e.message());
+        return std::nullopt;
+    }
+    return written;
 }
 
 std::optional<std::vector<LookupEntry>> MasterEditor::lookup(Lookup list)

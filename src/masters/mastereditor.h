@@ -128,6 +128,28 @@ void storeOrder(db::Transaction &tx,
                 const MasterTable &table,
                 const std::vector<MasterRecord> &inOrder);
 
+// A row of an import file: its line in the file and the fields its columns give.
+struct ImportRow
+{
+    qsizetype line = 0;
+    MasterRecord record;
+};
+
+// Imports rows read from a file: a row whose key is stored replaces the columns the file has
+// (`columns`, places among the fields), any other row is added with a new code where it has
+// none. Every row is checked first — required fields, codes, a key twice in the file — and the
+// faults are told by line with nothing written; else all rows are written together. Returns
+// the number of rows written, none when refused.
+std::optional<int> importRecords(db::Transaction &tx,
+                                 const MasterTable &table,
+                                 const std::vector<int> &columns,
+                                 const std::vector<ImportRow> &rows,
+                                 const MasterStamp &stamp,
+                                 base::Messages &messages);
+
+// The notice for the faults of a file: the first of them by line, and how many more there are.
+QString importRefusal(const QStringList &faults);
+
 // The entries of a lookup list, in its order.
 std::vector<LookupEntry> lookupEntries(db::Transaction &tx, Lookup list);
 
@@ -151,6 +173,9 @@ public:
     bool remove(const MasterTable &table, const MasterRecord &record);
     bool storeOrder(const MasterTable &table, const std::vector<MasterRecord> &inOrder);
     std::optional<std::vector<LookupEntry>> lookup(Lookup list);
+    std::optional<int> import(const MasterTable &table,
+                              const std::vector<int> &columns,
+                              const std::vector<ImportRow> &rows);
 
     db::Connection &connection() { return m_estimate; }
     base::Messages &messages() { return m_messages; }

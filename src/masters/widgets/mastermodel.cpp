@@ -82,6 +82,15 @@ const MasterRecord &MasterModel::record(int row) const
     return m_records[size_t(m_shown[size_t(row)])];
 }
 
+std::vector<MasterRecord> MasterModel::shownRecords() const
+{
+    std::vector<MasterRecord> shown;
+    shown.reserve(m_shown.size());
+    for (const int place : m_shown)
+        shown.push_back(m_records[size_t(place)]);
+    return shown;
+}
+
 int MasterModel::rowOf(const MasterRecord &record) const
 {
     for (int row = 0; row < int(m_shown.size()); ++row)

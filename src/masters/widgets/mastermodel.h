@@ -48,6 +48,8 @@ public:
 
     const MasterField &fieldOfColumn(int column) const;
     const MasterRecord &record(int row) const;
+    // The rows shown, in grid order.
+    std::vector<MasterRecord> shownRecords() const;
     // The grid row showing a record; -1 when none does.
     int rowOf(const MasterRecord &record) const;
     // The list a lookup column chooses from.

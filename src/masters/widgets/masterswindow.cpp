@@ -54,6 +54,12 @@ QString MastersWindow::windowTitleText()
     return QStringLiteral("マスター登録");
 }
 
+void MastersWindow::setFiles(MasterFiles *files)
+{
+    for (const auto &[kind, page] : m_tablePages)
+        page->setFiles(files);
+}
+
 MasterTablePage *MastersWindow::tablePage(MasterKind kind) const
 {
     return m_tablePages.at(kind);

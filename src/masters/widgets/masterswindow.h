@@ -10,6 +10,7 @@ class QTabWidget;
 
 namespace vela::masters {
 
+class MasterFiles;
 class MasterTablePage;
 
 // The master program's window (vela-masters): a page per master — 工種 (the large work types
@@ -23,6 +24,8 @@ public:
 
     static QString windowTitleText();
 
+    // Gives every page CSV出力 and CSV取込.
+    void setFiles(MasterFiles *files);
     void showPage(MasterPage page);
     MasterPage currentPage() const;
     // The page editing a master's table.

@@ -1,6 +1,7 @@
 #include "mastertablepage.h"
 
 #include "masterdelegate.h"
+#include "masterfiles.h"
 #include "masterform.h"
 #include "mastermodel.h"
 
@@ -143,6 +144,10 @@ MasterTablePage::MasterTablePage(MasterEditor &editor, const MasterTable &table,
         add("BT_DOWN", QStringLiteral("↓"), &MasterTablePage::moveDown);
     }
     buttons->addStretch();
+    add("BT_EXPORT", QStringLiteral("CSV出力"), &MasterTablePage::exportRows);
+    add("BT_IMPORT", QStringLiteral("CSV取込"), &MasterTablePage::importRows);
+    button(QStringLiteral("BT_EXPORT"))->hide();
+    button(QStringLiteral("BT_IMPORT"))->hide();
     layout->addLayout(buttons);
     updateButtons();
 }
@@ -150,6 +155,25 @@ MasterTablePage::MasterTablePage(MasterEditor &editor, const MasterTable &table,
 QPushButton *MasterTablePage::button(const QString &name) const
 {
     return findChild<QPushButton *>(name);
+}
+
+void MasterTablePage::setFiles(MasterFiles *files)
+{
+    m_files = files;
+    button(QStringLiteral("BT_EXPORT"))->setVisible(files);
+    button(QStringLiteral("BT_IMPORT"))->setVisible(files);
+}
+
+void MasterTablePage::exportRows()
+{
+    if (m_files)
+        m_files->exportRows(m_table, m_model->shownRecords(), this);
+}
+
+void MasterTablePage::importRows()
+{
+    if (m_files && m_files->importRows(m_editor, m_table, filter(), this))
+        reload();
 }
 
 MasterFilter MasterTablePage::filter() const

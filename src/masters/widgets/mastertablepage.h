@@ -13,6 +13,7 @@ class QTableView;
 
 namespace vela::masters {
 
+class MasterFiles;
 class MasterModel;
 
 // One master in the master program: the grid of its rows, edited in place, two search keys
@@ -34,6 +35,8 @@ public:
     QComboBox *middleBox() const { return m_middle; }
     QCheckBox *allWorkTypesBox() const { return m_all; }
     QPushButton *button(const QString &name) const;
+    // CSV出力 and CSV取込 show once the program gives the page its files.
+    void setFiles(MasterFiles *files);
 
     // Reads the rows again, keeping the cursor's row where it can; the first call loads the
     // work types of the materials' chooser.
@@ -54,6 +57,8 @@ public slots:
     void deleteRow();
     void moveUp();
     void moveDown();
+    void exportRows();
+    void importRows();
 
 signals:
     void currentRowChanged(int row);
@@ -78,6 +83,7 @@ private:
     QComboBox *m_middle = nullptr;
     QCheckBox *m_all = nullptr;
     QLabel *m_count;
+    MasterFiles *m_files = nullptr;
     std::vector<db::Value> m_parent;
     bool m_loaded = false;
     bool m_choosing = false;
