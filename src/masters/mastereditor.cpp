@@ -286,21 +286,43 @@ bool acceptable(const MasterTable &table, const MasterRecord &record, base::Mess
 
 } // namespace
 
-std::vector<MasterRecord>
-readRecords(db::Transaction &tx, const MasterTable &table, const MasterFilter &filter)
+namespace {
+
+QString pageSelect(const MasterTable &table, const MasterFilter &filter, db::Params &params)
 {
-    db::Params params;
     QString sql
             = QStringLiteral("select %1 from %2 where 1=1 ").arg(columnList(table), table.table);
     sql += table.extraCondition;
     sql += parentCondition(table, filter.parent, params);
     if (table.retirable() && !filter.withRetired)
         sql += QStringLiteral("and E_DATE04 is null ");
-    sql += table.orderBy;
+    return sql + table.orderBy;
+}
+
+} // namespace
+
+std::vector<MasterRecord>
+readRecords(db::Transaction &tx, const MasterTable &table, const MasterFilter &filter)
+{
+    db::Params params;
+    const QString sql = pageSelect(table, filter, params);
     std::vector<MasterRecord> records;
     tx.forEachRow(
             sql, params, [&](const db::Row &row) { records.push_back(recordOf(table, row)); });
     return records;
+}
+
+Listing<MasterRecord> readRecords(db::Transaction &tx,
+                                  const MasterTable &table,
+                                  const MasterFilter &filter,
+                                  int limit,
+                                  int skip)
+{
+    db::Params params;
+    const QString sql = pageSelect(table, filter, params);
+    return fetchListing<MasterRecord>(tx, sql, params, limit, skip, [&table](const db::Row &row) {
+        return recordOf(table, row);
+    });
 }
 
 std::vector<int> findRecords(const MasterTable &table,
@@ -693,6 +715,16 @@ std::optional<std::vector<MasterRecord>> MasterEditor::read(const MasterTable &t
         records = readRecords(tx, table, filter);
     });
     return records;
+}
+
+std::optional<Listing<MasterRecord>>
+MasterEditor::read(const MasterTable &table, const MasterFilter &filter, int limit, int skip)
+{
+    std::optional<Listing<MasterRecord>> listing;
+    base::perform(m_estimate, m_messages, [&](db::Transaction &tx) {
+        listing = readRecords(tx, table, filter, limit, skip);
+    });
+    return listing;
 }
 
 std::optional<MasterRecord> MasterEditor::add(const MasterTable &table, const MasterRecord &record)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "listing.h"
 #include "mastertable.h"
 
 #include "base/messages.h"
@@ -66,6 +67,14 @@ ParsedValue parseField(const MasterField &field, const QString &text);
 // The rows of a page in the table's order.
 std::vector<MasterRecord>
 readRecords(db::Transaction &tx, const MasterTable &table, const MasterFilter &filter);
+
+// The same from the `skip`th row on, at most `limit` of them (0: all), and whether more follow:
+// a page of a large master shows its first rows at once and reads the rest as it is scrolled.
+Listing<MasterRecord> readRecords(db::Transaction &tx,
+                                  const MasterTable &table,
+                                  const MasterFilter &filter,
+                                  int limit,
+                                  int skip);
 
 // The places in `records` of those holding each non-empty key (both keys: AND) in one of the
 // table's search columns, in list order, as the material picker narrows its list. A key is
@@ -165,6 +174,8 @@ public:
 
     std::optional<std::vector<MasterRecord>> read(const MasterTable &table,
                                                   const MasterFilter &filter);
+    std::optional<Listing<MasterRecord>>
+    read(const MasterTable &table, const MasterFilter &filter, int limit, int skip);
     std::optional<MasterRecord> add(const MasterTable &table, const MasterRecord &record);
     SaveResult
     save(const MasterTable &table, const MasterRecord &asRead, const MasterRecord &edited);

@@ -196,8 +196,8 @@ MasterTable materials()
     t.codeColumn = QStringLiteral("BS_KUBUN");
     t.codes = CodeSource::Generator;
     t.generator = QStringLiteral("BUZAI_ID");
-    // the material picker's order
-    t.orderBy = QStringLiteral("order by BL_KUBUN,BM_KUBUN,BS_KUBUN,NAME01,NAME02,TANI");
+    // code order, which an index gives without sorting the whole master
+    t.orderBy = QStringLiteral("order by BL_KUBUN,BM_KUBUN,BS_KUBUN");
     t.searchColumns = {QStringLiteral("NAME01"), QStringLiteral("NAME02")};
     t.pcNameColumn = QStringLiteral("PC_NAME");
     t.registeredColumn = QStringLiteral("E_DATE02");

@@ -100,6 +100,7 @@ private slots:
     void aCustomerAddedThroughTheDetailFormGetsItsCodeAndReading();
     void theWorkTypePageShowsTheMiddleTypesOfTheLargeOneAndKeepsTheirOrder();
     void retiredRowsShowAgainWithTheFilterAndAreRestored();
+    void aLargeMasterShowsItsFirstRowsAndReadsTheRestWhenScrolledOrSearched();
 };
 
 void MastersWindowTest::aPriceEditedInTheMaterialPageIsWhatTheMaterialPickerShows()
@@ -213,6 +214,33 @@ void MastersWindowTest::retiredRowsShowAgainWithTheFilterAndAreRestored()
     page->button(u"BT_RESTORE"_qs)->click();
     page->retiredBox()->setChecked(false);
     QCOMPARE(page->model()->rowCount(), 2);
+}
+
+void MastersWindowTest::aLargeMasterShowsItsFirstRowsAndReadsTheRestWhenScrolledOrSearched()
+{
+    Program p;
+    std::vector<test::TestMaterial> many;
+    for (int i = 1; i <= MasterModel::chunk + 500; ++i)
+        many.push_back({1 + i % 3, 1, i, QStringLiteral("部材%1").arg(i), {}, u"個"_qs, 1, 2});
+    test::insertMaterials(p.database.connection(), many);
+    p.window.show();
+    p.window.showPage(MasterPage::Materials);
+    MasterTablePage *page = p.window.tablePage(MasterKind::Materials);
+    page->allWorkTypesBox()->setChecked(true);
+    MasterModel *model = page->model();
+    QCOMPARE(model->rowCount(), MasterModel::chunk);
+    QVERIFY(model->canFetchMore({}));
+    page->view()->scrollToBottom();
+    QTRY_COMPARE(model->rowCount(), MasterModel::chunk + 500);
+    QVERIFY(!model->canFetchMore({}));
+
+    page->allWorkTypesBox()->setChecked(false);
+    page->allWorkTypesBox()->setChecked(true);
+    QCOMPARE(model->rowCount(), MasterModel::chunk);
+    // The key finds a row among those not read yet.
+    page->key1()->setText(u"部材1499"_qs);
+    QCOMPARE(model->rowCount(), 1);
+    QVERIFY(model->complete());
 }
 
 QTEST_MAIN(MastersWindowTest)

@@ -36,21 +36,74 @@ bool MasterModel::load(const MasterFilter &filter)
         if (f.lookup != Lookup::None && !m_lookups.count(f.lookup))
             if (auto entries = m_editor.lookup(f.lookup))
                 m_lookups[f.lookup] = std::move(*entries);
-    auto records = m_editor.read(m_table, filter);
+    auto first = m_editor.read(m_table, filter, chunk, 0);
     beginResetModel();
-    if (records)
-        m_records = std::move(*records);
-    else
-        m_records.clear();
+    m_records.clear();
+    m_complete = true;
+    if (first) {
+        m_records = std::move(first->rows);
+        m_complete = !first->more;
+    }
+    // what the keys find is only known with every row
+    if (!m_complete && (!m_key1.trimmed().isEmpty() || !m_key2.trimmed().isEmpty()))
+        if (auto rest = m_editor.read(m_table, filter, 0, int(m_records.size()))) {
+            for (MasterRecord &r : rest->rows)
+                m_records.push_back(std::move(r));
+            m_complete = true;
+        }
     showRecords();
     endResetModel();
-    return records.has_value();
+    return first.has_value();
+}
+
+bool MasterModel::fetch(int limit)
+{
+    if (m_complete)
+        return true;
+    auto next = m_editor.read(m_table, m_filter, limit, int(m_records.size()));
+    if (!next)
+        return false;
+    if (next->rows.empty()) {
+        m_complete = true;
+        return true;
+    }
+    const int first = int(m_shown.size());
+    const bool all = !m_narrowed;
+    if (all)
+        beginInsertRows({}, first, first + int(next->rows.size()) - 1);
+    for (MasterRecord &r : next->rows) {
+        m_records.push_back(std::move(r));
+        if (all)
+            m_shown.push_back(int(m_records.size()) - 1);
+    }
+    m_complete = !next->more;
+    if (all)
+        endInsertRows();
+    return true;
+}
+
+bool MasterModel::fetchAll()
+{
+    return fetch(0);
+}
+
+bool MasterModel::canFetchMore(const QModelIndex &parent) const
+{
+    return !parent.isValid() && !m_complete && !m_narrowed;
+}
+
+void MasterModel::fetchMore(const QModelIndex &parent)
+{
+    if (!parent.isValid())
+        fetch(chunk);
 }
 
 void MasterModel::setKeys(const QString &key1, const QString &key2)
 {
     m_key1 = key1;
     m_key2 = key2;
+    if (!key1.trimmed().isEmpty() || !key2.trimmed().isEmpty())
+        fetchAll();
     beginResetModel();
     showRecords();
     endResetModel();
@@ -59,7 +112,7 @@ void MasterModel::setKeys(const QString &key1, const QString &key2)
 void MasterModel::showRecords()
 {
     m_shown = findRecords(m_table, m_records, m_key1, m_key2);
-    m_narrowed = int(m_shown.size()) != int(m_records.size());
+    m_narrowed = !m_key1.trimmed().isEmpty() || !m_key2.trimmed().isEmpty();
 }
 
 int MasterModel::rowCount(const QModelIndex &parent) const
@@ -241,7 +294,7 @@ bool MasterModel::remove(int row)
 
 bool MasterModel::canMove() const
 {
-    return !m_table.orderColumn.isEmpty() && !m_narrowed;
+    return !m_table.orderColumn.isEmpty() && !m_narrowed && m_complete;
 }
 
 int MasterModel::move(int row, int to)

@@ -23,7 +23,14 @@ public:
     MasterEditor &editor() { return m_editor; }
 
     // Reads the rows of the filter again and the lookup lists; false after a database error.
+    // A large master shows its first rows at once; the grid reads the next ones as it is
+    // scrolled to its end, and a search key reads the rest before it narrows them.
     bool load(const MasterFilter &filter);
+    // The rows read at a time.
+    static constexpr int chunk = 1000;
+    bool complete() const { return m_complete; }
+    // Reads every row not read yet.
+    bool fetchAll();
     const MasterFilter &filter() const { return m_filter; }
     // Shows only the rows holding both keys (none given: all of them).
     void setKeys(const QString &key1, const QString &key2);
@@ -35,6 +42,8 @@ public:
     QVariant headerData(int section, Qt::Orientation orientation, int role) const override;
     Qt::ItemFlags flags(const QModelIndex &index) const override;
     bool setData(const QModelIndex &index, const QVariant &value, int role = Qt::EditRole) override;
+    bool canFetchMore(const QModelIndex &parent) const override;
+    void fetchMore(const QModelIndex &parent) override;
 
     // Rows dragged to another place change the display order (tables that keep one).
     Qt::DropActions supportedDropActions() const override;
@@ -67,6 +76,8 @@ public:
 
 private:
     void showRecords();
+    // Reads the next `limit` rows (0: all the rest) behind those read; the grid is told.
+    bool fetch(int limit);
     // Puts what a save or a change left in place of the shown row.
     int replace(int row, const std::optional<MasterRecord> &stored);
     QString displayText(const MasterField &field, const db::Value &value) const;
@@ -79,6 +90,7 @@ private:
     std::vector<int> m_shown; // places in m_records
     QString m_key1, m_key2;
     bool m_narrowed = false;
+    bool m_complete = true;
     std::map<Lookup, std::vector<LookupEntry>> m_lookups;
 };
 

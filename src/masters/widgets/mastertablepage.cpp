@@ -166,7 +166,7 @@ void MasterTablePage::setFiles(MasterFiles *files)
 
 void MasterTablePage::exportRows()
 {
-    if (m_files)
+    if (m_files && m_model->fetchAll())
         m_files->exportRows(m_table, m_model->shownRecords(), this);
 }
 
