@@ -212,6 +212,34 @@ QString keyTakenMessage(const MasterTable &table, const MasterRecord &record)
             .arg(f.caption, fieldText(f, record.value(table, column)));
 }
 
+// Writes every field of the record over the stored row `keyOf` names; the stamps say who and
+// when.
+void updateRecord(db::Transaction &tx,
+                  const MasterTable &table,
+                  const MasterRecord &keyOf,
+                  const MasterRecord &record,
+                  const MasterStamp &stamp)
+{
+    QStringList sets;
+    db::Params params;
+    for (size_t i = 0; i < table.fields.size(); ++i) {
+        sets.append(QStringLiteral("%1=:%1").arg(table.fields[i].column));
+        params.emplace_back(table.fields[i].column, record.values[i]);
+    }
+    if (!table.pcNameColumn.isEmpty()) {
+        sets.append(QStringLiteral("%1=:%1").arg(table.pcNameColumn));
+        params.emplace_back(table.pcNameColumn, stamp.pcName);
+    }
+    if (!table.changedColumn.isEmpty()) {
+        sets.append(QStringLiteral("%1=:%1").arg(table.changedColumn));
+        params.emplace_back(table.changedColumn, stamp.now.date());
+    }
+    const QString where = keyCondition(table, keyOf, params);
+    tx.exec(QStringLiteral("UPDATE %1 set %2 where 1=1 %3")
+                    .arg(table.table, sets.join(u','), where),
+            params);
+}
+
 bool sameKey(const MasterTable &table, const MasterRecord &a, const MasterRecord &b)
 {
     for (const QString &key : table.keys)
@@ -472,24 +500,7 @@ SaveResult saveRecord(db::Transaction &tx,
         messages.notice(keyTakenMessage(table, edited));
         return result;
     }
-    QStringList sets;
-    db::Params params;
-    for (size_t i = 0; i < table.fields.size(); ++i) {
-        sets.append(QStringLiteral("%1=:%1").arg(table.fields[i].column));
-        params.emplace_back(table.fields[i].column, edited.values[i]);
-    }
-    if (!table.pcNameColumn.isEmpty()) {
-        sets.append(QStringLiteral("%1=:%1").arg(table.pcNameColumn));
-        params.emplace_back(table.pcNameColumn, stamp.pcName);
-    }
-    if (!table.changedColumn.isEmpty()) {
-        sets.append(QStringLiteral("%1=:%1").arg(table.changedColumn));
-        params.emplace_back(table.changedColumn, stamp.now.date());
-    }
-    const QString where = keyCondition(table, asRead, params);
-    tx.exec(QStringLiteral("UPDATE %1 set %2 where 1=1 %3")
-                    .arg(table.table, sets.join(u','), where),
-            params);
+    updateRecord(tx, table, asRead, edited, stamp);
     result.saved = true;
     result.stored = storedRecord(tx, table, edited);
     return result;
@@ -627,20 +638,7 @@ std::optional<int> importRecords(db::Transaction &tx,
     }
     for (const Planned &p : plan) {
         if (p.stored) {
-            QStringList sets;
-            db::Params params;
-            for (size_t i = 0; i < table.fields.size(); ++i) {
-                sets.append(QStringLiteral("%1=:%1").arg(table.fields[i].column));
-                params.emplace_back(table.fields[i].column, p.record.values[i]);
-            }
-            if (!table.pcNameColumn.isEmpty()) {
-                sets.append(QStringLiteral("%1=:%1").arg(table.pcNameColumn));
-                params.emplace_back(table.pcNameColumn, stamp.pcName);
-            }
-            const QString where = keyCondition(table, *p.stored, params);
-            tx.exec(QStringLiteral("UPDATE %1 set %2 where 1=1 %3")
-                            .arg(table.table, sets.join(u','), where),
-                    params);
+            updateRecord(tx, table, *p.stored, p.record, stamp);
         } else if (!addRecord(tx, table, p.record, stamp, messages)) {
             // checked above: only a row another workstation added meanwhile gets here
             throw base::UserError(QStringLiteral("取込中に他の端末が同じコードを登録しました。"
@@ -707,34 +705,35 @@ MasterStamp MasterEditor::stamp() const
     return {m_pcName, m_clock.now()};
 }
 
+template<typename Result, typename Operation>
+std::optional<Result> MasterEditor::run(Operation &&operation)
+{
+    std::optional<Result> result;
+    base::perform(m_estimate, m_messages, [&](db::Transaction &tx) { result = operation(tx); });
+    return result;
+}
+
 std::optional<std::vector<MasterRecord>> MasterEditor::read(const MasterTable &table,
                                                             const MasterFilter &filter)
 {
-    std::optional<std::vector<MasterRecord>> records;
-    base::perform(m_estimate, m_messages, [&](db::Transaction &tx) {
-        records = readRecords(tx, table, filter);
-    });
-    return records;
+    return run<std::vector<MasterRecord>>(
+            [&](db::Transaction &tx) { return readRecords(tx, table, filter); });
 }
 
 std::optional<Listing<MasterRecord>>
 MasterEditor::read(const MasterTable &table, const MasterFilter &filter, int limit, int skip)
 {
-    std::optional<Listing<MasterRecord>> listing;
-    base::perform(m_estimate, m_messages, [&](db::Transaction &tx) {
-        listing = readRecords(tx, table, filter, limit, skip);
-    });
-    return listing;
+    return run<Listing<MasterRecord>>(
+            [&](db::Transaction &tx) { return readRecords(tx, table, filter, limit, skip); });
 }
 
 std::optional<MasterRecord> MasterEditor::add(const MasterTable &table, const MasterRecord &record)
 {
-    std::optional<MasterRecord> stored;
     // A refusal changes nothing: the generator alone may have moved on.
-    base::perform(m_estimate, m_messages, [&](db::Transaction &tx) {
-        stored = addRecord(tx, table, record, stamp(), m_messages);
-    });
-    return stored;
+    return run<std::optional<MasterRecord>>([&](db::Transaction &tx) {
+               return addRecord(tx, table, record, stamp(), m_messages);
+           })
+            .value_or(std::nullopt);
 }
 
 SaveResult
@@ -751,11 +750,10 @@ MasterEditor::save(const MasterTable &table, const MasterRecord &asRead, const M
 std::optional<MasterRecord>
 MasterEditor::setRetired(const MasterTable &table, const MasterRecord &record, bool retired)
 {
-    std::optional<MasterRecord> stored;
-    base::perform(m_estimate, m_messages, [&](db::Transaction &tx) {
-        stored = masters::setRetired(tx, table, record, retired, stamp());
-    });
-    return stored;
+    return run<std::optional<MasterRecord>>([&](db::Transaction &tx) {
+               return masters::setRetired(tx, table, record, retired, stamp());
+           })
+            .value_or(std::nullopt);
 }
 
 bool MasterEditor::remove(const MasterTable &table, const MasterRecord &record)
@@ -791,11 +789,8 @@ std::optional<int> MasterEditor::import(const MasterTable &table,
 
 std::optional<std::vector<LookupEntry>> MasterEditor::lookup(Lookup list)
 {
-    std::optional<std::vector<LookupEntry>> entries;
-    base::perform(m_estimate, m_messages, [&](db::Transaction &tx) {
-        entries = lookupEntries(tx, list);
-    });
-    return entries;
+    return run<std::vector<LookupEntry>>(
+            [list](db::Transaction &tx) { return lookupEntries(tx, list); });
 }
 
 } // namespace vela::masters

@@ -26,57 +26,49 @@ namespace {
 
 constexpr qint64 smallMax = 32767;
 
-MasterField text(const char *column, const QString &caption, int length, int width = 0)
+MasterField field(const char *column, const QString &caption, FieldKind kind, int width)
 {
     MasterField f;
     f.column = QLatin1String(column);
     f.caption = caption;
+    f.kind = kind;
+    f.width = width;
+    return f;
+}
+
+MasterField text(const char *column, const QString &caption, int length, int width = 0)
+{
+    // without a width given, a column wide enough for about twenty characters at most
+    MasterField f = field(column,
+                          caption,
+                          FieldKind::Text,
+                          width > 0 ? width : std::min(std::max(length, 4), 20) * 12 + 8);
     f.length = length;
-    // a column wide enough for about twenty characters at most
-    f.width = width > 0 ? width : std::min(std::max(length, 4), 20) * 12 + 8;
     return f;
 }
 
 MasterField number(const char *column, const QString &caption, qint64 maximum, int width = 64)
 {
-    MasterField f;
-    f.column = QLatin1String(column);
-    f.caption = caption;
-    f.kind = FieldKind::Integer;
+    MasterField f = field(column, caption, FieldKind::Integer, width);
     f.maximum = maximum;
-    f.width = width;
     return f;
 }
 
 MasterField yen(const char *column, const QString &caption)
 {
-    MasterField f;
-    f.column = QLatin1String(column);
-    f.caption = caption;
-    f.kind = FieldKind::Yen;
+    MasterField f = field(column, caption, FieldKind::Yen, 96);
     f.maximum = 999999999999;
-    f.width = 96;
     return f;
 }
 
 MasterField rate(const char *column, const QString &caption)
 {
-    MasterField f;
-    f.column = QLatin1String(column);
-    f.caption = caption;
-    f.kind = FieldKind::Rate;
-    f.width = 64;
-    return f;
+    return field(column, caption, FieldKind::Rate, 64);
 }
 
 MasterField date(const char *column, const QString &caption)
 {
-    MasterField f;
-    f.column = QLatin1String(column);
-    f.caption = caption;
-    f.kind = FieldKind::Date;
-    f.width = 96;
-    return f;
+    return field(column, caption, FieldKind::Date, 96);
 }
 
 MasterField required(MasterField f)

@@ -16,6 +16,25 @@ const MasterModel *masterModel(const QModelIndex &index)
 
 } // namespace
 
+QComboBox *lookupBox(const MasterModel &model, const MasterField &field, QWidget *parent)
+{
+    auto *box = new QComboBox(parent);
+    box->addItem(QString(), QString());
+    for (const LookupEntry &e : model.lookupEntries(field.lookup))
+        box->addItem(e.text, fieldText(field, e.value));
+    return box;
+}
+
+void chooseLookupValue(QComboBox *box, const QString &value)
+{
+    int at = box->findData(value);
+    if (at < 0 && !value.isEmpty()) {
+        box->addItem(value, value);
+        at = box->count() - 1;
+    }
+    box->setCurrentIndex(std::max(at, 0));
+}
+
 QWidget *MasterDelegate::createEditor(QWidget *parent,
                                       const QStyleOptionViewItem &option,
                                       const QModelIndex &index) const
@@ -24,13 +43,8 @@ QWidget *MasterDelegate::createEditor(QWidget *parent,
     if (!model)
         return QStyledItemDelegate::createEditor(parent, option, index);
     const MasterField &field = model->fieldOfColumn(index.column());
-    if (field.lookup != Lookup::None) {
-        auto *box = new QComboBox(parent);
-        box->addItem(QString(), QString());
-        for (const LookupEntry &e : model->lookupEntries(field.lookup))
-            box->addItem(e.text, fieldText(field, e.value));
-        return box;
-    }
+    if (field.lookup != Lookup::None)
+        return lookupBox(*model, field, parent);
     auto *edit = new QLineEdit(parent);
     if (field.kind == FieldKind::Text && field.length > 0)
         edit->setMaxLength(field.length);
@@ -41,13 +55,7 @@ void MasterDelegate::setEditorData(QWidget *editor, const QModelIndex &index) co
 {
     const QString value = index.data(Qt::EditRole).toString();
     if (auto *box = qobject_cast<QComboBox *>(editor)) {
-        int at = box->findData(value);
-        if (at < 0 && !value.isEmpty()) {
-            // a code the list does not hold stays choosable as it is
-            box->addItem(value, value);
-            at = box->count() - 1;
-        }
-        box->setCurrentIndex(std::max(at, 0));
+        chooseLookupValue(box, value);
         return;
     }
     if (auto *edit = qobject_cast<QLineEdit *>(editor)) {

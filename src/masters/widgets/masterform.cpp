@@ -1,6 +1,7 @@
 #include "masterform.h"
 
 #include "dialogbuttons.h"
+#include "masterdelegate.h"
 #include "mastermodel.h"
 
 #include <QComboBox>
@@ -27,11 +28,7 @@ MasterForm::MasterForm(const MasterModel &model, base::Messages &messages, QWidg
         const MasterField &field = m_table.fields[size_t(i)];
         QWidget *input = nullptr;
         if (field.lookup != Lookup::None) {
-            auto *box = new QComboBox(this);
-            box->addItem(QString(), QString());
-            for (const LookupEntry &e : model.lookupEntries(field.lookup))
-                box->addItem(e.text, fieldText(field, e.value));
-            input = box;
+            input = lookupBox(model, field, this);
         } else {
             auto *edit = new QLineEdit(this);
             if (field.kind == FieldKind::Text && field.length > 0)
@@ -69,14 +66,9 @@ void MasterForm::fill(const MasterRecord &record)
     m_record = record;
     for (size_t i = 0; i < m_inputs.size(); ++i) {
         const QString text = fieldText(m_table.fields[i], record.values[i]);
-        if (auto *box = qobject_cast<QComboBox *>(m_inputs[i])) {
-            int at = box->findData(text);
-            if (at < 0 && !text.isEmpty()) {
-                box->addItem(text, text);
-                at = box->count() - 1;
-            }
-            box->setCurrentIndex(std::max(at, 0));
-        } else if (auto *edit = qobject_cast<QLineEdit *>(m_inputs[i])) {
+        if (auto *box = qobject_cast<QComboBox *>(m_inputs[i]))
+            chooseLookupValue(box, text);
+        else if (auto *edit = qobject_cast<QLineEdit *>(m_inputs[i])) {
             edit->setText(text);
         }
     }
