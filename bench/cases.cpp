@@ -9,7 +9,9 @@
 #include "db/transaction.h"
 #include "masters/customers.h"
 #include "masters/listing.h"
+#include "masters/mastereditor.h"
 #include "masters/materials.h"
+#include "masters/widgets/mastermodel.h"
 #include "output/estimatetransfer.h"
 #include "register/estimatelist.h"
 #include "register/loading.h"
@@ -460,6 +462,30 @@ RowCounts shownOf(int found)
     return {std::min(found, masters::listChunk), 0};
 }
 
+// The 部材 page of the master program (vela-masters) as it opens: the materials of one work
+// type, or of all of them with 区分ＡＬＬ, with every column of the page, and the lookup lists
+// of its columns (units, accounts, suppliers).
+const masters::WorkTypeCode openedWorkType{3, 4};
+
+void openMaterialPage(const BenchData &d, bool allWorkTypes)
+{
+    test::AnsweringMessages messages(false);
+    masters::MasterEditor editor(*d.estimate, messages, tools::Clock::system(), u"BENCH"_qs);
+    masters::MasterModel page(editor, masters::masterTable(masters::MasterKind::Materials));
+    masters::MasterFilter filter;
+    if (!allWorkTypes)
+        filter.parent = {openedWorkType.bl, openedWorkType.bm};
+    if (!page.load(filter))
+        throw db::DbError(messages.shown.join(u' '));
+}
+
+int materialsOfOpenedWorkType(const BenchData &d)
+{
+    return d.masters.countMaterials([](const GeneratedMaterial &m) {
+        return m.bl == openedWorkType.bl && m.bm == openedWorkType.bm;
+    });
+}
+
 int materialsFound(const BenchData &d)
 {
     return d.masters.countMaterials(materialListed);
@@ -801,6 +827,31 @@ const std::vector<BenchCase> &benchCases()
              .run =
                      [](const BenchData &) {
                          materialKeystroke();
+                     }},
+            {.name = u"masters-open-materials"_qs,
+             .databases = Databases::Masters,
+             .rows =
+                     [](const BenchData &d) {
+                         return RowCounts{materialsOfOpenedWorkType(d), 0};
+                     },
+             .traffic = Traffic::Materials,
+             .run =
+                     [](const BenchData &d) {
+                         openMaterialPage(d, false);
+                     }},
+            {.name = u"masters-open-materials-all"_qs,
+             .databases = Databases::Masters,
+             // the first rows; the rest are read as the grid is scrolled
+             .rows =
+                     [](const BenchData &d) {
+                         return RowCounts{std::min(int(d.masters.materials.size()),
+                                                   masters::MasterModel::chunk),
+                                          0};
+                     },
+             .traffic = Traffic::Materials,
+             .run =
+                     [](const BenchData &d) {
+                         openMaterialPage(d, true);
                      }},
             {.name = u"customer-catalog"_qs,
              .databases = Databases::Masters,

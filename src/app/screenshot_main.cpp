@@ -1,7 +1,8 @@
 // Opens the cover page and the sheets of a small sample estimate in the main window and saves a
-// picture of each page and of the material and customer pickers, to check how they look (glyphs,
-// colours, columns) on a machine without a desktop; then registers the sample and hands it to the
-// print program. Usage, from a program folder whose databases exist:
+// picture of each page, of the material and customer pickers and of the master program's 部材 and
+// 顧客 pages, to check how they look (glyphs, colours, columns) on a machine without a desktop;
+// then registers the sample and hands it to the print program. Usage, from a program folder
+// whose databases exist:
 // vela-screenshots <output folder>
 #include "appsettings.h"
 #include "session.h"
@@ -16,8 +17,12 @@
 #include "sheet/widgets/coverpage.h"
 #include "sheet/workingsheets.h"
 
+#include "masters/mastereditor.h"
 #include "masters/widgets/customerpicker.h"
+#include "masters/widgets/masterswindow.h"
+#include "masters/widgets/mastertablepage.h"
 #include "masters/widgets/materialpicker.h"
+#include "tools/clock.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -215,6 +220,20 @@ int main(int argc, char *argv[])
         } else {
             ++failures;
         }
+        // The master program's 部材 and 顧客 pages.
+        masters::MasterEditor editor(
+                session.estimate(), messages, tools::Clock::system(), u"SCREENSHOT"_qs);
+        masters::MastersWindow masterWindow(editor);
+        masterWindow.resize(1600, 900);
+        masterWindow.show();
+        for (const auto &[page, name] :
+             {std::pair(masters::MasterPage::Materials, "masters-materials.png"),
+              std::pair(masters::MasterPage::Customers, "masters-customers.png")}) {
+            masterWindow.showPage(page);
+            QCoreApplication::processEvents();
+            masterWindow.grab().save(QDir(out).filePath(QLatin1String(name)));
+        }
+        masterWindow.close();
         failures += !handOverForPrint(session, *window.coverPage());
         application.quit();
     });

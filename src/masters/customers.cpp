@@ -122,8 +122,9 @@ void sortCustomers(std::vector<Customer> &customers, CustomerSort sort, bool des
 std::vector<StaffEntry> selectSalesStaff(db::Transaction &tx)
 {
     std::vector<StaffEntry> staff;
+    // A staff member retired in the master program (E_DATE04) is offered no more either.
     tx.forEachRow(QStringLiteral("SELECT * from MAS_SYAIN where DATE_02 is null "
-                                 "and KU_E=1 "
+                                 "and KU_E=1 and E_DATE04 is null "
                                  "order by CD"),
                   {},
                   [&](const db::Row &row) { staff.push_back(staffFromRow(row)); });
@@ -133,7 +134,7 @@ std::vector<StaffEntry> selectSalesStaff(db::Transaction &tx)
 std::optional<StaffEntry> salesStaffMember(db::Transaction &tx, qint64 code)
 {
     const auto rows = tx.query(QStringLiteral("SELECT * from MAS_SYAIN where DATE_02 is null "
-                                              "and CD=:CD"),
+                                              "and E_DATE04 is null and CD=:CD"),
                                {{QStringLiteral("CD"), code}});
     if (rows.empty())
         return std::nullopt;

@@ -11,21 +11,26 @@ QString masterProgramName()
     return QStringLiteral("vela-masters");
 }
 
-QString masterProgramArgument(MasterProgram program)
+MasterPage masterProgramPage(MasterProgram program)
 {
     switch (program) {
     case MasterProgram::Materials:
-        return QStringLiteral("materials");
+        return MasterPage::Materials;
     case MasterProgram::WorkTypesAndMaterials:
-        return QStringLiteral("work-types");
+        return MasterPage::WorkTypes;
     case MasterProgram::Customers:
-        return QStringLiteral("customers");
+        return MasterPage::Customers;
     case MasterProgram::Suppliers:
-        return QStringLiteral("suppliers");
+        return MasterPage::Suppliers;
     case MasterProgram::Staff:
-        return QStringLiteral("staff");
+        return MasterPage::Staff;
     }
-    return {};
+    return MasterPage::Materials;
+}
+
+QStringList masterProgramArguments(MasterProgram program)
+{
+    return {QStringLiteral("--page"), masterPageName(masterProgramPage(program))};
 }
 
 QString masterProgramQuestion(MasterProgram program)
@@ -76,7 +81,7 @@ bool startMasterProgram(MasterProgram program,
         messages.notice(masterProgramMissingMessage());
         return false;
     }
-    if (!QProcess::startDetached(*path, {masterProgramArgument(program)}, programFolder)) {
+    if (!QProcess::startDetached(*path, masterProgramArguments(program), programFolder)) {
         messages.notice(QStringLiteral("%1を起動できませんでした。").arg(*path));
         return false;
     }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "mastertable.h"
+
 #include "base/messages.h"
 
 #include <QString>
@@ -21,8 +23,10 @@ enum class MasterProgram {
 
 // The file name of the master program.
 QString masterProgramName();
-// The argument that opens it on the master.
-QString masterProgramArgument(MasterProgram program);
+// The page of the master program the master is kept on, and the arguments that open it there
+// (--page NAME).
+MasterPage masterProgramPage(MasterProgram program);
+QStringList masterProgramArguments(MasterProgram program);
 // What is asked before it starts; empty when it starts without asking.
 QString masterProgramQuestion(MasterProgram program);
 // "…が導入されていません。": the notice when the program is found in none of the folders.

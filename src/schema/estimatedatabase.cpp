@@ -125,6 +125,9 @@ QStringList estimateDatabaseDdl()
             QStringLiteral("CREATE INDEX DAT_MITUMORI_H_E_DATE03 ON DAT_MITUMORI_H (E_DATE03)"),
             QStringLiteral("CREATE INDEX DAT_MITUMORI_M_M_NO ON DAT_MITUMORI_M (M_NO)"),
             QStringLiteral("CREATE INDEX MAS_BUZAI_KUBUN ON MAS_BUZAI (BL_KUBUN, BM_KUBUN)"),
+            // The master program shows the first materials in code order without sorting all.
+            QStringLiteral("CREATE INDEX MAS_BUZAI_CODE ON MAS_BUZAI (BL_KUBUN, BM_KUBUN, "
+                           "BS_KUBUN)"),
             QStringLiteral("CREATE INDEX MAS_TOKUI_T_CD ON MAS_TOKUI (T_CD)"),
             QStringLiteral("CREATE INDEX MAS_SIIRE_T_CD ON MAS_SIIRE (T_CD)"),
             QStringLiteral("CREATE INDEX MAS_SYAIN_CD ON MAS_SYAIN (CD)"),

@@ -165,6 +165,11 @@ void upgradeSharedDatabase(db::Connection &estimate, db::Connection &local)
                      QStringLiteral("MAS_SYAIN"),
                      QStringLiteral("IN_00"),
                      QStringLiteral("Varchar(20)"));
+    if (estimate.tableExists(QStringLiteral("MAS_BUZAI")))
+        indexIfMissing(estimate,
+                       QStringLiteral("MAS_BUZAI_CODE"),
+                       QStringLiteral("CREATE INDEX MAS_BUZAI_CODE ON MAS_BUZAI (BL_KUBUN, "
+                                      "BM_KUBUN, BS_KUBUN)"));
     if (estimate.tableExists(QStringLiteral("DAT_MITUMORI_H")))
         indexIfMissing(estimate,
                        QStringLiteral("DAT_MITUMORI_H_M_NO_DESC"),

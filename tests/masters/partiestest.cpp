@@ -445,11 +445,11 @@ void PartiesTest::theMasterProgramStartsAfterItsQuestionOrIsSaidToBeMissing()
     QVERIFY(!startMasterProgram(MasterProgram::Materials, folders, folder.path(), missing));
     QCOMPARE(missing.shown, QStringList{masterProgramMissingMessage()});
 
-    // A stand-in program that notes its argument and folder.
+    // A stand-in program that notes its arguments and folder.
     const QString program = QDir(programs.path()).filePath(masterProgramName());
     QFile script(program);
     QVERIFY(script.open(QIODevice::WriteOnly));
-    script.write("#!/bin/sh\necho \"$1 $(pwd)\" > started.txt\n");
+    script.write("#!/bin/sh\necho \"$1 $2 $(pwd)\" > started.txt\n");
     script.close();
     script.setPermissions(script.permissions() | QFileDevice::ExeOwner);
     QCOMPARE(findMasterProgram(folders), std::optional<QString>(program));
@@ -466,7 +466,7 @@ void PartiesTest::theMasterProgramStartsAfterItsQuestionOrIsSaidToBeMissing()
         return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()).trimmed()
                                               : QString();
     };
-    QTRY_COMPARE(note(), u"staff "_qs + folder.path());
+    QTRY_COMPARE(note(), u"--page staff "_qs + folder.path());
 }
 
 QTEST_GUILESS_MAIN(PartiesTest)

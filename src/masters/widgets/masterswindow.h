@@ -1,0 +1,45 @@
+#pragma once
+
+#include "masters/mastereditor.h"
+
+#include <QMainWindow>
+
+#include <map>
+
+class QTabWidget;
+
+namespace vela::masters {
+
+class MasterFiles;
+class MasterTablePage;
+
+// The master program's window (vela-masters): a page per master — 工種 (the large work types
+// and, beside them, the middle ones of the large one under the cursor), 部材, 単位, 顧客, 仕入先,
+// 社員 and 支店. A page reads its rows when it is first shown.
+class MastersWindow : public QMainWindow
+{
+    Q_OBJECT
+public:
+    explicit MastersWindow(MasterEditor &editor, QWidget *parent = nullptr);
+
+    static QString windowTitleText();
+
+    // Gives every page CSV出力 and CSV取込.
+    void setFiles(MasterFiles *files);
+    void showPage(MasterPage page);
+    MasterPage currentPage() const;
+    // The page editing a master's table.
+    MasterTablePage *tablePage(MasterKind kind) const;
+    QTabWidget *pages() const { return m_pages; }
+
+private:
+    void pageShown(int index);
+    void showMiddleOfLarge();
+
+    MasterEditor &m_editor;
+    QTabWidget *m_pages;
+    std::vector<MasterPage> m_order;
+    std::map<MasterKind, MasterTablePage *> m_tablePages;
+};
+
+} // namespace vela::masters
