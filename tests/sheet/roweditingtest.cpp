@@ -696,7 +696,7 @@ void RowEditingTest::aCompositeReplacesTheLowerSheetOfItsRow()
     WorkDatabase work;
     db::Transaction tx(work.connection());
     fill(tx, Level::Summary, {u"A"_qs, u"=1"_qs});
-    Composite wall{3, 7, u"間仕切壁"_qs, u"LGS65"_qs, u"m2"_qs, 1800.0, 2500.0, {}};
+    masters::Composite wall{3, 7, u"間仕切壁"_qs, u"LGS65"_qs, u"m2"_qs, 1800.0, 2500.0, {}};
     wall.components = {{5, u"LGS"_qs, u"65型"_qs, u"m"_qs, 1.5, 400.0, 600.0, 600.0, 900.0},
                        {5, u"PB"_qs, u"12.5mm"_qs, u"m2"_qs, 2.0, 600.0, 800.0, 1200.0, 1600.0}};
     ScriptedMessages messages;
