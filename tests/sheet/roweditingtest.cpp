@@ -696,9 +696,10 @@ void RowEditingTest::aCompositeReplacesTheLowerSheetOfItsRow()
     WorkDatabase work;
     db::Transaction tx(work.connection());
     fill(tx, Level::Summary, {u"A"_qs, u"=1"_qs});
-    masters::Composite wall{3, 7, u"間仕切壁"_qs, u"LGS65"_qs, u"m2"_qs, 1800.0, 2500.0, {}};
-    wall.components = {{5, u"LGS"_qs, u"65型"_qs, u"m"_qs, 1.5, 400.0, 600.0, 600.0, 900.0},
-                       {5, u"PB"_qs, u"12.5mm"_qs, u"m2"_qs, 2.0, 600.0, 800.0, 1200.0, 1600.0}};
+    masters::Composite wall{{3, 7, u"間仕切壁"_qs, u"LGS65"_qs, u"m2"_qs, 1800, 2500}, {}};
+    // Factors per unit of the head at masters::factorScale: 1.5 m and 2 m2 per m2.
+    wall.components = {{5, u"LGS"_qs, u"65型"_qs, u"m"_qs, 15000, 400, 600, 600, 900},
+                       {5, u"PB"_qs, u"12.5mm"_qs, u"m2"_qs, 20000, 600, 800, 1200, 1600}};
     ScriptedMessages messages;
 
     QVERIFY(insertComposite(
