@@ -247,7 +247,9 @@ void MaintenanceTest::aDamagedBackupLeavesTheOldDatabaseWorking()
     if (damage == u"cut"_qs) {
         bytes.truncate(bytes.size() * 6 / 10);
     } else {
-        for (qsizetype i = bytes.size() / 2; i < bytes.size() / 2 + 400; ++i)
+        // A quarter of the file from its middle on: a few hundred bytes may fall inside text
+        // that restores without complaint, depending on where the layout puts the middle.
+        for (qsizetype i = bytes.size() / 2; i < bytes.size() * 3 / 4; ++i)
             bytes[i] = char(bytes[i] ^ 0x5a);
     }
     writeBytes(fbk, bytes);
