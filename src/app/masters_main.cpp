@@ -1,6 +1,6 @@
 // vela-masters: the master program. The estimate window starts it in the program folder on the
 // page of the master it was started for:
-//   vela-masters --page work-types|materials|units|customers|suppliers|staff|branches
+//   vela-masters --page work-types|materials|units|customers|suppliers|staff|branches|composites
 #include "app/appsettings.h"
 #include "app/session.h"
 #include "app/widgets/messageform.h"

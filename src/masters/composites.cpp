@@ -60,6 +60,19 @@ CompositeHead headFromRow(const db::Row &row)
             wholeYen(row.real(QStringLiteral("KIN_02")))};
 }
 
+ComponentSource sourceFromRow(const db::Row &row)
+{
+    return {row.int64(QStringLiteral("BL_KUBUN")),
+            row.int64(QStringLiteral("BM_KUBUN")),
+            row.int64(QStringLiteral("BS_KUBUN")),
+            row.int64(QStringLiteral("KETA")),
+            row.int64(QStringLiteral("T_CD_2")),
+            row.int64(QStringLiteral("KOUSYU")),
+            row.text(QStringLiteral("NAME_03")),
+            row.real(QStringLiteral("WHSUU")),
+            row.real(QStringLiteral("WHROS"))};
+}
+
 // quantity × price at factorScale, in whole yen truncated toward zero.
 std::optional<qint64> perUnitAmount(std::optional<qint64> factor, std::optional<qint64> price)
 {
@@ -103,14 +116,17 @@ void insertComponents(db::Transaction &tx,
             QStringLiteral("Insert into MAS_siage02"
                            "(CNT,"
                            "BUI,BANGOU,KAMOKU,"
-                           "NAME_01,NAME_02,KIN_01,KIN_02,KIN_03,KIN_04,TAN_SUU,TAN)"
+                           "NAME_01,NAME_02,KIN_01,KIN_02,KIN_03,KIN_04,TAN_SUU,TAN,"
+                           "BL_KUBUN,BM_KUBUN,BS_KUBUN,KETA,T_CD_2,KOUSYU,NAME_03,WHSUU,WHROS)"
                            "Values"
                            "(:CNT,"
                            ":BUI,:BANGOU,:KAMOKU,"
-                           ":NAME_01,:NAME_02,:KIN_01,:KIN_02,:KIN_03,:KIN_04,:TAN_SUU,:TAN)"));
+                           ":NAME_01,:NAME_02,:KIN_01,:KIN_02,:KIN_03,:KIN_04,:TAN_SUU,:TAN,"
+                           ":BL_KUBUN,:BM_KUBUN,:BS_KUBUN,:KETA,:T_CD_2,:KOUSYU,:NAME_03,:WHSUU,"
+                           ":WHROS)"));
     qint64 cnt = 0;
     for (const CompositeComponent &c : components) {
-        if (!hasText(c.name01) && !hasText(c.name02))
+        if (!isKept(c))
             continue;
         const auto cut = [](const std::optional<QString> &text, int width) {
             return text ? std::optional(tools::cutToWidth(*text, width)) : std::nullopt;
@@ -127,7 +143,16 @@ void insertComponents(db::Transaction &tx,
                      {QStringLiteral("KIN_04"), asReal(c.kin04)},
                      {QStringLiteral("TAN_SUU"), asReal(c.factor, factorScale)},
                      {QStringLiteral("TAN"),
-                      c.tan ? std::optional(c.tan->left(unitLength)) : std::nullopt}});
+                      c.tan ? std::optional(c.tan->left(unitLength)) : std::nullopt},
+                     {QStringLiteral("BL_KUBUN"), c.source.blKubun},
+                     {QStringLiteral("BM_KUBUN"), c.source.bmKubun},
+                     {QStringLiteral("BS_KUBUN"), c.source.bsKubun},
+                     {QStringLiteral("KETA"), c.source.keta},
+                     {QStringLiteral("T_CD_2"), c.source.tCd2},
+                     {QStringLiteral("KOUSYU"), c.source.kousyu},
+                     {QStringLiteral("NAME_03"), cut(c.source.name03, tools::nameWidth)},
+                     {QStringLiteral("WHSUU"), c.source.whsuu},
+                     {QStringLiteral("WHROS"), c.source.whros}});
         insert.execute();
     }
 }
@@ -241,7 +266,8 @@ std::vector<CompositeComponent> selectComponents(db::Transaction &tx, qint64 bui
                                             wholeYen(row.real(QStringLiteral("KIN_01"))),
                                             wholeYen(row.real(QStringLiteral("KIN_02"))),
                                             wholeYen(row.real(QStringLiteral("KIN_03"))),
-                                            wholeYen(row.real(QStringLiteral("KIN_04")))});
+                                            wholeYen(row.real(QStringLiteral("KIN_04"))),
+                                            sourceFromRow(row)});
                   });
     return components;
 }
@@ -322,7 +348,8 @@ CompositeComponent componentOf(const ChildLine &child, std::optional<qint64> hea
             child.kin01,
             child.kin02,
             perUnitAmount(factor, child.kin01),
-            perUnitAmount(factor, child.kin02)};
+            perUnitAmount(factor, child.kin02),
+            {}};
 }
 
 std::optional<qint64> registerComposite(db::Transaction &tx,
@@ -409,6 +436,144 @@ bool registerFactors(db::Transaction &tx,
             headKey(bui, bangou));
     insertComponents(tx, bui, bangou, components);
     sumIntoHead(tx, bui, bangou);
+    return true;
+}
+
+std::vector<CompositeHead> selectHeads(db::Transaction &tx, qint64 bui)
+{
+    std::vector<CompositeHead> heads;
+    tx.forEachRow(QStringLiteral("select * from MAS_SIAGE01 where BUI=:BUI order by CNT,BANGOU"),
+                  {{QStringLiteral("BUI"), bui}},
+                  [&](const db::Row &row) { heads.push_back(headFromRow(row)); });
+    return heads;
+}
+
+void recalculate(CompositeComponent &component)
+{
+    component.kin03 = perUnitAmount(component.factor, component.kin01);
+    component.kin04 = perUnitAmount(component.factor, component.kin02);
+}
+
+bool isKept(const CompositeComponent &component)
+{
+    return hasText(component.name01) || hasText(component.name02);
+}
+
+void sumComponents(Composite &composite)
+{
+    qint64 cost = 0;
+    qint64 price = 0;
+    for (const CompositeComponent &c : composite.components)
+        if (isKept(c)) {
+            cost += c.kin03.value_or(0);
+            price += c.kin04.value_or(0);
+        }
+    composite.head.kin01 = cost;
+    composite.head.kin02 = price;
+}
+
+CompositeSave saveComposite(db::Transaction &tx,
+                            const std::optional<Composite> &asRead,
+                            Composite edited,
+                            base::Messages &messages)
+{
+    CompositeSave result;
+    CompositeHead &head = edited.head;
+    const auto cleaned = [](const std::optional<QString> &text, int width) {
+        return textOrNull(text ? tools::cutToWidth(text->trimmed(), width) : QString());
+    };
+    head.name01 = cleaned(head.name01, tools::nameWidth);
+    head.name02 = cleaned(head.name02, tools::nameWidth);
+    head.tan = cleaned(head.tan, unitLength);
+    if (asRead) {
+        // An existing composite stays in its part under its number.
+        head.bui = asRead->head.bui;
+        head.bangou = asRead->head.bangou;
+        result.stored = selectComposite(tx, head.bui, head.bangou);
+        if (!result.stored) {
+            messages.notice(QStringLiteral("この複合部材は他の端末で削除されています。\n"
+                                           "変更は登録していません。"));
+            return result;
+        }
+    }
+    if (!head.name01 && !head.name02) {
+        messages.notice(QStringLiteral("名称か摘要を入力して下さい。"));
+        return result;
+    }
+    if (!partName(tx, head.bui)) {
+        messages.notice(QStringLiteral("部位を選んで下さい。"));
+        return result;
+    }
+    db::Params sameParams = {{QStringLiteral("BUI"), head.bui},
+                             {QStringLiteral("BANGOU"), asRead ? head.bangou : 0}};
+    const QString same = sameNameCondition(head.name01, head.name02, sameParams);
+    if (tx.queryOptional(QStringLiteral("select first 1 BANGOU from MAS_SIAGE01 "
+                                        "where BUI=:BUI and BANGOU<>:BANGOU")
+                                 + same,
+                         sameParams)) {
+        messages.notice(
+                QStringLiteral("%1 %2 は既に登録されています。")
+                        .arg(head.name01.value_or(QString()), head.name02.value_or(QString())));
+        return result;
+    }
+    if (asRead && !(*result.stored == *asRead)
+        && !messages.ask(QStringLiteral("この複合部材は読み込んだ後に他の端末で変更されています。\n"
+                                        "こちらの変更で上書きしますか？")))
+        return result;
+
+    if (asRead) {
+        // It keeps its number and its place in the list.
+        tx.exec(QStringLiteral("UPDATE MAS_siage01 set NAME_01=:NAME_01,NAME_02=:NAME_02,"
+                               "TAN=:TAN where BUI=:BUI and BANGOU=:BANGOU"),
+                {{QStringLiteral("NAME_01"), head.name01},
+                 {QStringLiteral("NAME_02"), head.name02},
+                 {QStringLiteral("TAN"), head.tan},
+                 {QStringLiteral("BUI"), head.bui},
+                 {QStringLiteral("BANGOU"), head.bangou}});
+        tx.exec(QStringLiteral("Delete from MAS_SIAGE02 where BUI=:BUI and BANGOU=:BANGOU"),
+                headKey(head.bui, head.bangou));
+    } else {
+        const db::Row max = tx.queryOne(QStringLiteral("Select max(BANGOU) as BANGOU,max(CNT) as "
+                                                       "CNT from MAS_SIAGE01 where BUI=:BUI"),
+                                        {{QStringLiteral("BUI"), head.bui}});
+        head.bangou = max.int64(QStringLiteral("BANGOU")).value_or(0) + 1;
+        tx.exec(QStringLiteral("Insert into MAS_siage01"
+                               "(CNT,"
+                               "BUI,BANGOU,"
+                               "NAME_01,NAME_02,KIN_01,KIN_02,TAN)"
+                               "Values"
+                               "(:CNT,"
+                               ":BUI,:BANGOU,"
+                               ":NAME_01,:NAME_02,0,0,:TAN)"),
+                {{QStringLiteral("CNT"), max.int64(QStringLiteral("CNT")).value_or(0) + 1},
+                 {QStringLiteral("BUI"), head.bui},
+                 {QStringLiteral("BANGOU"), head.bangou},
+                 {QStringLiteral("NAME_01"), head.name01},
+                 {QStringLiteral("NAME_02"), head.name02},
+                 {QStringLiteral("TAN"), head.tan}});
+    }
+    insertComponents(tx, head.bui, head.bangou, edited.components);
+    sumIntoHead(tx, head.bui, head.bangou);
+    result.saved = true;
+    result.stored = selectComposite(tx, head.bui, head.bangou);
+    return result;
+}
+
+bool deleteComposite(db::Transaction &tx, const CompositeHead &head, base::Messages &messages)
+{
+    // A composite line of an estimate names its part and number.
+    if (tx.queryOptional(QStringLiteral("select first 1 1 as X from DAT_MITUMORI_M "
+                                        "where KAMOKU=777 and BM_KUBUN=:BUI and BS_KUBUN=:BANGOU"),
+                         headKey(head.bui, head.bangou))) {
+        messages.notice(QStringLiteral("削除できません。\n登録済みの見積で使われています。"));
+        return false;
+    }
+    if (!messages.ask(QStringLiteral("削除しますか？")))
+        return false;
+    tx.exec(QStringLiteral("Delete from MAS_SIAGE02 where BUI=:BUI and BANGOU=:BANGOU"),
+            headKey(head.bui, head.bangou));
+    tx.exec(QStringLiteral("Delete from MAS_SIAGE01 where BUI=:BUI and BANGOU=:BANGOU"),
+            headKey(head.bui, head.bangou));
     return true;
 }
 

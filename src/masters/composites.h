@@ -27,6 +27,17 @@ struct Part
 // Factors (TAN_SUU, quantity of a component per unit of its head) travel as ten-thousandths.
 constexpr qint64 factorScale = 10000;
 
+// Where a component came from, kept as stored when the master program rewrites it: the material
+// (work type, number, digits, supplier, KOUSYU), its third name and its labour factors.
+struct ComponentSource
+{
+    std::optional<qint64> blKubun, bmKubun, bsKubun, keta, tCd2, kousyu;
+    std::optional<QString> name03;
+    std::optional<double> whsuu, whros;
+
+    friend bool operator==(const ComponentSource &, const ComponentSource &) = default;
+};
+
 struct CompositeComponent
 {
     std::optional<qint64> kamoku;
@@ -34,6 +45,9 @@ struct CompositeComponent
     std::optional<qint64> factor;       // TAN_SUU at factorScale
     std::optional<qint64> kin01, kin02; // cost and price of one unit of the component
     std::optional<qint64> kin03, kin04; // budget and estimate amounts per unit of the head
+    ComponentSource source = {};
+
+    friend bool operator==(const CompositeComponent &, const CompositeComponent &) = default;
 };
 
 struct CompositeHead
@@ -42,12 +56,16 @@ struct CompositeHead
     qint64 bangou = 0; // number within the part
     std::optional<QString> name01, name02, tan;
     std::optional<qint64> kin01, kin02; // cost and price per unit
+
+    friend bool operator==(const CompositeHead &, const CompositeHead &) = default;
 };
 
 struct Composite
 {
     CompositeHead head;
     std::vector<CompositeComponent> components;
+
+    friend bool operator==(const Composite &, const Composite &) = default;
 };
 
 // The parts in display order.
@@ -140,6 +158,44 @@ bool registerFactors(db::Transaction &estimate,
                      qint64 bui,
                      qint64 bangou,
                      const std::vector<CompositeComponent> &components,
+                     base::Messages &messages);
+
+// --- The composite master of the master program ---
+
+// The heads of a part in the master's order, named or not.
+std::vector<CompositeHead> selectHeads(db::Transaction &estimate, qint64 bui);
+
+// A component's amounts per unit of its head made again from its factor and its cost and
+// price (factor × cost, factor × price in whole yen, truncated toward zero).
+void recalculate(CompositeComponent &component);
+// Whether a component is kept: it has a name or a specification.
+bool isKept(const CompositeComponent &component);
+// The head's cost and price as the sums of its kept components' amounts.
+void sumComponents(Composite &composite);
+
+// What a save of the composite master leaves: whether it wrote, and the composite as now
+// stored (the other workstation's version when its change was kept; none when it is gone).
+struct CompositeSave
+{
+    bool saved = false;
+    std::optional<Composite> stored;
+};
+
+// Writes a composite edited in the master program: a new one (no `asRead`) is numbered after
+// the part's highest; an existing one keeps its part, number and display place and, when
+// another workstation changed it since `asRead`, is only written after asking. A head needs a name
+// or a specification and a part of the master, and no other head of the part may have the same name
+// and specification. Components without name and specification are dropped; the head's cost and
+// price become the sums of the components' amounts.
+CompositeSave saveComposite(db::Transaction &estimate,
+                            const std::optional<Composite> &asRead,
+                            Composite edited,
+                            base::Messages &messages);
+
+// Deletes a composite with its components after asking, unless an estimate line was made from
+// it: then that is told and nothing is deleted. Returns whether it was deleted.
+bool deleteComposite(db::Transaction &estimate,
+                     const CompositeHead &head,
                      base::Messages &messages);
 
 } // namespace vela::masters

@@ -793,4 +793,30 @@ std::optional<std::vector<LookupEntry>> MasterEditor::lookup(Lookup list)
             [list](db::Transaction &tx) { return lookupEntries(tx, list); });
 }
 
+std::optional<std::vector<CompositeHead>> MasterEditor::heads(qint64 bui)
+{
+    return run<std::vector<CompositeHead>>(
+            [&](db::Transaction &tx) { return selectHeads(tx, bui); });
+}
+
+std::optional<std::optional<Composite>> MasterEditor::composite(qint64 bui, qint64 bangou)
+{
+    return run<std::optional<Composite>>(
+            [&](db::Transaction &tx) { return selectComposite(tx, bui, bangou); });
+}
+
+std::optional<CompositeSave> MasterEditor::saveComposite(const std::optional<Composite> &asRead,
+                                                         const Composite &edited)
+{
+    return run<CompositeSave>([&](db::Transaction &tx) {
+        return masters::saveComposite(tx, asRead, edited, m_messages);
+    });
+}
+
+bool MasterEditor::removeComposite(const CompositeHead &head)
+{
+    return run<bool>([&](db::Transaction &tx) { return deleteComposite(tx, head, m_messages); })
+            .value_or(false);
+}
+
 } // namespace vela::masters

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "composites.h"
 #include "listing.h"
 #include "mastertable.h"
 
@@ -187,6 +188,13 @@ public:
     std::optional<int> import(const MasterTable &table,
                               const std::vector<int> &columns,
                               const std::vector<ImportRow> &rows);
+
+    // The composite master: the heads of a part, one composite, its save and its deletion.
+    std::optional<std::vector<CompositeHead>> heads(qint64 bui);
+    std::optional<std::optional<Composite>> composite(qint64 bui, qint64 bangou);
+    std::optional<CompositeSave> saveComposite(const std::optional<Composite> &asRead,
+                                               const Composite &edited);
+    bool removeComposite(const CompositeHead &head);
 
     db::Connection &connection() { return m_estimate; }
     base::Messages &messages() { return m_messages; }

@@ -24,6 +24,8 @@ MasterPage masterProgramPage(MasterProgram program)
         return MasterPage::Suppliers;
     case MasterProgram::Staff:
         return MasterPage::Staff;
+    case MasterProgram::Composites:
+        return MasterPage::Composites;
     }
     return MasterPage::Materials;
 }
@@ -44,6 +46,7 @@ QString masterProgramQuestion(MasterProgram program)
         return QStringLiteral("社員マスター登録を起動しますか？");
     case MasterProgram::Materials:
     case MasterProgram::WorkTypesAndMaterials:
+    case MasterProgram::Composites:
         break;
     }
     return {};

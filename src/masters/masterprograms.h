@@ -19,6 +19,7 @@ enum class MasterProgram {
     Customers,             // 顧客マスター
     Suppliers,             // 仕入先マスター
     Staff,                 // 社員マスター
+    Composites,            // 複合部材マスター
 };
 
 // The file name of the master program.

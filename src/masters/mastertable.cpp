@@ -386,6 +386,27 @@ MasterTable branches()
     return t;
 }
 
+// The parts (部位) the composites are filed by.
+MasterTable parts()
+{
+    MasterTable t;
+    t.kind = MasterKind::Parts;
+    t.table = QStringLiteral("MAS_BUI");
+    t.title = QStringLiteral("部位");
+    t.fields = {number("BUI", QStringLiteral("部位CD"), 32767),
+                required(text("NAME_01", QStringLiteral("部位名"), 40, 200))};
+    t.keys = {QStringLiteral("BUI")};
+    t.codeColumn = QStringLiteral("BUI");
+    t.orderColumn = QStringLiteral("CNT");
+    t.orderBy = QStringLiteral("order by CNT,BUI");
+    t.searchColumns = {QStringLiteral("NAME_01")};
+    t.references = {
+            {QStringLiteral("select first 1 1 as X from MAS_SIAGE01 where BUI=:BUI"),
+             QStringLiteral("複合部材が登録されています。")},
+    };
+    return t;
+}
+
 } // namespace
 
 const MasterTable &masterTable(MasterKind kind)
@@ -397,7 +418,8 @@ const MasterTable &masterTable(MasterKind kind)
                                                     customers(),
                                                     suppliers(),
                                                     staff(),
-                                                    branches()};
+                                                    branches(),
+                                                    parts()};
     for (const MasterTable &t : tables)
         if (t.kind == kind)
             return t;
@@ -423,6 +445,7 @@ const std::vector<PageEntry> &pageEntries()
             {MasterPage::Suppliers, "suppliers", QStringLiteral("仕入先")},
             {MasterPage::Staff, "staff", QStringLiteral("社員")},
             {MasterPage::Branches, "branches", QStringLiteral("支店")},
+            {MasterPage::Composites, "composites", QStringLiteral("複合部材")},
     };
     return entries;
 }

@@ -19,6 +19,7 @@ enum class MasterKind {
     Suppliers,       // 仕入先 (MAS_SIIRE)
     Staff,           // 社員 (MAS_SYAIN)
     Branches,        // 支店 (LOOK_SITEN)
+    Parts,           // 部位 of the composites (MAS_BUI)
 };
 
 // How a column's value is typed, shown and stored.
@@ -98,7 +99,16 @@ struct MasterTable
 const MasterTable &masterTable(MasterKind kind);
 
 // The pages of the master program and the names the command line gives them (--page NAME).
-enum class MasterPage { WorkTypes, Materials, Units, Customers, Suppliers, Staff, Branches };
+enum class MasterPage {
+    WorkTypes,
+    Materials,
+    Units,
+    Customers,
+    Suppliers,
+    Staff,
+    Branches,
+    Composites
+};
 
 QString masterPageName(MasterPage page);
 std::optional<MasterPage> masterPageNamed(const QString &name);

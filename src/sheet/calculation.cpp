@@ -2,6 +2,7 @@
 
 #include "tools/formula.h"
 #include "tools/japanesetext.h"
+#include "tools/numberformat.h"
 #include "tools/rounding.h"
 
 #include <cmath>
@@ -12,41 +13,6 @@ namespace vela::sheet {
 namespace {
 __extension__ typedef __int128 Wide;
 
-// A typed number at four decimals, exactly as written; nullopt for anything else.
-std::optional<qint64> parseScaled(const QString &typed, int decimals)
-{
-    QString text = tools::toHalfWidth(typed).trimmed();
-    text.remove(u',');
-    if (text.isEmpty())
-        return std::nullopt;
-    bool negative = false;
-    if (text.startsWith(u'-') || text.startsWith(u'+')) {
-        negative = text.startsWith(u'-');
-        text.remove(0, 1);
-    }
-    const qsizetype point = text.indexOf(u'.');
-    const QString whole = point < 0 ? text : text.left(point);
-    const QString fraction = point < 0 ? QString() : text.mid(point + 1);
-    if ((whole.isEmpty() && fraction.isEmpty()) || whole.size() > 14)
-        return std::nullopt;
-    qint64 units = 0;
-    for (const QChar c : whole) {
-        if (c < u'0' || c > u'9')
-            return std::nullopt;
-        units = units * 10 + (c.unicode() - u'0');
-    }
-    for (int i = 0; i < decimals; ++i) {
-        const QChar c = i < fraction.size() ? fraction.at(i) : QChar(u'0');
-        if (c < u'0' || c > u'9')
-            return std::nullopt;
-        units = units * 10 + (c.unicode() - u'0');
-    }
-    for (qsizetype i = decimals; i < fraction.size(); ++i) {
-        if (fraction.at(i) < u'0' || fraction.at(i) > u'9')
-            return std::nullopt;
-    }
-    return negative ? -units : units;
-}
 } // namespace
 
 qint64 lineAmount(std::optional<qint64> quantity, std::optional<qint64> price, bool percentage)
@@ -92,7 +58,7 @@ CalculatedFields calculatedFields(const Line &line, const GroupSums &groups)
 
 std::optional<qint64> parseQuantity(const QString &typed)
 {
-    const auto hundredths = parseScaled(typed, 2);
+    const auto hundredths = tools::parseDecimal(typed, 2);
     if (!hundredths)
         return std::nullopt;
     return *hundredths * (quantityScale / 100);
@@ -108,7 +74,7 @@ std::optional<qint64> quantityFromDouble(double value)
 
 std::optional<qint64> parseYen(const QString &typed)
 {
-    return parseScaled(typed, 0);
+    return tools::parseDecimal(typed, 0);
 }
 
 std::optional<qint64> formulaQuantity(const std::optional<QString> &formula)

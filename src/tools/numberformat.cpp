@@ -1,5 +1,7 @@
 #include "numberformat.h"
 
+#include "japanesetext.h"
+
 #include <QList>
 
 #include <cmath>
@@ -254,6 +256,40 @@ QString yenText(const std::optional<qint64> &value)
     return value ? formatNumber(double(*value), u"#,###") : QString();
 }
 
+std::optional<qint64> parseDecimal(const QString &typed, int decimals)
+{
+    QString text = tools::toHalfWidth(typed).trimmed();
+    text.remove(u',');
+    if (text.isEmpty())
+        return std::nullopt;
+    bool negative = false;
+    if (text.startsWith(u'-') || text.startsWith(u'+')) {
+        negative = text.startsWith(u'-');
+        text.remove(0, 1);
+    }
+    const qsizetype point = text.indexOf(u'.');
+    const QString whole = point < 0 ? text : text.left(point);
+    const QString fraction = point < 0 ? QString() : text.mid(point + 1);
+    if ((whole.isEmpty() && fraction.isEmpty()) || whole.size() > 14)
+        return std::nullopt;
+    qint64 units = 0;
+    for (const QChar c : whole) {
+        if (c < u'0' || c > u'9')
+            return std::nullopt;
+        units = units * 10 + (c.unicode() - u'0');
+    }
+    for (int i = 0; i < decimals; ++i) {
+        const QChar c = i < fraction.size() ? fraction.at(i) : QChar(u'0');
+        if (c < u'0' || c > u'9')
+            return std::nullopt;
+        units = units * 10 + (c.unicode() - u'0');
+    }
+    for (qsizetype i = decimals; i < fraction.size(); ++i) {
+        if (fraction.at(i) < u'0' || fraction.at(i) > u'9')
+            return std::nullopt;
+    }
+    return negative ? -units : units;
+}
 std::optional<qint64> parseWholeNumber(const QString &typed)
 {
     QString t = typed.trimmed();

@@ -28,5 +28,8 @@ QString yenText(const std::optional<qint64> &value);
 // A whole number as typed into such a field, thousands separators allowed; none when the text
 // is no number.
 std::optional<qint64> parseWholeNumber(const QString &typed);
+// A number as typed (full-width digits, thousands separators and a sign allowed) in units of
+// 10^-decimals, exactly as written with further decimals cut; none when the text is no number.
+std::optional<qint64> parseDecimal(const QString &typed, int decimals);
 
 } // namespace vela::tools

@@ -3,12 +3,15 @@
 
 #include "db/transaction.h"
 #include "mastersdatabase.h"
+#include "schema/catalog.h"
+#include "schema/tablelayouts.h"
 #include "scriptedmessages.h"
 
 #include <QTest>
 
 using namespace vela;
 using namespace vela::masters;
+using vela::test::componentRows;
 using vela::test::exec;
 using vela::test::MastersDatabase;
 using vela::test::ScriptedMessages;
@@ -130,6 +133,24 @@ CompositeForm form(qint64 bui, const QString &name, const QString &spec)
     return f;
 }
 
+// The composite master's save in a transaction of its own, as the master program runs it.
+CompositeSave save(db::Connection &c,
+                   const std::optional<Composite> &asRead,
+                   const Composite &edited,
+                   ScriptedMessages &messages)
+{
+    db::Transaction tx(c);
+    CompositeSave result = saveComposite(tx, asRead, edited, messages);
+    tx.commit();
+    return result;
+}
+
+Composite read(db::Connection &c, qint64 bui, qint64 bangou)
+{
+    db::Transaction tx(c);
+    return selectComposite(tx, bui, bangou).value();
+}
+
 QStringList names(const std::vector<CompositeHead> &heads)
 {
     QStringList out;
@@ -156,6 +177,11 @@ private slots:
     void factorRegistrationOfAMissingSetIsRefused();
     void aChildLineBecomesAComponentPerUnitOfItsHead_data();
     void aChildLineBecomesAComponentPerUnitOfItsHead();
+    void theMasterProgramNumbersANewCompositeAndKeepsItsNumberAndSourcesWhenEdited();
+    void theMasterProgramRefusesWhatItCannotStore_data();
+    void theMasterProgramRefusesWhatItCannotStore();
+    void anEditAnotherWorkstationOvertookIsOnlyOverwrittenAfterAsking();
+    void aCompositeAnEstimateWasMadeFromIsNotDeleted();
 };
 
 void CompositesTest::registeringNumbersTheHeadAndReplacesOneOfTheSameName_data()
@@ -470,6 +496,138 @@ void CompositesTest::aChildLineBecomesAComponentPerUnitOfItsHead()
     QCOMPARE(c.kin03, std::optional<qint64>(budget));
     QCOMPARE(c.kin04, std::optional<qint64>(estimate));
     QCOMPARE(c.kin01, std::optional<qint64>(333));
+}
+
+void CompositesTest::theMasterProgramNumbersANewCompositeAndKeepsItsNumberAndSourcesWhenEdited()
+{
+    MastersDatabase db;
+    insertHeads(db.connection(), {u"1-1 クロス張り/量産品 10 20"_qs, u"1-4 塗装/EP 30 40"_qs});
+    ScriptedMessages messages;
+    Composite fresh;
+    fresh.head = {1, 0, u" 床張り "_qs, u"フローリング"_qs, u"㎡"_qs, 999, 999};
+    CompositeComponent board = component(u"合板"_qs, u"12mm"_qs, 10500, 620, 980);
+    board.source.blKubun = 3;
+    board.source.bmKubun = 2;
+    board.source.bsKubun = 17;
+    board.source.kousyu = 302;
+    fresh.components = {board, component(QString(), QString(), 10000, 5, 5)};
+
+    const CompositeSave added = save(db.connection(), std::nullopt, fresh, messages);
+
+    QVERIFY(added.saved);
+    QCOMPARE(added.stored->head.bangou, 5);
+    // 1.05 × 620 = 651, 1.05 × 980 = 1029; the empty component is dropped.
+    QCOMPARE(headRows(db.connection()).last(), u"1-5 床張り/フローリング 651 1029 ㎡"_qs);
+
+    // A component's factor changed: its amounts and the head follow, the material stays.
+    Composite edited = *added.stored;
+    edited.components[0].factor = 20000;
+    recalculate(edited.components[0]);
+    edited.components.push_back(component(u"接着剤"_qs, QString(), 10000, 100, 150));
+    edited.head.name02 = u"フローリング直張り"_qs;
+    const CompositeSave changed = save(db.connection(), added.stored, edited, messages);
+
+    QVERIFY(changed.saved);
+    QCOMPARE(messages.shown, QStringList());
+    QCOMPARE(headRows(db.connection()).last(), u"1-5 床張り/フローリング直張り 1340 2110 ㎡"_qs);
+    QCOMPARE(componentRows(db.connection()).filter(u"合板"_qs),
+             QStringList{u"3-2-17 合板/12mm/枚 620 980 1 302"_qs});
+    QCOMPARE(changed.stored->head.kin01, 1340);
+    QCOMPARE(changed.stored->components.size(), 2u);
+}
+
+void CompositesTest::theMasterProgramRefusesWhatItCannotStore_data()
+{
+    QTest::addColumn<qint64>("bui");
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("spec");
+    QTest::addColumn<QString>("message");
+
+    QTest::newRow("neither name nor specification")
+            << qint64(1) << u"  "_qs << QString() << u"名称か摘要を入力して下さい。"_qs;
+    QTest::newRow("a part the master does not have")
+            << qint64(9) << u"塗装"_qs << u"OP"_qs << u"部位を選んで下さい。"_qs;
+    QTest::newRow("the name and specification of another composite of the part")
+            << qint64(1) << u"塗装"_qs << u"EP"_qs << u"塗装 EP は既に登録されています。"_qs;
+}
+
+void CompositesTest::theMasterProgramRefusesWhatItCannotStore()
+{
+    QFETCH(qint64, bui);
+    QFETCH(QString, name);
+    QFETCH(QString, spec);
+    QFETCH(QString, message);
+    MastersDatabase db;
+    insertHeads(db.connection(), {u"1-1 塗装/EP 10 20"_qs, u"2-1 塗装/OP 30 40"_qs});
+    const QStringList heads = headRows(db.connection());
+    ScriptedMessages messages;
+    Composite fresh;
+    fresh.head.bui = bui;
+    fresh.head.name01 = name;
+    fresh.head.name02 = spec;
+    fresh.components = {component(u"塗料"_qs, QString(), 10000, 1, 1)};
+
+    const CompositeSave result = save(db.connection(), std::nullopt, fresh, messages);
+
+    QVERIFY(!result.saved);
+    QCOMPARE(messages.shown, QStringList{message});
+    QCOMPARE(headRows(db.connection()), heads);
+    QCOMPARE(partRows(db.connection()).size(), 2);
+}
+
+void CompositesTest::anEditAnotherWorkstationOvertookIsOnlyOverwrittenAfterAsking()
+{
+    MastersDatabase db;
+    insertHeads(db.connection(), {u"1-1 塗装/EP 10 20"_qs});
+    ScriptedMessages messages({false, true});
+    const Composite asRead = read(db.connection(), 1, 1);
+    Composite theirs = asRead;
+    theirs.components[0].kin02 = 300;
+    recalculate(theirs.components[0]);
+    QVERIFY(save(db.connection(), asRead, theirs, messages).saved);
+    Composite ours = asRead;
+    ours.head.tan = u"m"_qs;
+
+    const CompositeSave declined = save(db.connection(), asRead, ours, messages);
+    QVERIFY(!declined.saved);
+    QCOMPARE(declined.stored->components[0].kin04, 300);
+    QCOMPARE(headRows(db.connection()), QStringList{u"1-1 塗装/EP 100 300 ㎡"_qs});
+
+    const CompositeSave overwritten = save(db.connection(), asRead, ours, messages);
+    QVERIFY(overwritten.saved);
+    QCOMPARE(headRows(db.connection()), QStringList{u"1-1 塗装/EP 100 100 m"_qs});
+    QCOMPARE(messages.shown.size(), 2);
+    QVERIFY(messages.shown[0].startsWith(u"この複合部材は読み込んだ後に他の端末で変更"_qs));
+
+    // Deleted meanwhile: told, and not written again.
+    exec(db.connection(), u"DELETE FROM MAS_SIAGE01"_qs);
+    QVERIFY(!save(db.connection(), asRead, ours, messages).saved);
+    QVERIFY(messages.shown.last().startsWith(u"この複合部材は他の端末で削除されています。"_qs));
+    QCOMPARE(headRows(db.connection()), QStringList());
+}
+
+void CompositesTest::aCompositeAnEstimateWasMadeFromIsNotDeleted()
+{
+    MastersDatabase db;
+    insertHeads(db.connection(), {u"1-1 塗装/EP 10 20"_qs, u"1-2 塗装/OP 30 40"_qs});
+    schema::runDdl(db.connection(), schema::lineTableDdl(u"DAT_MITUMORI_M"_qs));
+    exec(db.connection(),
+         u"INSERT INTO DAT_MITUMORI_M (M_NO,KAMOKU,BL_KUBUN,BM_KUBUN,BS_KUBUN) "
+         "VALUES (1,777,999,1,1)"_qs);
+    ScriptedMessages messages({true});
+    const auto remove = [&](qint64 bangou) {
+        const CompositeHead head = read(db.connection(), 1, bangou).head;
+        db::Transaction tx(db.connection());
+        const bool removed = deleteComposite(tx, head, messages);
+        tx.commit();
+        return removed;
+    };
+
+    QVERIFY(!remove(1));
+    QCOMPARE(messages.shown, QStringList{u"削除できません。\n登録済みの見積で使われています。"_qs});
+    QVERIFY(remove(2));
+    QCOMPARE(headRows(db.connection()), QStringList{u"1-1 塗装/EP 10 20 ㎡"_qs});
+    QCOMPARE(partRows(db.connection()).size(), 1);
 }
 
 QTEST_GUILESS_MAIN(CompositesTest)

@@ -2,6 +2,7 @@
 #include "masters/lookups.h"
 #include "masters/mastereditor.h"
 #include "masters/masters.h"
+#include "masters/widgets/compositespage.h"
 #include "masters/widgets/masterform.h"
 #include "masters/widgets/mastermodel.h"
 #include "masters/widgets/mastertablepage.h"
@@ -19,6 +20,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTableView>
+#include <QTableWidget>
 #include <QTest>
 #include <QTimer>
 
@@ -50,10 +52,15 @@ void typeIntoCell(QTableView *view, int row, int column, const QString &text)
     const QModelIndex index = view->model()->index(row, column);
     view->setCurrentIndex(index);
     view->edit(index);
-    auto *editor = view->viewport()->findChild<QLineEdit *>();
+    // the open editor: editors closed before wait hidden for their deletion
+    QLineEdit *editor = nullptr;
+    for (QLineEdit *e : view->viewport()->findChildren<QLineEdit *>())
+        if (e->isVisible())
+            editor = e;
     QVERIFY(editor);
     editor->selectAll();
-    QTest::keyClicks(editor, text);
+    // insert types any text, where key clicks know only ASCII
+    editor->insert(text);
     QTest::keyClick(editor, Qt::Key_Return);
     // the delegate commits the editor's text after the key
     QCoreApplication::processEvents();
@@ -101,6 +108,7 @@ private slots:
     void theWorkTypePageShowsTheMiddleTypesOfTheLargeOneAndKeepsTheirOrder();
     void retiredRowsShowAgainWithTheFilterAndAreRestored();
     void aLargeMasterShowsItsFirstRowsAndReadsTheRestWhenScrolledOrSearched();
+    void componentsEditedOnTheCompositePageMakeTheHeadTheirSum();
 };
 
 void MastersWindowTest::aPriceEditedInTheMaterialPageIsWhatTheMaterialPickerShows()
@@ -241,6 +249,75 @@ void MastersWindowTest::aLargeMasterShowsItsFirstRowsAndReadsTheRestWhenScrolled
     page->key1()->setText(u"部材1499"_qs);
     QCOMPARE(model->rowCount(), 1);
     QVERIFY(model->complete());
+}
+
+void MastersWindowTest::componentsEditedOnTheCompositePageMakeTheHeadTheirSum()
+{
+    Program p;
+    db::Connection &c = p.database.connection();
+    exec(c, u"INSERT INTO MAS_BUI (BUI,NAME_01,CNT) VALUES (1,'床',1)"_qs);
+    exec(c, u"INSERT INTO MAS_BUI (BUI,NAME_01,CNT) VALUES (2,'壁',2)"_qs);
+    exec(c,
+         u"INSERT INTO MAS_SIAGE01 (CNT,BUI,BANGOU,NAME_01,NAME_02,KIN_01,KIN_02,TAN) "
+         "VALUES (1,2,1,'クロス張り','量産品',825,1265,'㎡')"_qs);
+    exec(c,
+         u"INSERT INTO MAS_SIAGE02 (CNT,BUI,BANGOU,KAMOKU,NAME_01,TAN_SUU,KIN_01,KIN_02,KIN_03,"
+         "KIN_04,TAN) VALUES (1,2,1,1,'クロス',1.1,750,1150,825,1265,'㎡')"_qs);
+    const auto head = [&] {
+        db::Transaction tx(c);
+        const db::Row r = tx.queryOne(u"select * from MAS_SIAGE01 where BUI=2 and BANGOU=1"_qs);
+        return u"%1 %2"_qs.arg(*r.real(u"KIN_01"_qs)).arg(*r.real(u"KIN_02"_qs));
+    };
+    p.window.show();
+    p.window.showPage(MasterPage::Composites);
+    CompositesPage *page = p.window.compositesPage();
+    QCOMPARE(page->headList()->rowCount(), 0);
+    page->partsPage()->setCurrentRow(1);
+    QCOMPARE(page->headList()->rowCount(), 1);
+    QCOMPARE(page->field(u"E_NAME01"_qs)->text(), u"クロス張り"_qs);
+    QTableWidget *grid = page->componentGrid();
+    QCOMPARE(grid->rowCount(), 1);
+
+    // 1.2 × 750 = 900, 1.2 × 1,150 = 1,380; then a second component 1 × 20 / 30.
+    typeIntoCell(grid, 0, 3, u"1.2"_qs);
+    QCOMPARE(page->field(u"E_KIN_01"_qs)->text(), u"900"_qs);
+    QCOMPARE(page->field(u"E_KIN_02"_qs)->text(), u"1,380"_qs);
+    QTest::mouseClick(page->button(u"BT_ADD_ROW"_qs), Qt::LeftButton);
+    typeIntoCell(grid, 1, 1, u"糊"_qs);
+    typeIntoCell(grid, 1, 3, u"1"_qs);
+    typeIntoCell(grid, 1, 5, u"20"_qs);
+    typeIntoCell(grid, 1, 6, u"30"_qs);
+    QCOMPARE(grid->item(1, 8)->text(), u"30"_qs);
+    QCOMPARE(page->field(u"E_KIN_02"_qs)->text(), u"1,410"_qs);
+    QCOMPARE(head(), u"825 1265"_qs);
+    QTest::mouseClick(page->button(u"BT_STORE"_qs), Qt::LeftButton);
+    QCOMPARE(head(), u"920 1410"_qs);
+    QCOMPARE(p.messages.shown, QStringList());
+
+    // A number that is none is refused and the cell shows what was kept.
+    typeIntoCell(grid, 1, 5, u"abc"_qs);
+    QCOMPARE(p.messages.shown, QStringList{u"原価に「abc」は入力できません。"_qs});
+    QCOMPARE(grid->item(1, 5)->text(), u"20"_qs);
+
+    // Leaving a changed composite asks; いいえ drops the change.
+    typeIntoCell(grid, 0, 3, u"2"_qs);
+    p.messages.script({false});
+    page->partsPage()->setCurrentRow(0);
+    QCOMPARE(p.messages.shown.last(), u"複合部材の変更を登録しますか？"_qs);
+    QCOMPARE(head(), u"920 1410"_qs);
+    QCOMPARE(page->headList()->rowCount(), 0);
+
+    // A new composite of the part 床 is numbered 1 there.
+    QTest::mouseClick(page->button(u"BT_NEW"_qs), Qt::LeftButton);
+    page->field(u"E_NAME01"_qs)->insert(u"床張り"_qs);
+    QTest::mouseClick(page->button(u"BT_ADD_ROW"_qs), Qt::LeftButton);
+    typeIntoCell(grid, 0, 1, u"合板"_qs);
+    typeIntoCell(grid, 0, 3, u"1.05"_qs);
+    typeIntoCell(grid, 0, 6, u"980"_qs);
+    QTest::mouseClick(page->button(u"BT_STORE"_qs), Qt::LeftButton);
+    QCOMPARE(page->headList()->rowCount(), 1);
+    QCOMPARE(page->headList()->item(0, 1)->text(), u"床張り"_qs);
+    QCOMPARE(page->headList()->item(0, 5)->text(), u"1,029"_qs);
 }
 
 QTEST_MAIN(MastersWindowTest)

@@ -511,6 +511,9 @@ void MainWindow::buildMasterMenu()
     entry(QStringLiteral("MN_SYAIN"),
           QStringLiteral("社員マスター"),
           program(masters::MasterProgram::Staff));
+    entry(QStringLiteral("MN_FUKUGOU"),
+          QStringLiteral("複合部材マスター"),
+          program(masters::MasterProgram::Composites));
     menu->addSeparator();
     entry(QStringLiteral("MN_SITEN"), QStringLiteral("本支店マスター登録"), [this] {
         m_masterActions->openBranches();

@@ -1,8 +1,10 @@
 #include "masterswindow.h"
 
+#include "compositespage.h"
 #include "mastermodel.h"
 #include "mastertablepage.h"
 
+#include <QCloseEvent>
 #include <QSplitter>
 #include <QTabWidget>
 
@@ -45,6 +47,10 @@ MastersWindow::MastersWindow(MasterEditor &editor, QWidget *parent)
         m_pages->addTab(pageOf(kind, m_pages), masterPageTitle(page));
         m_order.push_back(page);
     }
+    m_composites = new CompositesPage(m_editor, m_pages);
+    m_tablePages[MasterKind::Parts] = m_composites->partsPage();
+    m_pages->addTab(m_composites, masterPageTitle(MasterPage::Composites));
+    m_order.push_back(MasterPage::Composites);
     connect(m_pages, &QTabWidget::currentChanged, this, &MastersWindow::pageShown);
     resize(1280, 760);
 }
@@ -110,7 +116,20 @@ void MastersWindow::pageShown(int index)
     case MasterPage::Branches:
         tablePage(MasterKind::Branches)->reload();
         return;
+    case MasterPage::Composites:
+        m_composites->reload();
+        return;
     }
+}
+
+void MastersWindow::closeEvent(QCloseEvent *event)
+{
+    // A composite being edited is stored or dropped before the program ends.
+    if (!m_composites->mayLeave()) {
+        event->ignore();
+        return;
+    }
+    QMainWindow::closeEvent(event);
 }
 
 void MastersWindow::showMiddleOfLarge()
