@@ -169,7 +169,10 @@ CompositesPage::CompositesPage(MasterEditor &editor, QWidget *parent)
     auto *composite = new QWidget(this);
     auto *compositeLayout = new QVBoxLayout(composite);
     compositeLayout->setContentsMargins(0, 0, 0, 0);
-    compositeLayout->addLayout(form);
+    auto *formRow = new QHBoxLayout;
+    formRow->addLayout(form, 2);
+    formRow->addStretch(1);
+    compositeLayout->addLayout(formRow);
     compositeLayout->addLayout(headButtons);
     compositeLayout->addWidget(new QLabel(QStringLiteral("構成部材（単位あたり）"), composite));
     compositeLayout->addWidget(m_components, 1);

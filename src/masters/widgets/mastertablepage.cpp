@@ -122,7 +122,9 @@ MasterTablePage::MasterTablePage(MasterEditor &editor, const MasterTable &table,
         emit currentRowChanged(currentRow());
     });
 
+    // Two rows of buttons, so that two pages fit side by side (the work types) on a small screen.
     auto *buttons = new QHBoxLayout;
+    auto *orderAndFiles = new QHBoxLayout;
     const auto add
             = [&](const char *name, const QString &caption, void (MasterTablePage::*slot)()) {
                   auto *b = new QPushButton(caption, this);
@@ -139,6 +141,9 @@ MasterTablePage::MasterTablePage(MasterEditor &editor, const MasterTable &table,
         add("BT_RESTORE", QStringLiteral("復活"), &MasterTablePage::restoreRow);
     }
     add("BT_DELETE", QStringLiteral("削除"), &MasterTablePage::deleteRow);
+    buttons->addStretch();
+    layout->addLayout(buttons);
+    buttons = orderAndFiles;
     if (!table.orderColumn.isEmpty()) {
         add("BT_UP", QStringLiteral("↑"), &MasterTablePage::moveUp);
         add("BT_DOWN", QStringLiteral("↓"), &MasterTablePage::moveDown);
@@ -148,7 +153,7 @@ MasterTablePage::MasterTablePage(MasterEditor &editor, const MasterTable &table,
     add("BT_IMPORT", QStringLiteral("CSV取込"), &MasterTablePage::importRows);
     button(QStringLiteral("BT_EXPORT"))->hide();
     button(QStringLiteral("BT_IMPORT"))->hide();
-    layout->addLayout(buttons);
+    layout->addLayout(orderAndFiles);
     updateButtons();
 }
 
