@@ -10,6 +10,7 @@
 #include "sheet/widgets/sheetpage.h"
 #include "sheet/workingsheets.h"
 
+#include "modaldialog.h"
 #include "scriptedmessages.h"
 #include "sheetgrid.h"
 #include "testdatabase.h"
@@ -30,6 +31,8 @@
 
 using namespace vela;
 using namespace vela::app;
+
+using vela::test::whenOpen;
 
 namespace {
 
@@ -139,20 +142,6 @@ struct CompositeWindow
     test::ScriptedMessages messages;
     std::unique_ptr<MainWindow> window;
 };
-
-// Runs `use` on the modal dialog of type T that opens next; one that is left open is closed,
-// so that the test fails instead of hanging.
-template<typename T>
-void whenOpen(const std::function<void(T *)> &use)
-{
-    QTimer::singleShot(0, [use] {
-        auto *dialog = qobject_cast<T *>(QApplication::activeModalWidget());
-        QVERIFY2(dialog, "the expected window did not open");
-        use(dialog);
-        if (dialog->isVisible())
-            dialog->reject();
-    });
-}
 
 } // namespace
 

@@ -13,6 +13,7 @@
 #include "sheet/widgets/sheetpage.h"
 #include "sheet/workingsheets.h"
 
+#include "modaldialog.h"
 #include "scriptedmessages.h"
 #include "sheetgrid.h"
 #include "testdatabase.h"
@@ -33,6 +34,8 @@
 
 using namespace vela;
 using namespace vela::app;
+
+using vela::test::whenOpen;
 
 namespace {
 
@@ -107,20 +110,6 @@ struct PickerWindow
     test::ScriptedMessages messages;
     std::unique_ptr<MainWindow> window;
 };
-
-// Runs `use` on the modal dialog of type T that opens next; one that is left open is closed,
-// so that the test fails instead of hanging.
-template<typename T>
-void whenOpen(const std::function<void(T *)> &use)
-{
-    QTimer::singleShot(0, [use] {
-        auto *dialog = qobject_cast<T *>(QApplication::activeModalWidget());
-        QVERIFY2(dialog, "the expected window did not open");
-        use(dialog);
-        if (dialog->isVisible())
-            dialog->reject();
-    });
-}
 
 void enterOn(QWidget *w)
 {

@@ -13,6 +13,7 @@
 #include "sheet/workingsheets.h"
 
 #include "invariants.h"
+#include "modaldialog.h"
 #include "scriptedmessages.h"
 #include "sheetgrid.h"
 #include "testdatabase.h"
@@ -34,6 +35,8 @@
 
 using namespace vela;
 using namespace vela::app;
+
+using vela::test::whenOpen;
 
 namespace {
 
@@ -103,17 +106,6 @@ struct PriceWindow
     std::unique_ptr<MainWindow> window;
 };
 
-// Runs `step` on the modal dialog that opens next, once it is shown.
-template<typename Dialog>
-void onNextDialog(std::function<void(Dialog &)> step)
-{
-    QTimer::singleShot(0, [step] {
-        auto *dialog = qobject_cast<Dialog *>(QApplication::activeModalWidget());
-        QVERIFY(dialog);
-        step(*dialog);
-    });
-}
-
 } // namespace
 
 class PriceWindowTest : public QObject
@@ -134,19 +126,19 @@ void PriceWindowTest::markupFromTheCoverPageChangesPricesAndTheCoverTotals()
     QCOMPARE(w.coverShows(u"E_KIN_05"_qs), u"27,000"_qs);
 
     w.messages.script({true});
-    onNextDialog<sheet::MarkupDialog>([](sheet::MarkupDialog &d) {
-        QCOMPARE(d.windowTitle(), u"掛率計算"_qs);
-        QCOMPARE(d.findChild<QLabel *>(u"Label1"_qs)->text(), u"全工種を再計算します。"_qs);
-        QCOMPARE(d.field(u"KIN_MITU_1"_qs)->text(), u"40,000"_qs);
-        QCOMPARE(d.field(u"KIN_JITU_1"_qs)->text(), u"27,000"_qs);
-        QCOMPARE(d.field(u"E_RITU_5"_qs)->text(), u"25"_qs);
-        test::typeInto(d.field(u"E_RITU_1"_qs), u"85"_qs);
-        QCOMPARE(d.field(u"E_KIN_01"_qs)->text(), u"34,000"_qs);
+    whenOpen<sheet::MarkupDialog>([](sheet::MarkupDialog *d) {
+        QCOMPARE(d->windowTitle(), u"掛率計算"_qs);
+        QCOMPARE(d->findChild<QLabel *>(u"Label1"_qs)->text(), u"全工種を再計算します。"_qs);
+        QCOMPARE(d->field(u"KIN_MITU_1"_qs)->text(), u"40,000"_qs);
+        QCOMPARE(d->field(u"KIN_JITU_1"_qs)->text(), u"27,000"_qs);
+        QCOMPARE(d->field(u"E_RITU_5"_qs)->text(), u"25"_qs);
+        test::typeInto(d->field(u"E_RITU_1"_qs), u"85"_qs);
+        QCOMPARE(d->field(u"E_KIN_01"_qs)->text(), u"34,000"_qs);
         // 百円単位, 四捨五入
-        for (QAbstractButton *b : d.findChildren<QAbstractButton *>())
+        for (QAbstractButton *b : d->findChildren<QAbstractButton *>())
             if (b->text() == u"百円単位"_qs || b->text() == u"四捨五入"_qs)
                 b->click();
-        d.actionButton(sheet::MarkupAction::PriceToPrice)->click();
+        d->actionButton(sheet::MarkupAction::PriceToPrice)->click();
     });
     QAbstractButton *markup = w.editButton(u"掛率変更"_qs);
     QVERIFY(markup);
@@ -169,12 +161,12 @@ void PriceWindowTest::markupFromTheSummarySheetTakesItsWorkTypeAndStaysOpenWhenD
     QVERIFY(w.window->sheets().showSummary());
     w.messages.script({false, true});
     bool stayedOpen = false;
-    onNextDialog<sheet::MarkupDialog>([&stayedOpen](sheet::MarkupDialog &d) {
-        QCOMPARE(d.findChild<QLabel *>(u"Label1"_qs)->text(), u"建築工事を再計算します。"_qs);
-        test::typeInto(d.field(u"E_RITU_3"_qs), u"110"_qs);
-        d.actionButton(sheet::MarkupAction::CostToCost)->click(); // declined
-        stayedOpen = d.isVisible();
-        d.actionButton(sheet::MarkupAction::CostToCost)->click();
+    whenOpen<sheet::MarkupDialog>([&stayedOpen](sheet::MarkupDialog *d) {
+        QCOMPARE(d->findChild<QLabel *>(u"Label1"_qs)->text(), u"建築工事を再計算します。"_qs);
+        test::typeInto(d->field(u"E_RITU_3"_qs), u"110"_qs);
+        d->actionButton(sheet::MarkupAction::CostToCost)->click(); // declined
+        stayedOpen = d->isVisible();
+        d->actionButton(sheet::MarkupAction::CostToCost)->click();
     });
     w.editButton(u"掛率変更"_qs)->click();
     QVERIFY(stayedOpen);
@@ -241,24 +233,24 @@ void PriceWindowTest::pastPricesFillTheCursorLineOfASheet()
     QVERIFY(w.window->sheets().goDown());
     QVERIFY(w.window->sheets().goDown());
     w.window->sheets().setCurrentRow(sheet::Level::Detail, 1);
-    onNextDialog<masters::PastPriceDialog>([](masters::PastPriceDialog &d) {
-        QCOMPARE(d.nameKey()->text(), u"クロス"_qs);
+    whenOpen<masters::PastPriceDialog>([](masters::PastPriceDialog *d) {
+        QCOMPARE(d->nameKey()->text(), u"クロス"_qs);
         // Without a specification only the lines without one, in both widths, newest first.
-        QCOMPARE(d.table()->rowCount(), 2);
-        QCOMPARE(d.table()->item(0, 0)->text(), u"クロス"_qs);
-        QCOMPARE(d.table()->item(1, 0)->text(), u"ｸﾛｽ"_qs);
-        QCOMPARE(d.findChild<QLabel *>(u"L_KOUJI"_qs)->text(), u"山田邸新築工事"_qs);
-        QCOMPARE(d.findChild<QLabel *>(u"L_GYOUSYA"_qs)->text(), u"内装建材株式会社"_qs);
-        d.specificationKey()->setText(u"防火"_qs);
-        d.search();
-        QCOMPARE(d.table()->rowCount(), 1);
-        d.purchasesBox()->click();
-        QVERIFY(!d.ordersBox()->isChecked());
-        QCOMPARE(d.table()->rowCount(), 0);
-        d.ordersBox()->click();
-        QVERIFY(!d.purchasesBox()->isChecked());
-        QCOMPARE(d.table()->rowCount(), 1);
-        d.accept();
+        QCOMPARE(d->table()->rowCount(), 2);
+        QCOMPARE(d->table()->item(0, 0)->text(), u"クロス"_qs);
+        QCOMPARE(d->table()->item(1, 0)->text(), u"ｸﾛｽ"_qs);
+        QCOMPARE(d->findChild<QLabel *>(u"L_KOUJI"_qs)->text(), u"山田邸新築工事"_qs);
+        QCOMPARE(d->findChild<QLabel *>(u"L_GYOUSYA"_qs)->text(), u"内装建材株式会社"_qs);
+        d->specificationKey()->setText(u"防火"_qs);
+        d->search();
+        QCOMPARE(d->table()->rowCount(), 1);
+        d->purchasesBox()->click();
+        QVERIFY(!d->ordersBox()->isChecked());
+        QCOMPARE(d->table()->rowCount(), 0);
+        d->ordersBox()->click();
+        QVERIFY(!d->purchasesBox()->isChecked());
+        QCOMPARE(d->table()->rowCount(), 1);
+        d->accept();
     });
     w.toolButton(u"SB_KAKO"_qs)->click();
     const sheet::Line taken = w.line(1, 1, 2);

@@ -176,10 +176,9 @@ void MainWindow::buildToolBar()
         return b;
     };
     const auto &planned = sheet::plannedCoverButtons();
-    const auto plannedButtons = [&](size_t from, size_t to) {
-        for (size_t i = from; i < to && i < planned.size(); ++i) {
-            QToolButton *b = button(
-                    planned[i].objectName, planned[i].caption, sheet::plannedHint(planned[i].hint));
+    const auto plannedButtons = [&] {
+        for (const sheet::PlannedButton &p : planned) {
+            QToolButton *b = button(p.objectName, p.caption, sheet::plannedHint(p.hint));
             // The toolbar enables a button again with its action when the page shows it: the
             // action itself is disabled.
             b->setEnabled(false);
@@ -207,7 +206,7 @@ void MainWindow::buildToolBar()
                    QStringLiteral("新規作成"),
                    QStringLiteral("編集中の見積を消して新規入力状態にします。"),
                    &MainWindow::startNewEstimate);
-    plannedButtons(0, 1);
+    plannedButtons();
     auto *toSummary = button(QStringLiteral("SB_SYUKEI"),
                              QStringLiteral("集計表↓"),
                              QStringLiteral("見積集計表へページを切り替えます。"));
@@ -251,7 +250,6 @@ void MainWindow::buildToolBar()
                            QStringLiteral("▼表示縮小"),
                            QStringLiteral("画面の文字サイズを縮小表示します。"));
     connect(smaller, &QToolButton::clicked, this, [this] { zoom(false); });
-    plannedButtons(3, planned.size());
     auto *order = button(QStringLiteral("SB_HACHU"), QStringLiteral("発注印刷"), QString());
     m_coverActions.push_back(bar->actions().constLast());
     connect(order, &QToolButton::clicked, this, [this] { m_print->startOrderPrint(); });
