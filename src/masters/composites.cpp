@@ -4,6 +4,8 @@
 #include "tools/japanesetext.h"
 
 #include <cmath>
+#include <tuple>
+#include <utility>
 
 namespace vela::masters {
 
@@ -173,6 +175,36 @@ void sumIntoHead(db::Transaction &tx, qint64 bui, qint64 bangou)
     tx.exec(QStringLiteral("UPDATE MAS_siage01 set KIN_01=:KIN_01,KIN_02=:KIN_02 "
                            "where BUI=:BUI and BANGOU=:BANGOU"),
             params);
+}
+
+// The number and the display place after the part's highest (1 in an empty part).
+std::pair<qint64, qint64> nextInPart(db::Transaction &tx, qint64 bui)
+{
+    const db::Row max = tx.queryOne(QStringLiteral("Select max(BANGOU) as BANGOU,max(CNT) as "
+                                                   "CNT from MAS_SIAGE01 where BUI=:BUI"),
+                                    {{QStringLiteral("BUI"), bui}});
+    return {max.int64(QStringLiteral("BANGOU")).value_or(0) + 1,
+            max.int64(QStringLiteral("CNT")).value_or(0) + 1};
+}
+
+void insertHead(db::Transaction &tx, qint64 cnt, const CompositeHead &head)
+{
+    tx.exec(QStringLiteral("Insert into MAS_siage01"
+                           "(CNT,"
+                           "BUI,BANGOU,"
+                           "NAME_01,NAME_02,KIN_01,KIN_02,TAN)"
+                           "Values"
+                           "(:CNT,"
+                           ":BUI,:BANGOU,"
+                           ":NAME_01,:NAME_02,:KIN_01,:KIN_02,:TAN)"),
+            {{QStringLiteral("CNT"), cnt},
+             {QStringLiteral("BUI"), head.bui},
+             {QStringLiteral("BANGOU"), head.bangou},
+             {QStringLiteral("NAME_01"), head.name01},
+             {QStringLiteral("NAME_02"), head.name02},
+             {QStringLiteral("KIN_01"), asReal(head.kin01)},
+             {QStringLiteral("KIN_02"), asReal(head.kin02)},
+             {QStringLiteral("TAN"), head.tan}});
 }
 
 // The fixed ORDER BY fragments of the picker's column titles.
@@ -375,11 +407,7 @@ std::optional<qint64> registerComposite(db::Transaction &tx,
         bangou = found->int64(QStringLiteral("BANGOU")).value_or(0);
         cnt = found->int64(QStringLiteral("CNT")).value_or(0);
     } else {
-        const db::Row max = tx.queryOne(QStringLiteral("Select max(BANGOU) as BANGOU,max(CNT) as "
-                                                       "CNT from MAS_SIAGE01 where BUI=:BUI"),
-                                        {{QStringLiteral("BUI"), form.bui}});
-        bangou = max.int64(QStringLiteral("BANGOU")).value_or(0) + 1;
-        cnt = max.int64(QStringLiteral("CNT")).value_or(0) + 1;
+        std::tie(bangou, cnt) = nextInPart(tx, form.bui);
     }
     // The head replaced and every other head of the same name and specification in the part,
     // with their components, so that none is left without its head.
@@ -394,22 +422,15 @@ std::optional<qint64> registerComposite(db::Transaction &tx,
     tx.exec(QStringLiteral("Delete from MAS_SIAGE01 where BUI=:BUI") + same, findParams);
     tx.exec(QStringLiteral("Delete from MAS_SIAGE01 where BUI=:BUI and BANGOU=:BANGOU"),
             headKey(form.bui, bangou));
-    tx.exec(QStringLiteral("Insert into MAS_siage01"
-                           "(CNT,"
-                           "BUI,BANGOU,"
-                           "NAME_01,NAME_02,KIN_01,KIN_02,TAN)"
-                           "Values"
-                           "(:CNT,"
-                           ":BUI,:BANGOU,"
-                           ":NAME_01,:NAME_02,:KIN_01,:KIN_02,:TAN)"),
-            {{QStringLiteral("CNT"), cnt},
-             {QStringLiteral("BUI"), form.bui},
-             {QStringLiteral("BANGOU"), bangou},
-             {QStringLiteral("NAME_01"), name01},
-             {QStringLiteral("NAME_02"), name02},
-             {QStringLiteral("KIN_01"), asReal(form.kin01)},
-             {QStringLiteral("KIN_02"), asReal(form.kin02)},
-             {QStringLiteral("TAN"), textOrNull(form.tan.trimmed().left(unitLength))}});
+    insertHead(tx,
+               cnt,
+               {form.bui,
+                bangou,
+                name01,
+                name02,
+                textOrNull(form.tan.trimmed().left(unitLength)),
+                form.kin01,
+                form.kin02});
     insertComponents(tx, form.bui, bangou, components);
     sumIntoHead(tx, form.bui, bangou);
     return bangou;
@@ -533,24 +554,9 @@ CompositeSave saveComposite(db::Transaction &tx,
         tx.exec(QStringLiteral("Delete from MAS_SIAGE02 where BUI=:BUI and BANGOU=:BANGOU"),
                 headKey(head.bui, head.bangou));
     } else {
-        const db::Row max = tx.queryOne(QStringLiteral("Select max(BANGOU) as BANGOU,max(CNT) as "
-                                                       "CNT from MAS_SIAGE01 where BUI=:BUI"),
-                                        {{QStringLiteral("BUI"), head.bui}});
-        head.bangou = max.int64(QStringLiteral("BANGOU")).value_or(0) + 1;
-        tx.exec(QStringLiteral("Insert into MAS_siage01"
-                               "(CNT,"
-                               "BUI,BANGOU,"
-                               "NAME_01,NAME_02,KIN_01,KIN_02,TAN)"
-                               "Values"
-                               "(:CNT,"
-                               ":BUI,:BANGOU,"
-                               ":NAME_01,:NAME_02,0,0,:TAN)"),
-                {{QStringLiteral("CNT"), max.int64(QStringLiteral("CNT")).value_or(0) + 1},
-                 {QStringLiteral("BUI"), head.bui},
-                 {QStringLiteral("BANGOU"), head.bangou},
-                 {QStringLiteral("NAME_01"), head.name01},
-                 {QStringLiteral("NAME_02"), head.name02},
-                 {QStringLiteral("TAN"), head.tan}});
+        const auto [bangou, cnt] = nextInPart(tx, head.bui);
+        head.bangou = bangou;
+        insertHead(tx, cnt, head);
     }
     insertComponents(tx, head.bui, head.bangou, edited.components);
     sumIntoHead(tx, head.bui, head.bangou);
