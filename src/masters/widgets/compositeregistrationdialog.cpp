@@ -1,5 +1,6 @@
 #include "compositeregistrationdialog.h"
 
+#include "dialogbuttons.h"
 #include "partfield.h"
 #include "partpicker.h"
 
@@ -57,30 +58,19 @@ CompositeRegistrationDialog::CompositeRegistrationDialog(Masters &masters, QWidg
     grid->setColumnStretch(1, 1);
 
     m_register->setObjectName(QStringLiteral("BitBtn1"));
-    m_register->setAutoDefault(false);
-    auto *cancel = new QPushButton(QStringLiteral("キャンセル"), this);
-    cancel->setAutoDefault(false);
     connect(m_register,
             &QPushButton::clicked,
             this,
             &CompositeRegistrationDialog::registerComposite);
-    connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
-    auto *buttons = new QHBoxLayout;
-    buttons->addStretch();
-    buttons->addWidget(m_register);
-    buttons->addWidget(cancel);
     auto *layout = new QVBoxLayout(this);
     layout->addLayout(grid);
-    layout->addLayout(buttons);
+    layout->addLayout(registerCancelRow(this, m_register));
     resize(520, sizeHint().height());
 }
 
 QLineEdit *CompositeRegistrationDialog::addField(const QString &objectName, int maxLength)
 {
-    auto *f = new QLineEdit(this);
-    f->setObjectName(objectName);
-    f->setMaxLength(maxLength);
-    f->installEventFilter(this);
+    QLineEdit *f = registrationField(this, objectName, maxLength);
     m_fields.insert(objectName, f);
     return f;
 }

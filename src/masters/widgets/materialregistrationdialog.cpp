@@ -1,6 +1,7 @@
 #include "materialregistrationdialog.h"
 
 #include "accountlist.h"
+#include "dialogbuttons.h"
 #include "supplierpicker.h"
 #include "unitlist.h"
 #include "worktypelist.h"
@@ -104,27 +105,16 @@ MaterialRegistrationDialog::MaterialRegistrationDialog(Masters &masters,
     grid->setColumnStretch(1, 1);
 
     m_register->setObjectName(QStringLiteral("BitBtn1"));
-    m_register->setAutoDefault(false);
-    auto *cancel = new QPushButton(QStringLiteral("キャンセル"), this);
-    cancel->setAutoDefault(false);
     connect(m_register, &QPushButton::clicked, this, &MaterialRegistrationDialog::registerMaterial);
-    connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
-    auto *buttons = new QHBoxLayout;
-    buttons->addStretch();
-    buttons->addWidget(m_register);
-    buttons->addWidget(cancel);
     auto *layout = new QVBoxLayout(this);
     layout->addLayout(grid);
-    layout->addLayout(buttons);
+    layout->addLayout(registerCancelRow(this, m_register));
     resize(560, sizeHint().height());
 }
 
 QLineEdit *MaterialRegistrationDialog::addField(const QString &objectName, int maxLength)
 {
-    auto *f = new QLineEdit(this);
-    f->setObjectName(objectName);
-    f->setMaxLength(maxLength);
-    f->installEventFilter(this);
+    QLineEdit *f = registrationField(this, objectName, maxLength);
     m_fields.insert(objectName, f);
     return f;
 }
