@@ -22,6 +22,9 @@ bool DbError::connectionLost() const
     case isc_net_read_err:
     case isc_net_write_err:
     case isc_lost_db_connection:
+    case isc_conn_lost:
+    case isc_net_connect_err:
+    case isc_net_server_shutdown:
         return true;
     default:
         return false;
