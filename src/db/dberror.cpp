@@ -25,6 +25,8 @@ bool DbError::connectionLost() const
     case isc_conn_lost:
     case isc_net_connect_err:
     case isc_net_server_shutdown:
+    // what a server answers while it is going down
+    case isc_connect_reject:
         return true;
     default:
         return false;

@@ -305,7 +305,8 @@ std::thread ServerLossTest::killLater()
 
 void ServerLossTest::checkToldOnce(const test::ScriptedMessages &messages, const QStringList &asked)
 {
-    QCOMPARE(messages.shown, asked + QStringList{base::lostConnectionMessage()});
+    QCOMPARE(messages.shown.join(u" | "),
+             (asked + QStringList{base::lostConnectionMessage()}).join(u" | "));
 }
 
 void ServerLossTest::aRowEditIsToldOnceAndLeavesTheLineAsItWas()
@@ -429,6 +430,8 @@ void ServerLossTest::aRegistrationIsToldOnceAndRegistersNothing()
         QCOMPARE(m_messages.shown, questions + QStringList{QStringLiteral("登録しました。")});
     } else {
         QVERIFY(!done);
+        // The cover page reads its totals again after registering; that says nothing more.
+        QVERIFY(!sheet::CoverBook(sheets).readLines());
         checkToldOnce(m_messages, moment == Moment::InTheMiddle ? questions : QStringList());
         if (moment == Moment::WhileIdleStillDown) {
             m_messages.script({});
