@@ -46,8 +46,16 @@ QString tableOf(const QString &sql)
 
 } // namespace
 
+QString lostConnectionMessage()
+{
+    return QStringLiteral("データベースサーバーとの接続が切れました。今の操作は行っていません。\n"
+                          "サーバーが動いていることを確かめてから、もう一度実行してください。");
+}
+
 QString userMessage(const db::DbError &error)
 {
+    if (error.connectionLost())
+        return lostConnectionMessage();
     if (!error.lockConflict())
         return error.message();
     const QString table = tableOf(error.sql());
@@ -57,9 +65,14 @@ QString userMessage(const db::DbError &error)
                                  : QStringLiteral("「%1」").arg(whatTableHolds(table)));
 }
 
-bool runTransaction(db::Connection &connection,
-                    Messages &messages,
-                    const std::function<bool(db::Transaction &)> &operation)
+namespace {
+
+enum class WhenLost { Tell, KeepQuiet };
+
+bool guarded(db::Connection &connection,
+             Messages &messages,
+             const std::function<bool(db::Transaction &)> &operation,
+             WhenLost whenLost)
 {
     try {
         db::Transaction tx(connection);
@@ -67,9 +80,28 @@ bool runTransaction(db::Connection &connection,
         tx.commit();
         return done;
     } catch (const db::DbError &e) {
-        messages.notice(userMessage(e));
+        // The server rolls back what the transaction did when the connection drops; the next
+        // transaction attaches again.
+        if (!e.connectionLost() || whenLost == WhenLost::Tell)
+            messages.notice(userMessage(e));
         return false;
     }
+}
+
+} // namespace
+
+bool runTransaction(db::Connection &connection,
+                    Messages &messages,
+                    const std::function<bool(db::Transaction &)> &operation)
+{
+    return guarded(connection, messages, operation, WhenLost::Tell);
+}
+
+bool followUp(db::Connection &connection,
+              Messages &messages,
+              const std::function<bool(db::Transaction &)> &operation)
+{
+    return guarded(connection, messages, operation, WhenLost::KeepQuiet);
 }
 
 } // namespace vela::base

@@ -41,6 +41,8 @@ void Connection::attach(bool create)
         dpb->insertString(&st, isc_dpb_user_name, m_params.user.toUtf8().constData());
         dpb->insertString(&st, isc_dpb_password, m_params.password.toUtf8().constData());
         dpb->insertString(&st, isc_dpb_lc_ctype, m_params.charset.toUtf8().constData());
+        if (m_params.connectTimeoutSeconds > 0)
+            dpb->insertInt(&st, isc_dpb_connect_timeout, m_params.connectTimeoutSeconds);
         if (create) {
             dpb->insertString(&st, isc_dpb_set_db_charset, m_params.charset.toUtf8().constData());
             dpb->insertInt(&st, isc_dpb_sql_dialect, 3);

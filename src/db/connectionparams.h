@@ -19,6 +19,9 @@ struct ConnectionParams
     // How long a statement waits for a row that another transaction holds before it gives up
     // with a lock conflict; 0 gives up at once.
     int lockTimeoutSeconds = 10;
+    // How long attaching waits for a server that does not answer; 0 leaves it to the client
+    // (minutes for a machine that is switched off).
+    int connectTimeoutSeconds = 10;
 
     // "host/port:database", the form the client library takes.
     QString connectionString() const;

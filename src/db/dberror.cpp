@@ -22,6 +22,11 @@ bool DbError::connectionLost() const
     case isc_net_read_err:
     case isc_net_write_err:
     case isc_lost_db_connection:
+    case isc_conn_lost:
+    case isc_net_connect_err:
+    case isc_net_server_shutdown:
+    // what a server answers while it is going down
+    case isc_connect_reject:
         return true;
     default:
         return false;

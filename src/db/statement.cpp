@@ -204,7 +204,7 @@ Statement::Statement(Transaction &transaction, const QString &sql)
     m_values.resize(size_t(m_names.size()));
     IAttachment *attachment = transaction.connection().attachment();
     fb::Status st;
-    fb::guarded(sql, [&] {
+    fb::guardedOn(transaction.connection(), sql, [&] {
         const QByteArray text = named.positional.toUtf8();
         m_statement = attachment->prepare(&st,
                                           transaction.handle(),

@@ -13,30 +13,51 @@ namespace vela::db {
 
 using namespace Firebird;
 
-Transaction::Transaction(Connection &connection)
-    : m_connection(connection)
+namespace {
+
+// Read committed, waiting `timeout` seconds at most for a row another transaction holds.
+std::vector<unsigned char> transactionOptions(int timeout)
 {
-    // A row held by another workstation must not freeze this one for as long as it is held.
-    const int timeout = std::max(0, connection.params().lockTimeoutSeconds);
     std::vector<unsigned char> tpb
             = {isc_tpb_version3, isc_tpb_write, isc_tpb_read_committed, isc_tpb_rec_version};
     if (timeout == 0) {
         tpb.push_back(isc_tpb_nowait);
-    } else {
-        tpb.insert(tpb.end(),
-                   {isc_tpb_wait,
-                    isc_tpb_lock_timeout,
-                    4,
-                    static_cast<unsigned char>(timeout & 0xff),
-                    static_cast<unsigned char>((timeout >> 8) & 0xff),
-                    static_cast<unsigned char>((timeout >> 16) & 0xff),
-                    static_cast<unsigned char>((timeout >> 24) & 0xff)});
+        return tpb;
     }
-    IAttachment *attachment = connection.attachment();
-    fb::Status st;
-    m_handle = fb::guarded({}, [&] {
-        return attachment->startTransaction(&st, unsigned(tpb.size()), tpb.data());
-    });
+    tpb.push_back(isc_tpb_wait);
+    tpb.push_back(isc_tpb_lock_timeout);
+    tpb.push_back(4);
+    for (int shift = 0; shift < 32; shift += 8)
+        tpb.push_back(static_cast<unsigned char>((timeout >> shift) & 0xff));
+    return tpb;
+}
+
+} // namespace
+
+Transaction::Transaction(Connection &connection)
+    : m_connection(connection)
+{
+    // A row held by another workstation must not freeze this one for as long as it is held.
+    const std::vector<unsigned char> tpb
+            = transactionOptions(std::max(0, connection.params().lockTimeoutSeconds));
+    const auto start = [&] {
+        IAttachment *attachment = connection.attachment();
+        fb::Status st;
+        return fb::guardedOn(connection, {}, [&] {
+            return attachment->startTransaction(&st, unsigned(tpb.size()), tpb.data());
+        });
+    };
+    const bool attachedBefore = connection.isConnected() && !connection.lost();
+    try {
+        m_handle = start();
+    } catch (const DbError &e) {
+        // An attachment the server dropped while this workstation was idle (the server was
+        // restarted) shows only here, before anything was done in it: one new attachment is
+        // tried, so that the user never hears of a server that is back.
+        if (!attachedBefore || !e.connectionLost())
+            throw;
+        m_handle = start();
+    }
 }
 
 Transaction::~Transaction()

@@ -120,6 +120,16 @@ void bindLine(db::Statement &insert,
     insert.bind(QStringLiteral("PC_NAME"), workstation);
 }
 
+// What registering says when the shared database fails it: the lost server in the words every
+// operation uses (nothing was registered), any other error with its text.
+QString failureNotice(const db::DbError &e)
+{
+    if (e.connectionLost())
+        return base::userMessage(e);
+    return QStringLiteral("エラー: ") + base::userMessage(e)
+           + QStringLiteral("\n\r 再度 登録実行をしてください。");
+}
+
 // Registering asks before it writes; every refusal ends it with nothing written to the shared
 // database.
 class Registering
@@ -137,7 +147,7 @@ public:
 
 private:
     bool reconnect();
-    bool hasLines();
+    std::optional<bool> hasLines();
     bool confirmCover();
     bool chooseNumbering();
     bool overwriteAllowed(qint64 number);
@@ -146,7 +156,7 @@ private:
     std::optional<masters::TaxRate> readRate(const QDate &date);
     std::optional<int> buildSelection();
     bool writeSharedCopy(qint64 number, int count);
-    bool writeLocalCopies(qint64 number);
+    bool writeLocalCopies(qint64 number, bool afterLostServer);
 
     RegisterContext &c;
     sheet::CoverHeader &h;
@@ -155,6 +165,8 @@ private:
     db::Connection &work;
     RegisterOutcome out;
     std::optional<masters::TaxRate> taxDate;
+    // The shared copy failed because the server went away; the user has been told once.
+    bool serverLost = false;
 };
 
 bool Registering::reconnect()
@@ -170,24 +182,27 @@ bool Registering::reconnect()
         c.estimate.connect();
         return true;
     } catch (const db::DbError &e) {
-        messages.notice(QStringLiteral("エラー: ") + base::userMessage(e)
-                        + QStringLiteral("\n\r 再度 登録実行をしてください。"));
+        messages.notice(failureNotice(e));
         return false;
     }
 }
 
-bool Registering::hasLines()
+// Whether the working set has a line with text; none when it could not be read (the error has
+// been shown).
+std::optional<bool> Registering::hasLines()
 {
     bool found = false;
-    c.sheets.perform([&found](db::Transaction &tx) {
-        for (const char *column : {"NAME01", "NAME02", "NAME03"})
-            tx.exec(QStringLiteral("UPDATE M_2W set %1=null where %1=''")
-                            .arg(QLatin1String(column)));
-        found = tx.queryOptional(QStringLiteral("select first 1 CNT from M_2W "
-                                                "where NAME01 is not null or NAME02 is not null"))
-                        .has_value();
-        return true;
-    });
+    if (!c.sheets.perform([&found](db::Transaction &tx) {
+            for (const char *column : {"NAME01", "NAME02", "NAME03"})
+                tx.exec(QStringLiteral("UPDATE M_2W set %1=null where %1=''")
+                                .arg(QLatin1String(column)));
+            found = tx.queryOptional(
+                              QStringLiteral("select first 1 CNT from M_2W "
+                                             "where NAME01 is not null or NAME02 is not null"))
+                            .has_value();
+            return true;
+        }))
+        return std::nullopt;
     return found;
 }
 
@@ -290,8 +305,7 @@ bool Registering::overwriteAllowed(qint64 number)
                              + QStringLiteral(" が編集中です。\n\r登録を続行しますか？")))
             return false;
     } catch (const db::DbError &e) {
-        messages.notice(QStringLiteral("エラー: ") + base::userMessage(e)
-                        + QStringLiteral("\n\r 再度 登録実行をしてください。"));
+        messages.notice(failureNotice(e));
         return false;
     }
     return true;
@@ -386,19 +400,20 @@ bool Registering::writeSharedCopy(qint64 number, int count)
         h.estimateNo = number;
         return true;
     } catch (const db::DbError &e) {
-        messages.notice(QStringLiteral("エラー: ") + base::userMessage(e)
-                        + QStringLiteral("\n\r 再度 登録実行をしてください。"));
+        serverLost = e.connectionLost();
+        messages.notice(failureNotice(e));
         return false;
     }
 }
 
 // The workstation's own copies, written after the shared copy whether it succeeded or not: the
 // history of lines and header, the local copy that 復旧 restores, and the number in the working
-// header.
-bool Registering::writeLocalCopies(qint64 number)
+// header. After a lost server they are written when the work database is still reached, and a
+// failure is not told again.
+bool Registering::writeLocalCopies(qint64 number, bool afterLostServer)
 {
     const QDateTime now = clock.now();
-    return c.sheets.perform([&](db::Transaction &tx) {
+    const auto write = [&](db::Transaction &tx) {
         sheet::appendLineHistory(tx, number, now, c.workstation);
         db::Params header = headerParams(h, c.workstation, now.date());
         header.emplace_back(QStringLiteral("M_NO"), number);
@@ -420,7 +435,8 @@ bool Registering::writeLocalCopies(qint64 number)
             tx.exec(QStringLiteral("UPDATE M_1 set M_NO=:M_NO"),
                     {{QStringLiteral("M_NO"), number}});
         return true;
-    });
+    };
+    return afterLostServer ? base::followUp(work, messages, write) : c.sheets.perform(write);
 }
 
 RegisterOutcome Registering::run()
@@ -431,7 +447,10 @@ RegisterOutcome Registering::run()
         messages.notice(QStringLiteral("工事名称を入力してください。"));
         return out;
     }
-    if (!hasLines()) {
+    const std::optional<bool> withLines = hasLines();
+    if (!withLines)
+        return out;
+    if (!*withLines) {
         messages.notice(noLinesNotice);
         return out;
     }
@@ -460,9 +479,11 @@ RegisterOutcome Registering::run()
     }
     const qint64 number = h.estimateNo.value_or(0);
     out.failed = !writeSharedCopy(number, *count);
-    out.localCopyFailed = !writeLocalCopies(h.estimateNo.value_or(0));
+    out.localCopyFailed = !writeLocalCopies(h.estimateNo.value_or(0), serverLost);
     if (out.failed) {
-        messages.notice(QStringLiteral("登録 エラー発生 \n\r 再度 登録実行をしてください。"));
+        // A lost server has been told once already.
+        if (!serverLost)
+            messages.notice(QStringLiteral("登録 エラー発生 \n\r 再度 登録実行をしてください。"));
     } else if (out.localCopyFailed) {
         messages.notice(QStringLiteral("登録しました。\n\r"
                                        "ただし、この端末の履歴と控えは書き込めませんでした。"

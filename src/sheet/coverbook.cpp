@@ -35,8 +35,10 @@ std::optional<CoverHeader> CoverBook::open()
 
 std::optional<CoverLines> CoverBook::readLines()
 {
+    // The totals are read again after the operation that changed them, which has told the
+    // user already if the server went away.
     CoverLines lines;
-    if (!m_sheets.read([&](db::Transaction &tx) {
+    if (!base::followUp(m_sheets.workConnection(), m_sheets.messages(), [&](db::Transaction &tx) {
             const SummaryTotals totals = summaryTotals(tx);
             lines.estimate = totals.estimate;
             lines.budget = totals.budget;

@@ -82,8 +82,9 @@ bool SheetNavigation::sheetReadOnly(Level level) const
 void SheetNavigation::reload(Level level)
 {
     const int row = currentRow(level);
-    // The sheet and the parent rows its strip shows are read in one transaction.
-    perform([&](db::Transaction &tx) {
+    // The sheet and the parent rows its strip shows are read in one transaction. Without the
+    // server the sheet keeps the lines last read, which is what the working set still holds.
+    base::followUp(m_work, m_messages, [&](db::Transaction &tx) {
         m_sheets[index(level)] = loadSheet(tx, position(level));
         readParents(tx);
         return true;
@@ -107,7 +108,7 @@ void SheetNavigation::readParents(db::Transaction &tx)
 
 void SheetNavigation::reloadParents()
 {
-    perform([&](db::Transaction &tx) {
+    base::followUp(m_work, m_messages, [&](db::Transaction &tx) {
         readParents(tx);
         return true;
     });

@@ -1,5 +1,6 @@
 #include "register/registration.h"
 
+#include "base/operation.h"
 #include "db/dberror.h"
 #include "registertestsupport.h"
 #include "sheet/sheetdata.h"
@@ -422,8 +423,9 @@ private slots:
                 = ws.registerWith(header, {true, true}, {RegisterChoice::Overwrite});
         QVERIFY(outcome.failed);
         QVERIFY(!outcome.succeeded);
-        QVERIFY(ws.messages.shown.last().startsWith(u"登録 エラー発生"_qs));
-        QVERIFY(ws.messages.shown.at(ws.messages.shown.size() - 2).startsWith(u"エラー: "_qs));
+        // A cut connection is told once, in the words every operation uses.
+        QCOMPARE(ws.messages.shown.last(), base::lostConnectionMessage());
+        QVERIFY(!ws.messages.shown.join(u'|').contains(u"エラー"_qs));
 
         QCOMPARE(registeredLines(shared.connection(), 1), before);
         QCOMPARE(headerCount(shared.connection()), 1);

@@ -79,8 +79,12 @@ reg::RegisterOutcome RegisterActions::registerEstimate(bool withoutQuestion)
         return {};
     const reg::RegisterOutcome outcome = m_desk.registerEstimate(*header, withoutQuestion);
     m_progress.hide();
-    m_cover.showHeader(*header);
-    m_cover.refreshTotals();
+    // Stopped before the numbering was chosen (refused, or the server gone), registering has
+    // changed nothing the page shows; the page keeps its figures.
+    if (outcome.choice != reg::RegisterChoice::None) {
+        m_cover.showHeader(*header);
+        m_cover.refreshTotals();
+    }
     if (outcome.succeeded) {
         m_unregistered = false;
         emit registered();
