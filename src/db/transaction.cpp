@@ -15,11 +15,17 @@ using namespace Firebird;
 
 namespace {
 
-// Read committed, waiting `timeout` seconds at most for a row another transaction holds.
-std::vector<unsigned char> transactionOptions(int timeout)
+// The isolation, waiting `timeout` seconds at most for a row another transaction holds.
+std::vector<unsigned char> transactionOptions(Transaction::Isolation isolation, int timeout)
 {
-    std::vector<unsigned char> tpb
-            = {isc_tpb_version3, isc_tpb_write, isc_tpb_read_committed, isc_tpb_rec_version};
+    std::vector<unsigned char> tpb = isolation == Transaction::Isolation::ReadOnlySnapshot
+                                             ? std::vector<unsigned char>{isc_tpb_version3,
+                                                                          isc_tpb_read,
+                                                                          isc_tpb_concurrency}
+                                             : std::vector<unsigned char>{isc_tpb_version3,
+                                                                          isc_tpb_write,
+                                                                          isc_tpb_read_committed,
+                                                                          isc_tpb_rec_version};
     if (timeout == 0) {
         tpb.push_back(isc_tpb_nowait);
         return tpb;
@@ -34,12 +40,12 @@ std::vector<unsigned char> transactionOptions(int timeout)
 
 } // namespace
 
-Transaction::Transaction(Connection &connection)
+Transaction::Transaction(Connection &connection, Isolation isolation)
     : m_connection(connection)
 {
     // A row held by another workstation must not freeze this one for as long as it is held.
     const std::vector<unsigned char> tpb
-            = transactionOptions(std::max(0, connection.params().lockTimeoutSeconds));
+            = transactionOptions(isolation, std::max(0, connection.params().lockTimeoutSeconds));
     const auto start = [&] {
         IAttachment *attachment = connection.attachment();
         fb::Status st;

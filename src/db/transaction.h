@@ -14,13 +14,22 @@ namespace vela::db {
 
 class Connection;
 
-// A read-committed transaction that waits on record locks for the connection's lock timeout
-// at most. It rolls back on destruction unless commit() was called, so an operation that fails
-// half way changes nothing.
+// A transaction that waits on record locks for the connection's lock timeout at most. It rolls
+// back on destruction unless commit() was called, so an operation that fails half way changes
+// nothing.
 class Transaction
 {
 public:
-    explicit Transaction(Connection &connection);
+    enum class Isolation {
+        // Each row is read as last committed, when the statement reaches it: what writing needs.
+        ReadCommitted,
+        // Every statement reads the database as it stood when the transaction started, and
+        // nothing is written: a header and its lines read in several statements (or a long
+        // cursor) belong to one registering even while another workstation overwrites it.
+        ReadOnlySnapshot,
+    };
+
+    explicit Transaction(Connection &connection, Isolation isolation = Isolation::ReadCommitted);
     ~Transaction();
     Transaction(const Transaction &) = delete;
     Transaction &operator=(const Transaction &) = delete;

@@ -140,7 +140,9 @@ sheet::CoverHeader coverOf(const db::Row &row, const LoadRequest &request)
 std::optional<sheet::CoverHeader> loadEstimate(const LoadRequest &request)
 {
     request.estimate.ensureConnected();
-    db::Transaction shared(request.estimate);
+    // Another workstation may overwrite the estimate meanwhile: header, count and lines are read
+    // as they stood together when the load began.
+    db::Transaction shared(request.estimate, db::Transaction::Isolation::ReadOnlySnapshot);
     const db::Params number = {{QStringLiteral("M_NO"), request.number}};
     const auto headerRow = shared.queryOptional(QStringLiteral("select * from DAT_MITUMORI_H "
                                                                "where E_DATE04 is null and "

@@ -31,9 +31,11 @@ struct LoadRequest
 
 // Replaces the working set (M_1, M_2W and, for a normal load, the local copy) by the registered
 // estimate, in one transaction on the working connection: a failure leaves the working set as
-// it was. Identical registered rows load as one; names lose their line breaks and are cut to
-// the sheet's 20 full-width characters. Returns the cover page to show, none when the estimate
-// is not registered (or was deleted). Throws db::DbError when the load fails.
+// it was. The registered estimate is read as one version, header and lines together, even
+// while another workstation overwrites it. Identical registered rows load as one; names lose
+// their line breaks and are cut to the sheet's 20 full-width characters. Returns the cover page
+// to show, none when the estimate is not registered (or was deleted). Throws db::DbError when
+// the load fails.
 std::optional<sheet::CoverHeader> loadEstimate(const LoadRequest &request);
 
 // 新規作成 after the question: the working set emptied, and a header with today's date, the

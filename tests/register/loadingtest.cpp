@@ -8,6 +8,9 @@
 
 #include <QTest>
 
+#include <atomic>
+#include <thread>
+
 using namespace vela;
 using reg::LoadMode;
 using test::pricedLine;
@@ -312,6 +315,85 @@ private slots:
                               u"2 0 0 土工事 | 1.0000 | 800/600 | 800 | 3 | - -"_qs}));
         db::Transaction tx(ws.work());
         QCOMPARE(tx.queryOne(u"select CNT from M_2W where NAME01='土工事'"_qs).int64(u"CNT"_qs), 1);
+    }
+
+    // Another workstation overwrites the estimate again and again while this one loads it: each
+    // load takes one version, header and lines, never the header of one and the lines of
+    // another, nor lines of two.
+    void loadsDuringOverwritesTakeOneVersionWhole()
+    {
+        constexpr int linesPerVersion = 30;
+        const auto versionLines = [](int version) {
+            std::vector<StoredLine> lines
+                    = {{1, 1, 0, 0, u"版%1 工事"_qs.arg(version), {}, 9999, u"1"_qs, 0, 0, 0}};
+            for (qint64 m = 1; m < linesPerVersion; ++m)
+                lines.push_back({m + 1,
+                                 1,
+                                 m,
+                                 0,
+                                 u"版%1 行%2"_qs.arg(version).arg(m),
+                                 {},
+                                 1,
+                                 u"1"_qs,
+                                 1,
+                                 1,
+                                 1});
+            return lines;
+        };
+        test::SharedDatabase shared;
+        storeEstimate(shared.connection(), versionLines(0));
+        test::Workstation ws(shared, u"PC-A"_qs, 1);
+
+        // The other workstation's overwrite: header and lines replaced in one transaction.
+        std::atomic<bool> stop = false;
+        std::atomic<int> overwrites = 0;
+        std::exception_ptr failure;
+        std::thread other([&] {
+            try {
+                db::Connection c(shared.params());
+                for (int version = 1; !stop; ++version) {
+                    db::Transaction tx(c);
+                    tx.exec(u"update DAT_MITUMORI_H set NAME02=:JOB where M_NO=7"_qs,
+                            {{u"JOB"_qs, u"版%1"_qs.arg(version)}});
+                    tx.exec(u"delete from DAT_MITUMORI_M where M_NO=7"_qs);
+                    for (const StoredLine &line : versionLines(version))
+                        tx.exec(u"insert into DAT_MITUMORI_M (CNT, M_NO, L_KUBUN, M_KUBUN, "
+                                "S_KUBUN, NAME01) values (:CNT, 7, :L, :M, :S, :NAME)"_qs,
+                                {{u"CNT"_qs, line.cnt},
+                                 {u"L"_qs, line.l},
+                                 {u"M"_qs, line.m},
+                                 {u"S"_qs, line.s},
+                                 {u"NAME"_qs, line.name01}});
+                    tx.commit();
+                    ++overwrites;
+                }
+            } catch (...) {
+                failure = std::current_exception();
+            }
+        });
+        QStringList mixed;
+        for (int load = 0; load < 60; ++load) {
+            const auto header = reg::loadEstimate(requestFor(ws, LoadMode::Normal));
+            QVERIFY(header);
+            // the first version keeps the job name it was stored with
+            const QString version
+                    = header->names[1] == u"倉庫新築工事"_qs ? u"版0"_qs : header->names[1];
+            db::Transaction tx(ws.work());
+            const qint64 ofVersion = *tx.queryOne(u"select count(*) as N from M_2W where NAME01 "
+                                                  "starting :V"_qs,
+                                                  {{u"V"_qs, QString(version + u' ')}})
+                                              .int64(u"N"_qs);
+            const qint64 all = *tx.queryOne(u"select count(*) as N from M_2W"_qs).int64(u"N"_qs);
+            tx.commit();
+            if (ofVersion != linesPerVersion || all != linesPerVersion)
+                mixed.append(u"%1: %2 of %3 lines"_qs.arg(version).arg(ofVersion).arg(all));
+        }
+        stop = true;
+        other.join();
+        if (failure)
+            std::rethrow_exception(failure);
+        QVERIFY(overwrites > 0);
+        QCOMPARE(mixed, QStringList());
     }
 
 private:
