@@ -41,6 +41,11 @@ bool DbError::lockConflict() const
     case isc_deadlock:
     case isc_update_conflict:
         return true;
+    case isc_random:
+        // A row deleted by the transaction this one waited for (an overwrite replacing the
+        // lines another workstation is about to replace too): the server has no code of its
+        // own for it, only this text.
+        return m_message.contains(QLatin1String("cannot update erased record"));
     default:
         return false;
     }

@@ -21,7 +21,7 @@ public:
     // that connection, not even a rollback.
     bool connectionLost() const;
     // Another transaction holds the row (or the table) and did not let go within the lock
-    // timeout; nothing of the statement was done.
+    // timeout, or changed or deleted it meanwhile; nothing of the statement was done.
     bool lockConflict() const;
 
 private:

@@ -6,7 +6,11 @@
 #include <QElapsedTimer>
 #include <QTest>
 
+#include <QThread>
+
 #include <limits>
+#include <optional>
+#include <thread>
 
 using namespace vela::db;
 using vela::test::TestDatabase;
@@ -32,6 +36,8 @@ private slots:
     void reportsWhetherATableExists();
     void wrongPasswordIsRefused();
     void aRowHeldElsewhereIsAwaitedForTheLockTimeoutOnly();
+    void aRowChangedElsewhereWhileAwaitedIsALockConflict_data();
+    void aRowChangedElsewhereWhileAwaitedIsALockConflict();
 
 private:
     TestDatabase *m_db = nullptr;
@@ -262,6 +268,58 @@ void DataAccessTest::aRowHeldElsewhereIsAwaitedForTheLockTimeoutOnly()
     holder.rollback();
     Transaction tx(other);
     QCOMPARE(tx.queryOne(u"SELECT NAME FROM T WHERE ID=1"_qs).text(u"NAME"_qs), u"before"_qs);
+}
+
+void DataAccessTest::aRowChangedElsewhereWhileAwaitedIsALockConflict_data()
+{
+    QTest::addColumn<QString>("change");
+    QTest::newRow("updated") << u"UPDATE T SET NAME='held' WHERE ID=1"_qs;
+    // what an overwrite does to the rows it replaces
+    QTest::newRow("deleted") << u"DELETE FROM T WHERE ID=1"_qs;
+}
+
+// The waiting statement learns, once the other transaction commits, that the row it waited for
+// has changed: nothing of it is done, and the error says so as a lock conflict, whatever the
+// other did to the row.
+void DataAccessTest::aRowChangedElsewhereWhileAwaitedIsALockConflict()
+{
+    QFETCH(QString, change);
+    {
+        Transaction tx(m_db->connection());
+        tx.exec(u"INSERT INTO T (ID, NAME) VALUES (1, 'before')"_qs);
+        tx.commit();
+    }
+    Transaction holder(m_db->connection());
+    holder.exec(change);
+
+    std::optional<DbError> error;
+    std::thread waiting([&] {
+        Connection other(m_db->params());
+        try {
+            Transaction tx(other);
+            tx.exec(u"UPDATE T SET NAME='waiting' WHERE ID=1"_qs);
+            tx.commit();
+        } catch (const DbError &e) {
+            error = e;
+        }
+    });
+    Connection monitor(m_db->params());
+    for (QElapsedTimer waited; !waited.isValid() || waited.elapsed() < 5000;) {
+        if (!waited.isValid())
+            waited.start();
+        Transaction tx(monitor);
+        if (*tx.queryOne(u"SELECT count(*) AS N FROM MON$STATEMENTS WHERE MON$STATE=1 AND "
+                         "MON$SQL_TEXT CONTAINING 'waiting' AND "
+                         "MON$ATTACHMENT_ID<>CURRENT_CONNECTION"_qs)
+                     .int64(u"N"_qs))
+            break;
+        QThread::msleep(20);
+    }
+    holder.commit();
+    waiting.join();
+    QVERIFY2(error, "the row changed meanwhile was updated");
+    QVERIFY2(error->lockConflict(),
+             qPrintable(u"%1 %2"_qs.arg(error->code()).arg(error->message())));
 }
 
 QTEST_GUILESS_MAIN(DataAccessTest)
