@@ -115,6 +115,18 @@ void SoakWorkstation::journal(JournalEntry entry)
     m_journal.append(entry);
 }
 
+void SoakWorkstation::recordShownEstimate(JournalEntry &e)
+{
+    e.job = m_cover.names[1];
+    e.amount = m_cover.estimate;
+    db::Transaction tx(m_session.local());
+    const LinesDigest lines = workingLinesDigest(tx);
+    tx.commit();
+    e.lines = lines.count;
+    e.checksum = lines.checksum;
+    m_desk->markEditing(m_cover.estimateNo);
+}
+
 bool SoakWorkstation::registerShown(const QString &choice)
 {
     JournalEntry e;
@@ -129,13 +141,7 @@ bool SoakWorkstation::registerShown(const QString &choice)
     e.outcome = outcome.succeeded ? u"ok"_qs : outcome.failed ? u"failed"_qs : u"refused"_qs;
     if (outcome.succeeded) {
         e.number = m_cover.estimateNo.value_or(0);
-        e.amount = m_cover.estimate;
-        db::Transaction tx(m_session.local());
-        const LinesDigest lines = workingLinesDigest(tx);
-        e.lines = lines.count;
-        e.checksum = lines.checksum;
-        tx.commit();
-        m_desk->markEditing(m_cover.estimateNo);
+        recordShownEstimate(e);
         if (choice == u"new"_qs)
             m_own.append(e.number);
     }
@@ -156,14 +162,7 @@ bool SoakWorkstation::load(qint64 number)
     e.outcome = loaded ? u"ok"_qs : m_user.shown.isEmpty() ? u"refused"_qs : u"failed"_qs;
     if (loaded) {
         m_cover = *loaded;
-        e.job = m_cover.names[1];
-        e.amount = m_cover.estimate;
-        db::Transaction tx(m_session.local());
-        const LinesDigest lines = workingLinesDigest(tx);
-        e.lines = lines.count;
-        e.checksum = lines.checksum;
-        tx.commit();
-        m_desk->markEditing(m_cover.estimateNo);
+        recordShownEstimate(e);
     }
     journal(e);
     return loaded.has_value();

@@ -76,6 +76,9 @@ private:
     bool load(qint64 number);
     // 見積検索 with a search the user might type; journalled. The numbers listed.
     QList<qint64> search();
+    // What the window shows after registering or loading: the job name and amount of the cover
+    // page and the digest of the working lines; the editing mark follows the number shown.
+    void recordShownEstimate(JournalEntry &e);
     // 新規作成 with a generated working set and a new job name.
     void startNewEstimate();
     // The lines of the estimate shown replaced by a generated set, as editing them would.
