@@ -63,6 +63,9 @@ enum class WheelTurn { Down, Up };
 
 inline constexpr int minSheetFontSize = 8;
 inline constexpr int maxSheetFontSize = 25;
+// The largest sheet font size MITU_FONT.inf is taken with: the zoom buttons may pass the wheel's
+// limit, but no screen shows a sheet at a larger size.
+inline constexpr int maxReadableSheetFontSize = 100;
 
 // The sheet font size after one Ctrl+wheel step over a sheet grid.
 int steppedSheetFontSize(int size, WheelTurn turn);

@@ -3,6 +3,7 @@
 #include "appsettings.h"
 #include "base/messages.h"
 #include "session.h"
+#include "viewscale.h"
 
 #include "db/dberror.h"
 #include "db/transaction.h"
@@ -31,7 +32,8 @@ std::optional<int> readFontSize(const QString &programFolder)
         return std::nullopt;
     bool ok = false;
     const int size = lines->value(0).trimmed().toInt(&ok);
-    return ok ? size : 0;
+    // A size no sheet can be shown at counts as unreadable, like a text that is no number.
+    return ok && size >= 0 && size <= maxReadableSheetFontSize ? size : 0;
 }
 
 void writeFontSize(const QString &programFolder, int size)

@@ -12,8 +12,8 @@ namespace vela::app {
 
 class Session;
 
-// Line 1 of MITU_FONT.inf as the sheet font size (0 when it is not a number); nullopt when the
-// file is missing.
+// Line 1 of MITU_FONT.inf as the sheet font size (0 when it is not a number, or a number no sheet
+// can be shown at); nullopt when the file is missing.
 std::optional<int> readFontSize(const QString &programFolder);
 void writeFontSize(const QString &programFolder, int size);
 

@@ -2,11 +2,18 @@
 
 #include "worktypes.h"
 
+#include "tools/columntext.h"
 #include "tools/japanesetext.h"
 
 namespace vela::masters {
 
 namespace {
+
+// The characters the remark (NAME03) and the material code (B_CD) of MAS_BUZAI hold.
+constexpr int remarkLength = 60;
+constexpr int codeLength = 20;
+// Wider than every column of the match; the values are cut to the names' widths first.
+constexpr int matchWidth = 100;
 
 std::optional<QString> textOrNull(const std::optional<QString> &text)
 {
@@ -16,7 +23,9 @@ std::optional<QString> textOrNull(const std::optional<QString> &text)
 }
 
 // One column of the triple match (name, specification, unit): an empty value matches only
-// NULL; orEmpty lets it match an empty text as well.
+// NULL; orEmpty lets it match an empty text as well. The value is declared wider than any of
+// the columns: the server would otherwise take the column's width for it and fail on a unit
+// longer than the components' unit column, where it should just match nothing.
 QString matchColumn(const QString &column,
                     const std::optional<QString> &value,
                     db::Params &params,
@@ -27,7 +36,7 @@ QString matchColumn(const QString &column,
                        : column + QStringLiteral(" is null");
     const QString name = QStringLiteral("MATCH_") + column;
     params.emplace_back(name, *value);
-    return QStringLiteral("%1=:%2").arg(column, name);
+    return QStringLiteral("%1=CAST(:%2 AS VARCHAR(%3))").arg(column, name).arg(matchWidth);
 }
 
 struct Triple
@@ -125,6 +134,8 @@ std::optional<qint64> registerMaterial(db::Transaction &tx,
     const Triple t{textOrNull(tools::cutToWidth(form.name01, tools::nameWidth)),
                    textOrNull(tools::cutToWidth(form.name02, tools::nameWidth)),
                    textOrNull(tools::cutToWidth(form.tani, unitWidth))};
+    const QString remark = tools::firstCharacters(form.name03, remarkLength);
+    const QString code = tools::firstCharacters(form.bCd, codeLength);
 
     db::Params findParams;
     const auto found = tx.query(QStringLiteral("select BS_KUBUN FROM MAS_BUZAI WHERE ")
@@ -141,7 +152,7 @@ std::optional<qint64> registerMaterial(db::Transaction &tx,
             set("KETA", *form.keta);
         if (form.kamoku)
             set("KU_KAMOKU", *form.kamoku);
-        set("NAME03", textOrNull(form.name03));
+        set("NAME03", textOrNull(remark));
         if (t.unit)
             set("TANI", *t.unit);
         if (form.kin01)
@@ -150,8 +161,8 @@ std::optional<qint64> registerMaterial(db::Transaction &tx,
             set("KIN_02", yen(form.kin02));
         if (form.kin06)
             set("KIN_06", yen(form.kin06));
-        if (!form.bCd.isEmpty())
-            set("B_CD", form.bCd);
+        if (!code.isEmpty())
+            set("B_CD", code);
         if (form.sCd)
             set("S_CD", *form.sCd);
         set("e_date02", now);
@@ -178,10 +189,10 @@ std::optional<qint64> registerMaterial(db::Transaction &tx,
                              {QStringLiteral("KIN_01"), yen(form.kin01)},
                              {QStringLiteral("KIN_02"), yen(form.kin02)},
                              {QStringLiteral("KIN_06"), yen(form.kin06)},
-                             {QStringLiteral("NAME03"), textOrNull(form.name03)},
+                             {QStringLiteral("NAME03"), textOrNull(remark)},
                              {QStringLiteral("e_date02"), now},
                              {QStringLiteral("PC_NAME"), pcName},
-                             {QStringLiteral("B_CD"), textOrNull(form.bCd)},
+                             {QStringLiteral("B_CD"), textOrNull(code)},
                              {QStringLiteral("S_CD"), form.sCd}};
         if (typed)
             params.emplace_back(QStringLiteral("BS_KUBUN"), *form.number);

@@ -41,8 +41,8 @@ constexpr int unitWidth = 8;
 // stored under the typed number or the next number of BUZAI_ID. A typed number N moves
 // BUZAI_ID on to N + 999 so that automatic numbers keep clear of it; it never moves back. The
 // composite components (MAS_SIAGE02) of the same material take its number, work type and the
-// values given. Names are cut to their widths first. Returns the number the material has, or
-// none when a refusal was told (nothing changed).
+// values given. Names are cut to their widths and the remark and the code to their columns
+// first. Returns the number the material has, or none when a refusal was told (nothing changed).
 std::optional<qint64> registerMaterial(db::Transaction &estimate,
                                        const MaterialForm &form,
                                        const QString &pcName,

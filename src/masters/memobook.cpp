@@ -1,6 +1,7 @@
 #include "memobook.h"
 
 #include "base/operation.h"
+#include "tools/columntext.h"
 
 namespace vela::masters {
 
@@ -47,7 +48,8 @@ bool MemoBook::addPhrase(const QString &name)
 {
     if (name.isEmpty())
         return false;
-    return change([&](db::Transaction &tx) { addMemoPhrase(tx, m_group, name); });
+    const QString phrase = tools::firstCharacters(name, memoPhraseLength);
+    return change([&](db::Transaction &tx) { addMemoPhrase(tx, m_group, phrase); });
 }
 
 std::optional<int> MemoBook::addEmptyRow()
@@ -88,10 +90,13 @@ bool MemoBook::paste()
     return change([&](db::Transaction &tx) { pasteMemos(tx, m_group); });
 }
 
-bool MemoBook::writeRow(int row, const MemoRow &edited)
+bool MemoBook::writeRow(int row, const MemoRow &typed)
 {
     if (row < 0 || row >= int(m_rows.size()))
         return false;
+    MemoRow edited = typed;
+    if (edited.name)
+        edited.name = tools::firstCharacters(*edited.name, memoPhraseLength);
     MemoRow &stored = m_rows[size_t(row)];
     if (edited == stored)
         return true;

@@ -25,6 +25,7 @@ public:
     qint64 group() const { return m_group; }
     const std::vector<MemoRow> &rows() const { return m_rows; }
 
+    // A phrase longer than the column is cut to it (memoPhraseLength), here and in writeRow.
     bool addPhrase(const QString &name);
     // The position of the new empty row, none when the operation failed.
     std::optional<int> addEmptyRow();

@@ -20,6 +20,9 @@ struct MemoRow
     friend bool operator==(const MemoRow &, const MemoRow &) = default;
 };
 
+// The characters a phrase holds (LOOK_MEMO.NAME); a longer one is cut to them.
+constexpr int memoPhraseLength = 70;
+
 // "摘要マスターを削除しますか？": asked before a phrase is deleted.
 QString deleteMemoQuestion();
 

@@ -2,6 +2,7 @@
 
 #include "masters/taxrates.h"
 #include "schema/tablelayouts.h"
+#include "tools/columntext.h"
 #include "tools/numberformat.h"
 
 #include <cmath>
@@ -42,25 +43,12 @@ db::Value textOrNull(const QString &text)
     return text.isEmpty() ? db::Value() : db::Value(text);
 }
 
-// The longest beginning of text with at most `characters` characters, a character outside the
-// basic plane counted once and never split.
-QString firstCharacters(const QString &text, int characters)
-{
-    qsizetype units = 0;
-    for (int n = 0; n < characters && units < text.size(); ++n)
-        units += text[units].isHighSurrogate() && units + 1 < text.size()
-                                 && text[units + 1].isLowSurrogate()
-                         ? 2
-                         : 1;
-    return text.left(units);
-}
-
 // A text longer than its column (from a file or a template; the page's fields stop at the
 // column's length) is kept as far as it fits rather than failing the whole header.
 void fitText(QString &text, const QString &column)
 {
     if (const int length = schema::headerTextLength(column); length > 0)
-        text = firstCharacters(text, length);
+        text = tools::firstCharacters(text, length);
 }
 
 QString numbered(const char *prefix, int n)

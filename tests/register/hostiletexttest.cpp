@@ -6,13 +6,11 @@
 #include "register/registration.h"
 
 #include "db/transaction.h"
+#include "hostiletext.h"
 #include "registertestsupport.h"
 #include "sheet/coverbook.h"
 #include "sheet/sheetdata.h"
 
-#include <QFile>
-#include <QJsonArray>
-#include <QJsonDocument>
 #include <QRegularExpression>
 #include <QTest>
 
@@ -20,37 +18,13 @@
 
 using namespace vela;
 using sheet::Level;
+using test::hostileTexts;
+using test::keptOrCut;
+using test::printable;
 
 namespace {
 
 const QDate today(2026, 12, 1);
-
-QStringList hostileTexts()
-{
-    QFile file(QStringLiteral(VELA_TEST_DATA "/hostile-text.json"));
-    if (!file.open(QIODevice::ReadOnly))
-        qFatal("the hostile text corpus is missing");
-    QStringList texts;
-    for (const QJsonValue &v : QJsonDocument::fromJson(file.readAll()).array())
-        texts.append(v.toString());
-    return texts;
-}
-
-// A row name that shows the value without breaking the test log.
-QString printable(const QString &text)
-{
-    QString shown;
-    for (const QChar c : text.left(24))
-        shown += c.unicode() < 0x20 ? QStringLiteral("\\x%1").arg(c.unicode(), 2, 16, QChar(u'0'))
-                                    : QString(c);
-    return text.size() > 24 ? shown + QStringLiteral("…(%1)").arg(text.size()) : shown;
-}
-
-// A stored text is the typed one, or a cut of it when the typed one does not fit its column.
-bool keptOrCut(const QString &stored, const QString &typed)
-{
-    return stored == typed || (!stored.isEmpty() && typed.startsWith(stored));
-}
 
 QString storedText(db::Connection &c, const QString &sql, const db::Params &params = {})
 {

@@ -2,15 +2,13 @@
 #include "register/registration.h"
 
 #include "db/transaction.h"
+#include "killedchild.h"
 #include "registertestsupport.h"
 #include "sheet/cover.h"
 #include "workingset.h"
 
-#include <QElapsedTimer>
-#include <QProcess>
 #include <QRandomGenerator>
 #include <QTest>
-#include <QThread>
 
 #include <iostream>
 
@@ -79,20 +77,6 @@ int loadAsChild(const QStringList &args)
     return reg::loadEstimate(request) ? 0 : 1;
 }
 
-// The working set a loading workstation holds before it loads: three lines under its own
-// job name.
-void writeSmallWorkingSet(db::Connection &work)
-{
-    db::Transaction tx(work);
-    tx.exec(QStringLiteral("delete from M_2W"));
-    sheet::insertLines(tx,
-                       {test::pricedLine({1, 0, 0, 1}, QStringLiteral("仮設工事"), u"1"_qs, 100),
-                        test::pricedLine({1, 1, 0, 1}, QStringLiteral("足場"), u"1"_qs, 100),
-                        test::pricedLine({1, 1, 1, 1}, QStringLiteral("単管"), u"1"_qs, 100)});
-    sheet::storeCover(tx, test::coverWith(QStringLiteral("before the load"), QDate(2026, 12, 1)));
-    tx.commit();
-}
-
 } // namespace
 
 // A workstation killed at any moment of registering leaves the shared database as consistent
@@ -112,14 +96,7 @@ private:
     // Starts the child on the job name; kills it after `delayMs` from its "ready" unless it
     // ended by then. Returns whether it ran to its end.
     bool runChild(qint64 number, const QString &job, std::optional<int> delayMs);
-    // The same for a child with other arguments; measures the run into `measured` when given.
-    bool runChild(const QStringList &args, std::optional<int> delayMs, qint64 *measured);
-    // A commit the child sent just before it died may still be finishing on the server: the
-    // checks wait until the server has let go of the dead workstation's attachment.
-    void waitUntilTheServerDropped(qint64 pid);
     void verifyConsistent();
-    // The delay of kill point i of killPoints, spread over the registering with some jitter.
-    int killDelay(int point);
 
     std::unique_ptr<test::SharedDatabase> m_shared;
     std::unique_ptr<test::WorkDatabase> m_work;
@@ -127,19 +104,13 @@ private:
     qint64 m_firstNumber = 0;   // the estimate the overwrite runs replace
     qint64 m_registeringMs = 0; // one registering in the child, from "ready" to its end
     QRandomGenerator m_dice;
-    db::Connection *m_childWork = nullptr; // the work database of the child being run
 };
 
 void KilledRegistrationTest::initTestCase()
 {
-    const quint32 seed = qEnvironmentVariableIsSet("VELA_KILL_SEED")
-                                 ? quint32(qEnvironmentVariableIntValue("VELA_KILL_SEED"))
-                                 : defaultSeed;
-    qInfo("kill points from seed %u (set VELA_KILL_SEED to repeat another run)", seed);
-    m_dice.seed(seed);
+    m_dice.seed(test::killSeed(defaultSeed));
     m_shared = std::make_unique<test::SharedDatabase>();
     m_work = std::make_unique<test::WorkDatabase>(QStringLiteral("killed"));
-    m_childWork = &m_work->connection();
     db::Transaction tx(m_work->connection());
     bench::generateWorkingSet(tx, workingLines, 7);
     tx.commit();
@@ -157,65 +128,16 @@ void KilledRegistrationTest::initTestCase()
 
 bool KilledRegistrationTest::runChild(qint64 number, const QString &job, std::optional<int> delayMs)
 {
-    return runChild({QStringLiteral("--register-as-child"),
-                     m_shared->params().database,
-                     m_work->connection().params().database,
-                     QString::number(number),
-                     job},
-                    delayMs,
-                    delayMs ? nullptr : &m_registeringMs);
-}
-
-bool KilledRegistrationTest::runChild(const QStringList &args,
-                                      std::optional<int> delayMs,
-                                      qint64 *measured)
-{
-    QProcess child;
-    child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    child.start(QCoreApplication::applicationFilePath(), args);
-    if (!child.waitForStarted() || !child.waitForReadyRead(30000))
-        qFatal("the child workstation did not start");
-    QElapsedTimer timer;
-    timer.start();
-    if (delayMs && !child.waitForFinished(*delayMs)) {
-        const qint64 pid = child.processId();
-        child.kill();
-        child.waitForFinished();
-        waitUntilTheServerDropped(pid);
-        return false;
-    }
-    child.waitForFinished(120000);
-    if (measured)
-        *measured = timer.elapsed();
-    return child.exitStatus() == QProcess::NormalExit && child.exitCode() == 0;
-}
-
-void KilledRegistrationTest::waitUntilTheServerDropped(qint64 pid)
-{
-    // Attachments are seen per database: the shared one and the child's work database.
-    for (db::Connection *database : {&m_shared->connection(), m_childWork}) {
-        QElapsedTimer waited;
-        waited.start();
-        for (;;) {
-            db::Transaction tx(*database);
-            const qint64 attached = *tx.queryOne(QStringLiteral("select count(*) N from "
-                                                                "MON$ATTACHMENTS where "
-                                                                "MON$REMOTE_PID=:PID"),
-                                                 {{QStringLiteral("PID"), pid}})
-                                             .int64(QStringLiteral("N"));
-            tx.commit();
-            if (attached == 0)
-                break;
-            if (waited.elapsed() > 60000)
-                qFatal("the server kept the killed workstation's attachment for a minute");
-            QThread::msleep(50);
-        }
-    }
-}
-
-int KilledRegistrationTest::killDelay(int point)
-{
-    return int(double(m_registeringMs) * (point + m_dice.generateDouble()) / killPoints);
+    const test::ChildRun run = test::runChild({QStringLiteral("--register-as-child"),
+                                               m_shared->params().database,
+                                               m_work->connection().params().database,
+                                               QString::number(number),
+                                               job},
+                                              delayMs,
+                                              {&m_shared->connection(), &m_work->connection()});
+    if (!delayMs)
+        m_registeringMs = run.elapsedMs;
+    return run.finished;
 }
 
 void KilledRegistrationTest::verifyConsistent()
@@ -249,7 +171,7 @@ void KilledRegistrationTest::verifyConsistent()
 void KilledRegistrationTest::aKilledNewRegistrationLeavesEachEstimateWholeOrAbsent()
 {
     for (int point = 0; point < killPoints; ++point) {
-        const int delay = killDelay(point);
+        const int delay = test::killDelay(m_dice, m_registeringMs, point, killPoints);
         const QString job = QStringLiteral("new %1").arg(point);
         db::Transaction before(m_shared->connection());
         const qint64 estimates
@@ -279,7 +201,7 @@ void KilledRegistrationTest::aKilledOverwriteLeavesTheOldOrTheNewEstimateWhole()
 {
     QString registered = QStringLiteral("run 0");
     for (int point = 0; point < killPoints; ++point) {
-        const int delay = killDelay(point);
+        const int delay = test::killDelay(m_dice, m_registeringMs, point, killPoints);
         const QString job = QStringLiteral("overwrite %1").arg(point);
         const bool finished = runChild(m_firstNumber, job, delay);
         verifyConsistent();
@@ -314,28 +236,20 @@ void KilledRegistrationTest::aKilledLoadLeavesTheOldOrTheLoadedWorkingSetWhole()
                            m_shared->params().database,
                            loading.connection().params().database,
                            QString::number(m_firstNumber)};
-    const auto workingSet = [&] {
-        db::Transaction tx(loading.connection());
-        const QString job = tx.queryOne(QStringLiteral("select NAME02 from M_1"))
-                                    .textOrEmpty(QStringLiteral("NAME02"));
-        const qint64 lines = *tx.queryOne(QStringLiteral("select count(*) N from M_2W"))
-                                      .int64(QStringLiteral("N"));
-        tx.commit();
-        return std::make_pair(job, lines);
-    };
-    m_childWork = &loading.connection();
-    qint64 loadingMs = 0;
-    writeSmallWorkingSet(loading.connection());
-    QVERIFY(runChild(args, std::nullopt, &loadingMs));
-    const auto loaded = workingSet();
+    const std::vector<db::Connection *> attached{&m_shared->connection(), &loading.connection()};
+    test::writeSmallWorkingSet(loading.connection(), u"before the load"_qs);
+    const test::ChildRun full = test::runChild(args, std::nullopt, attached);
+    QVERIFY(full.finished);
+    const qint64 loadingMs = full.elapsedMs;
+    const auto loaded = test::workingSetOf(loading.connection());
     QVERIFY(loaded.second > workingLines / 2);
     qInfo("one load of %lld lines takes %lld ms in the child", loaded.second, loadingMs);
 
     for (int point = 0; point < killPoints; ++point) {
-        writeSmallWorkingSet(loading.connection());
-        const int delay = int(double(loadingMs) * (point + m_dice.generateDouble()) / killPoints);
-        const bool finished = runChild(args, delay, nullptr);
-        const auto now = workingSet();
+        test::writeSmallWorkingSet(loading.connection(), u"before the load"_qs);
+        const int delay = test::killDelay(m_dice, loadingMs, point, killPoints);
+        const bool finished = test::runChild(args, delay, attached).finished;
+        const auto now = test::workingSetOf(loading.connection());
         const bool before = now == std::make_pair(QStringLiteral("before the load"), qint64(3));
         QVERIFY2(before || now == loaded,
                  qPrintable(QStringLiteral("after a kill at %1 ms: %2 with %3 lines")

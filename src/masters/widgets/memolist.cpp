@@ -25,8 +25,6 @@ namespace {
 
 constexpr int numberColumn = 0;
 constexpr int nameColumn = 1;
-// LOOK_MEMO.NAME is VARCHAR(70).
-constexpr int phraseLength = 70;
 
 // № takes a small whole number (the column is SMALLINT), 名称 a phrase as long as the column.
 class MemoDelegate : public QStyledItemDelegate
@@ -44,7 +42,7 @@ public:
             editor->setValidator(new QRegularExpressionValidator(
                     QRegularExpression(QStringLiteral("[0-9]{0,4}")), editor));
         else
-            editor->setMaxLength(phraseLength);
+            editor->setMaxLength(memoPhraseLength);
         return editor;
     }
 };
@@ -114,7 +112,7 @@ MemoList::MemoList(db::Connection &estimate, base::Messages &messages, QWidget *
     connect(m_table, &QTableWidget::cellDoubleClicked, this, &MemoList::accept);
 
     m_newPhrase->setObjectName(QStringLiteral("newPhrase"));
-    m_newPhrase->setMaxLength(phraseLength);
+    m_newPhrase->setMaxLength(memoPhraseLength);
     connect(m_newPhrase, &QLineEdit::returnPressed, this, &MemoList::addPhrase);
 
     m_delete->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Delete));
