@@ -283,12 +283,17 @@ void LookupsTest::anEditTheDatabaseRejectsChangesNothingAndTellsItsMessage()
     QVERIFY(book.writeRow(0, {5, u"改築工事"_qs}));
     QCOMPARE(memoGroup(lookups.connection(), 101), QStringList{u"5:改築工事"_qs});
 
-    // The phrase column holds 70 characters.
-    QVERIFY(!book.writeRow(0, {6, QString(71, u'長')}));
+    // The phrase column holds 70 characters: a longer phrase is cut to them.
+    const QString cut(70, u'長');
+    QVERIFY(book.writeRow(0, {5, cut + u'長'}));
+    QCOMPARE(memoGroup(lookups.connection(), 101), QStringList{u"5:"_qs + cut});
+
+    // The order column is a SMALLINT: the database refuses 70000.
+    QVERIFY(!book.writeRow(0, {70000, u"改築工事"_qs}));
     QCOMPARE(messages.shown.size(), 1);
-    QVERIFY2(messages.shown[0].contains(u"truncation"_qs), qPrintable(messages.shown[0]));
-    QCOMPARE(memoGroup(lookups.connection(), 101), QStringList{u"5:改築工事"_qs});
-    QCOMPARE(book.rows()[0], (MemoRow{5, u"改築工事"_qs}));
+    QVERIFY2(messages.shown[0].contains(u"overflow"_qs), qPrintable(messages.shown[0]));
+    QCOMPARE(memoGroup(lookups.connection(), 101), QStringList{u"5:"_qs + cut});
+    QCOMPARE(book.rows()[0], (MemoRow{5, cut}));
 }
 
 QTEST_GUILESS_MAIN(LookupsTest)
