@@ -18,7 +18,7 @@ using vela::test::ScriptedMessages;
 
 namespace {
 
-// Parts 1 床 and 2 壁, and heads given as "part-number name/spec cost price" with one component
+// The 部位 1 床 and 2 壁, and heads given as "part-number name/spec cost price" with one component
 // each ("部品<number>" 1 × 100 yen).
 void insertHeads(db::Connection &c, const QStringList &heads)
 {
