@@ -12,7 +12,7 @@
 #include "masters/mastereditor.h"
 #include "masters/materials.h"
 #include "masters/widgets/mastermodel.h"
-#include "output/estimatetransfer.h"
+#include "output/exchange/estimatetransfer.h"
 #include "register/estimatelist.h"
 #include "register/loading.h"
 #include "sheet/cleanups.h"

@@ -2,9 +2,9 @@
 
 #include "db/dberror.h"
 #include "db/transaction.h"
-#include "output/estimatedocument.h"
-#include "output/pdftext.h"
-#include "output/printcopy.h"
+#include "output/printing/estimatedocument.h"
+#include "output/printing/pdftext.h"
+#include "output/printing/printcopy.h"
 
 #include <QDate>
 #include <QDir>

@@ -7,7 +7,7 @@
 #include "db/dberror.h"
 #include "masters/mastereditor.h"
 #include "masters/widgets/masterswindow.h"
-#include "output/widgets/masterfiledialogs.h"
+#include "output/exchange/widgets/masterfiledialogs.h"
 #include "tools/clock.h"
 
 #include <QApplication>

@@ -9,12 +9,12 @@
 #include "base/usererror.h"
 #include "db/dberror.h"
 #include "db/transaction.h"
-#include "output/estimatedocument.h"
-#include "output/pdftext.h"
-#include "output/printcopy.h"
-#include "output/printdata.h"
-#include "output/printprograms.h"
-#include "output/widgets/printwindow.h"
+#include "output/printing/estimatedocument.h"
+#include "output/printing/pdftext.h"
+#include "output/printing/printcopy.h"
+#include "output/printing/printdata.h"
+#include "output/printing/printprograms.h"
+#include "output/printing/widgets/printwindow.h"
 
 #include <QApplication>
 #include <QCommandLineParser>

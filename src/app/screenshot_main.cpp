@@ -10,7 +10,7 @@
 #include "widgets/messageform.h"
 
 #include "db/transaction.h"
-#include "output/printcopy.h"
+#include "output/printing/printcopy.h"
 #include "register/registration.h"
 #include "sheet/calculation.h"
 #include "sheet/line.h"

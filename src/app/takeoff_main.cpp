@@ -13,9 +13,9 @@
 #include "base/usererror.h"
 #include "db/connection.h"
 #include "db/dberror.h"
-#include "output/printprograms.h"
-#include "output/takeoff.h"
-#include "output/widgets/takeoffwindow.h"
+#include "output/exchange/takeoff.h"
+#include "output/exchange/widgets/takeoffwindow.h"
+#include "output/printing/printprograms.h"
 
 #include <QApplication>
 #include <QCommandLineParser>

@@ -1,7 +1,7 @@
 #include "takeoffhandover.h"
 
 #include "base/usererror.h"
-#include "output/printprograms.h"
+#include "output/printing/printprograms.h"
 
 #include <QCoreApplication>
 #include <QDir>

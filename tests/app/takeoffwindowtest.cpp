@@ -3,8 +3,8 @@
 #include "app/widgets/mainwindow.h"
 
 #include "db/transaction.h"
-#include "output/takeoff.h"
-#include "output/widgets/takeoffwindow.h"
+#include "output/exchange/takeoff.h"
+#include "output/exchange/widgets/takeoffwindow.h"
 #include "schema/demodata.h"
 #include "sheet/widgets/coverpage.h"
 

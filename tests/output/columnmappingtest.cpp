@@ -1,4 +1,4 @@
-#include "output/columnmapping.h"
+#include "output/exchange/columnmapping.h"
 
 #include "db/transaction.h"
 #include "sheet/line.h"

@@ -1,8 +1,8 @@
-#include "output/estimatedocument.h"
-#include "output/listreport.h"
-#include "output/pagecanvas.h"
-#include "output/pdftext.h"
-#include "output/printdata.h"
+#include "output/printing/estimatedocument.h"
+#include "output/printing/listreport.h"
+#include "output/printing/pagecanvas.h"
+#include "output/printing/pdftext.h"
+#include "output/printing/printdata.h"
 
 #include "sheet/calculation.h"
 #include "testlines.h"

@@ -3,9 +3,9 @@
 #include "app/widgets/mainwindow.h"
 
 #include "db/transaction.h"
-#include "output/exchangefile.h"
-#include "output/widgets/columnmappingdialog.h"
-#include "output/widgets/fileactions.h"
+#include "output/exchange/exchangefile.h"
+#include "output/exchange/widgets/columnmappingdialog.h"
+#include "output/exchange/widgets/fileactions.h"
 #include "register/widgets/estimatelistwindow.h"
 #include "sheet/cover.h"
 #include "sheet/sheetdata.h"

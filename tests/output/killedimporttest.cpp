@@ -1,5 +1,5 @@
 #include "masters/materialregistration.h"
-#include "output/estimatetransfer.h"
+#include "output/exchange/estimatetransfer.h"
 
 #include "db/transaction.h"
 #include "killedchild.h"

@@ -1,4 +1,4 @@
-#include "output/mastercsv.h"
+#include "output/exchange/mastercsv.h"
 
 #include "db/transaction.h"
 #include "fixedclock.h"

@@ -1,4 +1,4 @@
-#include "output/printcopy.h"
+#include "output/printing/printcopy.h"
 
 #include "base/usererror.h"
 #include "db/transaction.h"

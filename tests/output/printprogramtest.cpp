@@ -2,8 +2,8 @@
 #include "app/appsettings.h"
 #include "app/session.h"
 #include "db/transaction.h"
-#include "output/estimatedocument.h"
-#include "output/printcopy.h"
+#include "output/printing/estimatedocument.h"
+#include "output/printing/printcopy.h"
 #include "schema/tablelayouts.h"
 #include "sheet/calculation.h"
 

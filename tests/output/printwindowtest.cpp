@@ -5,7 +5,7 @@
 #include "app/widgets/mainwindow.h"
 #include "app/widgets/registeractions.h"
 #include "db/transaction.h"
-#include "output/listreport.h"
+#include "output/printing/listreport.h"
 #include "register/widgets/estimatelistwindow.h"
 #include "sheet/sheetdata.h"
 #include "sheet/widgets/coverpage.h"

@@ -1,8 +1,8 @@
-#include "output/columnmapping.h"
-#include "output/exchangefile.h"
-#include "output/gridtext.h"
-#include "output/mitfile.h"
-#include "output/transferfile.h"
+#include "output/exchange/columnmapping.h"
+#include "output/exchange/exchangefile.h"
+#include "output/exchange/gridtext.h"
+#include "output/exchange/mitfile.h"
+#include "output/exchange/transferfile.h"
 
 #include "scriptedmessages.h"
 

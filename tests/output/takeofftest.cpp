@@ -1,5 +1,5 @@
 // vela-takeoff as scripts use it, and the takeoff file's reader.
-#include "output/takeoff.h"
+#include "output/exchange/takeoff.h"
 #include "app/appsettings.h"
 #include "app/session.h"
 #include "db/transaction.h"

@@ -1,6 +1,6 @@
-#include "output/estimatetransfer.h"
-#include "output/exchangefile.h"
-#include "output/mitimport.h"
+#include "output/exchange/estimatetransfer.h"
+#include "output/exchange/exchangefile.h"
+#include "output/exchange/mitimport.h"
 
 #include "base/operation.h"
 #include "db/transaction.h"

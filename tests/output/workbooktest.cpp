@@ -1,4 +1,4 @@
-#include "output/workbook.h"
+#include "output/exchange/workbook.h"
 
 #include "db/transaction.h"
 #include "register/loading.h"

@@ -12,7 +12,7 @@
 #include "priceactions.h"
 #include "registeractions.h"
 
-#include "output/widgets/printactions.h"
+#include "output/printing/widgets/printactions.h"
 
 #include "app/viewscale.h"
 
@@ -24,7 +24,7 @@
 
 #include "masters/widgets/taxratetable.h"
 
-#include "output/widgets/fileactions.h"
+#include "output/exchange/widgets/fileactions.h"
 
 #include "tools/widgets/calculatorwindow.h"
 

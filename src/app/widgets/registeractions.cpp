@@ -2,8 +2,8 @@
 
 #include "app/session.h"
 #include "base/messages.h"
-#include "output/listreport.h"
-#include "output/widgets/printactions.h"
+#include "output/printing/listreport.h"
+#include "output/printing/widgets/printactions.h"
 #include "register/widgets/estimatelistwindow.h"
 #include "register/widgets/registerchoicedialog.h"
 #include "sheet/widgets/coverpage.h"

@@ -1,7 +1,7 @@
 // Reads arbitrary bytes as a material list (ファイル読込): no crash, a refusal names a line of
 // the file, and a list that was read has records of one width on increasing lines.
-#include "output/exchangefile.h"
-#include "output/mappingfile.h"
+#include "output/exchange/exchangefile.h"
+#include "output/exchange/mappingfile.h"
 
 #include <cstddef>
 #include <cstdint>

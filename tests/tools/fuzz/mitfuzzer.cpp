@@ -1,7 +1,7 @@
 // Reads arbitrary bytes as an MIT line file (MIT 取込): no crash, a refusal names a line of the
 // file and keeps no lines, and every line read carries each column it feeds once.
-#include "output/exchangefile.h"
-#include "output/mitfile.h"
+#include "output/exchange/exchangefile.h"
+#include "output/exchange/mitfile.h"
 
 #include <cstddef>
 #include <cstdint>

@@ -1,10 +1,10 @@
 // Reads arbitrary bytes as a transfer file (見積取込). Besides not crashing, a refusal must name
 // a line of the file, and a file that was read must come back the same when it is written again
 // and read once more: the cover fields and every value of the line table.
-#include "output/exchangefile.h"
-#include "output/gridtext.h"
-#include "output/linetext.h"
-#include "output/transferfile.h"
+#include "output/exchange/exchangefile.h"
+#include "output/exchange/gridtext.h"
+#include "output/exchange/linetext.h"
+#include "output/exchange/transferfile.h"
 
 #include <cstddef>
 #include <cstdint>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "output/pdftext.h"
+#include "output/printing/pdftext.h"
 
 class QPrinter;
 

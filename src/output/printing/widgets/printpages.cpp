@@ -1,6 +1,6 @@
 #include "printpages.h"
 
-#include "output/pagecanvas.h"
+#include "output/printing/pagecanvas.h"
 
 #include "base/usererror.h"
 

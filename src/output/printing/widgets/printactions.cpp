@@ -1,9 +1,9 @@
 #include "printactions.h"
 
-#include "output/listreport.h"
-#include "output/pagecanvas.h"
-#include "output/printcopy.h"
-#include "output/printprograms.h"
+#include "output/printing/listreport.h"
+#include "output/printing/pagecanvas.h"
+#include "output/printing/printcopy.h"
+#include "output/printing/printprograms.h"
 #include "printpages.h"
 
 #include "base/usererror.h"

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "base/messages.h"
-#include "output/estimatedocument.h"
+#include "output/printing/estimatedocument.h"
 
 #include <QMainWindow>
 

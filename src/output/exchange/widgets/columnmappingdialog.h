@@ -1,6 +1,6 @@
 #pragma once
 
-#include "output/columnmapping.h"
+#include "output/exchange/columnmapping.h"
 
 #include <QDialog>
 

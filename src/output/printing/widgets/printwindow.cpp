@@ -1,7 +1,7 @@
 #include "printwindow.h"
 
-#include "output/pagecanvas.h"
-#include "output/pdftext.h"
+#include "output/printing/pagecanvas.h"
+#include "output/printing/pdftext.h"
 #include "printpages.h"
 
 #include "base/usererror.h"

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "output/gridtext.h"
+#include "output/exchange/gridtext.h"
 
 #include "base/messages.h"
 #include "sheet/line.h"

@@ -2,11 +2,11 @@
 
 #include "columnmappingdialog.h"
 
-#include "output/columnmapping.h"
-#include "output/estimatetransfer.h"
-#include "output/mitimport.h"
-#include "output/sheetcsv.h"
-#include "output/workbook.h"
+#include "output/exchange/columnmapping.h"
+#include "output/exchange/estimatetransfer.h"
+#include "output/exchange/mitimport.h"
+#include "output/exchange/sheetcsv.h"
+#include "output/exchange/workbook.h"
 
 #include "masters/lookups.h"
 #include "sheet/widgets/coverpage.h"

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "masters/widgets/masterfiles.h"
-#include "output/mastercsv.h"
+#include "output/exchange/mastercsv.h"
 
 namespace vela::output {
 

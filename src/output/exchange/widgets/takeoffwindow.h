@@ -1,6 +1,6 @@
 #pragma once
 
-#include "output/takeoff.h"
+#include "output/exchange/takeoff.h"
 
 #include <QMainWindow>
 
