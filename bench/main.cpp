@@ -159,7 +159,7 @@ int main(int argc, char **argv)
     parser.setApplicationDescription(
             u"Times the sheet operations on generated estimates against the test server "
             "(port %1) and compares each with the raw limit of the rows it reads and writes."_qs
-                    .arg(VELA_TEST_PORT));
+                    .arg(vela::test::testServerPort()));
     parser.addHelpOption();
     const QCommandLineOption tsvOption(
             u"tsv"_qs,
@@ -196,8 +196,8 @@ int main(int argc, char **argv)
         err << '\n';
         return 2;
     }
-    if (!app::LocalServer::isAnswering(VELA_TEST_PORT)) {
-        err << "nothing answers on port " << VELA_TEST_PORT
+    if (!app::LocalServer::isAnswering(vela::test::testServerPort())) {
+        err << "nothing answers on port " << vela::test::testServerPort()
             << "; scripts/bench starts the test server, or run vela_testserver start\n";
         return 1;
     }

@@ -29,8 +29,8 @@ struct Workstation
     explicit Workstation(const QStringList &extraFiles = {})
     {
         QDir().mkpath(program);
-        file(u"VELA.ini"_qs, u"[server]\nport=%1\n"_qs.arg(VELA_TEST_PORT));
-        file(u"PASS.inf"_qs, QStringLiteral(VELA_TEST_PASSWORD));
+        file(u"VELA.ini"_qs, u"[server]\nport=%1\n"_qs.arg(vela::test::testServerPort()));
+        file(u"PASS.inf"_qs, vela::test::testServerPassword());
         writeNetTxt(program, root.path());
         for (int i = 0; i + 1 < extraFiles.size(); i += 2)
             file(extraFiles[i], extraFiles[i + 1]);

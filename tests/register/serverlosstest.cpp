@@ -62,7 +62,7 @@ public:
     {
         m_options.root = QStringLiteral(VELA_SERVERLOSS_ROOT);
         m_options.port = VELA_SERVERLOSS_PORT;
-        m_options.password = QStringLiteral(VELA_TEST_PASSWORD);
+        m_options.password = vela::test::testServerPassword();
     }
 
     void start()

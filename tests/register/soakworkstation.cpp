@@ -29,7 +29,7 @@ QString prepareWorkstation(const QString &dataRoot, qint64 staffCode, const QStr
     const QString program = test::testWorkstation(dataRoot);
     app::writeTextLines(QDir(program).filePath(u"VELA.ini"_qs),
                         {u"[server]"_qs,
-                         u"port=%1"_qs.arg(VELA_TEST_PORT),
+                         u"port=%1"_qs.arg(vela::test::testServerPort()),
                          u"[user]"_qs,
                          u"staffCode=%1"_qs.arg(staffCode)});
     if (sharedDatabase.isEmpty())

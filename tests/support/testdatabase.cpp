@@ -17,15 +17,24 @@ QString testServerRoot()
     return QStringLiteral(VELA_TEST_ROOT);
 }
 
+int testServerPort()
+{
+    return VELA_TEST_PORT;
+}
+
+QString testServerPassword()
+{
+    return QStringLiteral(VELA_TEST_PASSWORD);
+}
+
 QString testWorkstation(const QString &root)
 {
     const QString program = QDir(root).filePath(QStringLiteral("VELA"));
     QDir().mkpath(program);
     app::writeTextLines(
             QDir(program).filePath(QStringLiteral("VELA.ini")),
-            {QStringLiteral("[server]"), QStringLiteral("port=%1").arg(VELA_TEST_PORT)});
-    app::writeTextLines(QDir(program).filePath(QStringLiteral("PASS.inf")),
-                        {QStringLiteral(VELA_TEST_PASSWORD)});
+            {QStringLiteral("[server]"), QStringLiteral("port=%1").arg(testServerPort())});
+    app::writeTextLines(QDir(program).filePath(QStringLiteral("PASS.inf")), {testServerPassword()});
     return program;
 }
 
@@ -33,8 +42,8 @@ db::ConnectionParams testServerParams(const QString &database)
 {
     db::ConnectionParams p;
     p.database = database;
-    p.port = VELA_TEST_PORT;
-    p.password = QStringLiteral(VELA_TEST_PASSWORD);
+    p.port = testServerPort();
+    p.password = testServerPassword();
     return p;
 }
 

@@ -9,6 +9,8 @@ namespace vela::test {
 // Where the test server runs and how to log in to it.
 db::ConnectionParams testServerParams(const QString &database = {});
 QString testServerRoot();
+int testServerPort();
+QString testServerPassword();
 
 // A program folder VELA under root whose settings reach the test server; returns its path.
 QString testWorkstation(const QString &root);

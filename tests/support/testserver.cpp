@@ -13,7 +13,7 @@ int main(int argc, char **argv)
     const QString verb = args.value(1);
     QTextStream err(stderr);
     if (verb == QLatin1String("stop")) {
-        vela::app::LocalServer::stop(vela::test::testServerRoot(), VELA_TEST_PORT);
+        vela::app::LocalServer::stop(vela::test::testServerRoot(), vela::test::testServerPort());
         return 0;
     }
     if (verb != QLatin1String("start")) {
@@ -24,8 +24,8 @@ int main(int argc, char **argv)
     options.root = vela::test::testServerRoot();
     // The tests keep their files here even when another build's server already answers.
     QDir().mkpath(options.root);
-    options.port = VELA_TEST_PORT;
-    options.password = QStringLiteral(VELA_TEST_PASSWORD);
+    options.port = vela::test::testServerPort();
+    options.password = vela::test::testServerPassword();
     try {
         vela::app::LocalServer(options).ensureRunning();
     } catch (const vela::app::ServerError &e) {
