@@ -5,6 +5,7 @@
 #include "cases.h"
 #include "db/dberror.h"
 #include "fixture.h"
+#include "testdatabase.h"
 
 #include <QCommandLineParser>
 #include <QElapsedTimer>
