@@ -1,5 +1,7 @@
 #include "appsettings.h"
 
+#include "tools/corporatenumber.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -31,6 +33,15 @@ QString removeParentPrefixes(QString p)
 QString localPath(QString p)
 {
     return QDir::cleanPath(p.replace(u'\\', u'/'));
+}
+
+// Start goes on, and the documents print without the number.
+QString registrationNumberMessage(const QString &value)
+{
+    const QString shown = value.size() > 20 ? value.left(20) + u'…' : value;
+    return QStringLiteral("VELA.ini の office/registrationNumber「%1」は登録番号ではありません"
+                          "（T と、検査用数字の合う法人番号13桁）。見積書には印刷しません。")
+            .arg(shown);
 }
 
 } // namespace
@@ -182,6 +193,13 @@ AppSettings loadSettings(const QString &programFolder)
                     QStringLiteral("VELA.ini の server/lockTimeout が秒数ではありません。"));
         s.staffCode = settings.value(QStringLiteral("user/staffCode"), 0).toInt();
         s.companyName = settings.value(QStringLiteral("office/name")).toString().trimmed();
+        s.companySeal = settings.value(QStringLiteral("office/seal")).toString().trimmed();
+        const QString registration
+                = settings.value(QStringLiteral("office/registrationNumber")).toString().trimmed();
+        if (tools::isRegistrationNumber(registration))
+            s.registrationNumber = registration;
+        else if (!registration.isEmpty())
+            s.notices.append(registrationNumberMessage(registration));
         if (settings.contains(QStringLiteral("cad/folders"))) {
             s.cadFolders.clear();
             for (const QString &folder :

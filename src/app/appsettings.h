@@ -25,12 +25,19 @@ struct AppSettings
     QString programPath;
 
     // From VELA.ini: [server] port, binary, lockTimeout (seconds); [user] staffCode; [office]
-    // name.
+    // name, seal, registrationNumber.
     int port = 3060;
     int lockTimeoutSeconds = 10;
     QString serverBinary = QStringLiteral("/usr/sbin/firebird");
     int staffCode = 0;
     QString companyName; // our company as the printed documents name it
+    // [office] seal: the image file of the company's seal (relative paths from the program
+    // folder); registrationNumber: 登録番号, "T" and the corporate number, kept only when its
+    // check digit holds.
+    QString companySeal;
+    QString registrationNumber;
+    // What start-up tells the user about the settings without refusing them.
+    QStringList notices;
     // [cad] folders: where the CAD program is installed (separated by commas); the cover page's
     // takeoff button is named after it when one exists.
     QStringList cadFolders = {QStringLiteral("C:\\HAUS-CAD"), QStringLiteral("C:\\HAUS-CAD-NEW")};

@@ -43,6 +43,8 @@ int main(int argc, char **argv)
         messages.notice(e.message());
         return 2;
     }
+    for (const QString &notice : settings.notices)
+        messages.notice(notice);
 
     Session session(settings);
     try {

@@ -21,6 +21,8 @@ private slots:
     void netTxtOfAStartNamesTheDefaultDatabase();
     void programPathFromNetTxtIsKeptInExePathInf();
     void fontSizeFileReadsZeroWhenNotANumber();
+    void aWrongRegistrationNumberIsSaidAndNotKept_data();
+    void aWrongRegistrationNumberIsSaidAndNotKept();
     void archivesAreNamedByWeekdayAndDayOfMonth_data();
     void archivesAreNamedByWeekdayAndDayOfMonth();
 
@@ -159,6 +161,36 @@ void AppSettingsTest::fontSizeFileReadsZeroWhenNotANumber()
     QCOMPARE(readFontSize(folder), 0);
     writeFontSize(folder, 17);
     QCOMPARE(readFontSize(folder), 17);
+}
+
+void AppSettingsTest::aWrongRegistrationNumberIsSaidAndNotKept_data()
+{
+    QTest::addColumn<QString>("written");
+    QTest::addColumn<QString>("kept");
+    QTest::addColumn<bool>("said");
+    QTest::newRow("valid") << u" T8999900000001 "_qs << u"T8999900000001"_qs << false;
+    QTest::newRow("check digit wrong") << u"T8999900000002"_qs << QString() << true;
+    QTest::newRow("no T") << u"8999900000001"_qs << QString() << true;
+    QTest::newRow("none") << QString() << QString() << false;
+}
+
+void AppSettingsTest::aWrongRegistrationNumberIsSaidAndNotKept()
+{
+    QFETCH(QString, written);
+    QFETCH(QString, kept);
+    QFETCH(bool, said);
+    QTemporaryDir root;
+    const QString folder = programFolderWith(
+            root,
+            {{u"VELA.ini"_qs,
+              u"[office]\nname=ベラ建設\nseal=seals/company.png\nregistrationNumber="_qs + written
+                      + u"\n"_qs}});
+    const AppSettings s = loadSettings(folder);
+    QCOMPARE(s.registrationNumber, kept);
+    QCOMPARE(s.companySeal, u"seals/company.png"_qs);
+    QCOMPARE(s.notices.size(), said ? 1 : 0);
+    if (said)
+        QVERIFY2(s.notices.front().contains(written), qPrintable(s.notices.front()));
 }
 
 void AppSettingsTest::archivesAreNamedByWeekdayAndDayOfMonth_data()
