@@ -338,7 +338,9 @@ MasterTable staff()
                 number("KU_K", QStringLiteral("工事"), 1, 48),
                 number("KU_S", QStringLiteral("積算"), 1, 48),
                 date("DATE_01", QStringLiteral("入社日")),
-                date("DATE_02", QStringLiteral("退職日"))};
+                date("DATE_02", QStringLiteral("退職日")),
+                // printed in the 担当 box of a cover page
+                text("INKAN", QStringLiteral("印影ファイル"), 255, 220)};
     t.keys = {QStringLiteral("CD")};
     t.codeColumn = QStringLiteral("CD");
     t.orderColumn = QStringLiteral("CD_SORT");

@@ -554,7 +554,7 @@ void insertEstimate(Transaction &tx,
                                               "TANTOU_CD2,MITU_KU,ZEI_RITU,KU_TAX_K,E_DATE01,"
                                               "E_DATE02,E_DATE03,PC_NAME) VALUES "
                                               "(GEN_ID(MITUMORI_H_ID,1),:T_CD,1,:NAME01,"
-                                              ":NAME02,:NAME03,:NAME07,:NAME08,1,2,:MITU_KU,"
+                                              ":NAME02,:NAME03,:NAME07,:NAME08,2,3,:MITU_KU,"
                                               "10,-1,:D,:D,:D,'DEMO') RETURNING M_NO"),
                                             {{s("T_CD"), customer},
                                              {s("NAME01"),

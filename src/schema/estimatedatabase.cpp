@@ -79,7 +79,7 @@ QStringList estimateDatabaseDdl()
                     "SIKAKU_04 SMALLINT, SIKAKU_05 SMALLINT, SIKAKU_06 SMALLINT, "
                     "SIKAKU_07 SMALLINT, KANRI_01 SMALLINT, KANRI_02 SMALLINT, KANRI_03 SMALLINT, "
                     "KANRI_04 SMALLINT, DATE_01 DATE, DATE_02 DATE, IN_00 VARCHAR(20), "
-                    "E_DATE04 TIMESTAMP)"),
+                    "E_DATE04 TIMESTAMP, INKAN VARCHAR(255))"),
             QStringLiteral("CREATE TABLE LOOK_SITEN (CD SMALLINT, NAME VARCHAR(100), "
                            "DAIHYOU VARCHAR(50), ZIP VARCHAR(14), ADD1 VARCHAR(100), "
                            "ADD2 VARCHAR(100), TEL VARCHAR(14), FAX VARCHAR(14))"),

@@ -160,11 +160,17 @@ void upgradeSharedDatabase(db::Connection &estimate, db::Connection &local)
                      QStringLiteral("LOOK_ZIP"),
                      QStringLiteral("YOMI"),
                      QStringLiteral("Varchar(140)"));
-    if (estimate.tableExists(QStringLiteral("MAS_SYAIN")))
+    if (estimate.tableExists(QStringLiteral("MAS_SYAIN"))) {
         addIfMissing(estimate,
                      QStringLiteral("MAS_SYAIN"),
                      QStringLiteral("IN_00"),
                      QStringLiteral("Varchar(20)"));
+        // The image file of the staff member's seal, printed in the 担当 box of the cover.
+        addIfMissing(estimate,
+                     QStringLiteral("MAS_SYAIN"),
+                     QStringLiteral("INKAN"),
+                     QStringLiteral("Varchar(255)"));
+    }
     if (estimate.tableExists(QStringLiteral("MAS_BUZAI")))
         indexIfMissing(estimate,
                        QStringLiteral("MAS_BUZAI_CODE"),

@@ -154,6 +154,7 @@ void SchemaTest::upgradeAddsAndWidensButNeverNarrows()
             QVERIFY2(columnInfo(c, u"DAT_MITUMORI_H"_qs, QLatin1String(added)), added);
         QCOMPARE(widthOf(c, u"DAT_MITUMORI_M"_qs, u"NAME01"_qs), 80);
         QVERIFY(columnInfo(c, u"MAS_SYAIN"_qs, u"IN_00"_qs));
+        QCOMPARE(widthOf(c, u"MAS_SYAIN"_qs, u"INKAN"_qs), 255);
         QVERIFY(columnInfo(c, u"MAS_SIIRE"_qs, u"E_MAILE"_qs));
         QCOMPARE(widthOf(c, u"MAS_SIIRE"_qs, u"T_PASS"_qs), 20);
         QCOMPARE(widthOf(c, u"LOOK_ZIP"_qs, u"YOMI"_qs), 140);
