@@ -1,12 +1,13 @@
 // vela-demo: run in a program folder; starts the local server when needed, creates the
 // databases and loads the demo office into an Estimate database that has no work types yet.
 #include "app/appsettings.h"
+#include "app/demoseals.h"
 #include "app/session.h"
 #include "schema/demodata.h"
 
-#include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
+#include <QGuiApplication>
 #include <QSettings>
 #include <QTextStream>
 
@@ -14,7 +15,10 @@ using namespace vela;
 
 int main(int argc, char **argv)
 {
-    QCoreApplication application(argc, argv);
+    // The seals are drawn with the office's fonts, without a screen.
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QGuiApplication application(argc, argv);
     QTextStream out(stdout);
     QTextStream err(stderr);
     const QString programFolder = QDir::currentPath();
@@ -30,9 +34,17 @@ int main(int argc, char **argv)
                           QSettings::IniFormat);
             if (!ini.contains(QStringLiteral("user/staffCode")))
                 ini.setValue(QStringLiteral("user/staffCode"), 1);
-            // the company the printed documents name
+            // the company the printed documents name, its seal and its registration number
             if (!ini.contains(QStringLiteral("office/name")))
                 ini.setValue(QStringLiteral("office/name"), QStringLiteral("株式会社ベラ建設"));
+            if (const auto failed = app::installDemoSeals(programFolder, session.estimate()))
+                err << *failed << '\n';
+            else if (!ini.contains(QStringLiteral("office/seal")))
+                ini.setValue(QStringLiteral("office/seal"), app::demoCompanySeal());
+            // made up, with a check digit that holds
+            if (!ini.contains(QStringLiteral("office/registrationNumber")))
+                ini.setValue(QStringLiteral("office/registrationNumber"),
+                             QStringLiteral("T8999900000001"));
             out << "demo data loaded into " << session.settings().databasePath << '\n';
         } else {
             out << "the Estimate database already has data; nothing loaded\n";

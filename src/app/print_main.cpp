@@ -2,7 +2,7 @@
 // writing 見積印刷番号.TXT and the local print copy; it shows that estimate as 見積書 or
 // 実行予算書 to print or to save as PDF. For scripts:
 //   vela-print --pdf FILE [--document estimate|budget]
-// writes the PDF without a window.
+// writes the PDF without a window (a seal or registration number left out is said on stderr).
 #include "app/appsettings.h"
 #include "app/startuperrors.h"
 #include "app/widgets/messageform.h"
@@ -33,10 +33,13 @@ struct Loaded
 {
     output::PrintEstimate estimate;
     output::Office office;
+    // What the print window says once: a seal or a registration number it leaves out.
+    QStringList notices;
 };
 
 // The estimate named by the print-number file, from the local print copy; the office block
-// from the branch master when the Estimate database answers (the documents do without it).
+// and the seal of the person in charge from the Estimate database when it answers (the
+// documents do without them).
 Loaded load(const QString &programFolder)
 {
     const app::AppSettings settings = app::loadSettings(programFolder);
@@ -46,6 +49,7 @@ Loaded load(const QString &programFolder)
                                              "ください。")
                                       .arg(output::printNumberFileName(), programFolder));
     Loaded loaded;
+    loaded.notices = settings.notices;
     db::Connection work(settings.localParams());
     work.connect();
     {
@@ -53,15 +57,31 @@ Loaded load(const QString &programFolder)
         loaded.estimate = output::readPrintCopy(tx, *number);
     }
     loaded.office.company = settings.companyName;
+    QString staffSeal;
+    const output::StaffMember staff = output::personInCharge(loaded.estimate.header);
     try {
         db::Connection estimate(settings.estimateParams());
         estimate.connect();
         db::Transaction tx(estimate);
         loaded.office
                 = output::readOffice(tx, loaded.estimate.header.branchCode, settings.companyName);
+        staffSeal = output::staffSealFile(tx, staff.code);
     } catch (const db::DbError &) {
-        // printed without the branch's address
+        // printed without the branch's address and the personal seal
     }
+    loaded.office.registrationNumber = settings.registrationNumber;
+    const auto seal
+            = [&](const QString &path, const QString &what, double customary, double largest) {
+                  output::SealFile read
+                          = output::readSeal(path, programFolder, what, customary, largest);
+                  if (!read.problem.isEmpty())
+                      loaded.notices.append(read.problem);
+                  return read.seal;
+              };
+    // A company's seal is about 21 mm across, a personal one 12 mm; the 担当 box holds 16 mm.
+    loaded.office.companySeal = seal(settings.companySeal, QStringLiteral("社印"), 21, 30);
+    loaded.office.staffSeal
+            = seal(staffSeal, QStringLiteral("担当者 %1 の印").arg(staff.name), 12, 16);
     return loaded;
 }
 
@@ -124,6 +144,9 @@ int main(int argc, char **argv)
     }
 
     if (toPdf) {
+        // Written all the same; what the document leaves out is said.
+        for (const QString &notice : loaded.notices)
+            err << notice << '\n';
         const output::EstimateDocument printed(
                 std::move(loaded.estimate), std::move(loaded.office), kind);
         try {
@@ -139,6 +162,7 @@ int main(int argc, char **argv)
 
     output::PrintWindow window(std::move(loaded.estimate), std::move(loaded.office), messages);
     window.chooseDocument(kind);
+    window.showNotices(loaded.notices);
     output::PrintWindowChannel channel(programFolder);
     QObject::connect(
             &channel, &output::PrintWindowChannel::closeRequested, &window, &QWidget::close);

@@ -23,9 +23,6 @@ constexpr double columnHeaderTop = 25;
 constexpr double columnHeaderHeight = 7;
 constexpr double rowsTop = columnHeaderTop + columnHeaderHeight;
 constexpr double rowHeight = 6.2;
-constexpr int rowsPerPage = 26;
-// A sheet starts on the page only when its caption, a line and the carried total fit.
-constexpr int leastRowsOfASheet = 4;
 
 const QColor titleShade(0xE4, 0xE4, 0xE4);
 const QColor subtotalShade(0xF2, 0xF2, 0xF2);
@@ -135,7 +132,35 @@ EstimateDocument::EstimateDocument(PrintEstimate estimate, Office office, Docume
         std::for_each(std::begin(estimateColumns), std::end(estimateColumns), add);
     else
         std::for_each(std::begin(budgetColumns), std::end(budgetColumns), add);
-    paginate();
+
+    m_pages.push_back({Part::Cover, {}});
+    Block summary = sheetBlock(QString(), m_estimate.summary);
+    qint64 estimateSum = 0;
+    qint64 budgetSum = 0;
+    for (const Row &row : summary.lines) {
+        estimateSum += row.estimate;
+        budgetSum += row.budget;
+    }
+    summary.closing = summaryClosing(estimateSum, budgetSum);
+    paginate(Part::Summary, {summary});
+
+    std::vector<Block> breakdowns;
+    std::vector<Block> details;
+    for (const PrintNode &workType : m_estimate.summary) {
+        const QString caption = workTypeCaption(workType.line);
+        Block breakdown = sheetBlock(caption, workType.lower);
+        if (breakdown.lines.empty())
+            continue;
+        breakdowns.push_back(std::move(breakdown));
+        for (const PrintNode &line : workType.lower) {
+            Block detail = sheetBlock(
+                    caption + QStringLiteral(" ＞ ") + breakdownCaption(line.line), line.lower);
+            if (!detail.lines.empty())
+                details.push_back(std::move(detail));
+        }
+    }
+    paginate(Part::Breakdowns, breakdowns);
+    paginate(Part::Details, details);
 }
 
 QString EstimateDocument::title() const
@@ -148,6 +173,11 @@ EstimateDocument::Row EstimateDocument::lineRow(const sheet::Line &line,
                                                 const sheet::GroupSums &groups) const
 {
     const sheet::CalculatedFields calc = sheet::calculatedFields(line, groups);
+    // As the sheets show a line's figures (▲ for minus); the cover's formatter of a bare
+    // amount writes a minus sign.
+    const auto figure = [](qint64 amount) {
+        return sheet::amountText(std::optional<qint64>(amount));
+    };
     Row row;
     row.subtotal = line.isSubtotal();
     if (line.isOrdinary()) {
@@ -164,7 +194,7 @@ EstimateDocument::Row EstimateDocument::lineRow(const sheet::Line &line,
                      sheet::quantityText(line.mKazu),
                      unit,
                      sheet::amountText(line.kin02),
-                     sheet::amountText(calc.estimate),
+                     figure(calc.estimate),
                      remark};
     } else {
         row.cells = {name,
@@ -172,9 +202,9 @@ EstimateDocument::Row EstimateDocument::lineRow(const sheet::Line &line,
                      sheet::quantityText(line.jKazu),
                      unit,
                      sheet::amountText(line.kin01),
-                     sheet::amountText(calc.budget),
-                     sheet::amountText(calc.estimate),
-                     sheet::amountText(calc.profit),
+                     figure(calc.budget),
+                     figure(calc.estimate),
+                     figure(calc.profit),
                      rateText(calc.profitRate),
                      remark};
     }
@@ -201,11 +231,11 @@ EstimateDocument::Row EstimateDocument::figuresRow(RowKind kind,
     return row;
 }
 
-EstimateDocument::Section EstimateDocument::sheetSection(const QString &caption,
-                                                         const std::vector<PrintNode> &nodes) const
+EstimateDocument::Block EstimateDocument::sheetBlock(const QString &heading,
+                                                     const std::vector<PrintNode> &nodes) const
 {
-    Section section;
-    section.caption = caption;
+    Block block;
+    block.heading = heading;
     // The empty rows an editor leaves at the end of a sheet are not part of the document.
     size_t end = nodes.size();
     while (end > 0 && nodes[end - 1].line.isBlank())
@@ -222,12 +252,12 @@ EstimateDocument::Section EstimateDocument::sheetSection(const QString &caption,
     qint64 estimate = 0;
     qint64 budget = 0;
     for (size_t i = 0; i < end; ++i) {
-        section.lines.push_back(lineRow(nodes[i].line, groups));
-        estimate += section.lines.back().estimate;
-        budget += section.lines.back().budget;
+        block.lines.push_back(lineRow(nodes[i].line, groups));
+        estimate += block.lines.back().estimate;
+        budget += block.lines.back().budget;
     }
-    section.closing.push_back(figuresRow(RowKind::Total, QStringLiteral("合計"), estimate, budget));
-    return section;
+    block.closing.push_back(figuresRow(RowKind::Total, QStringLiteral("計"), estimate, budget));
+    return block;
 }
 
 std::vector<EstimateDocument::Row> EstimateDocument::summaryClosing(qint64 estimate,
@@ -235,127 +265,102 @@ std::vector<EstimateDocument::Row> EstimateDocument::summaryClosing(qint64 estim
 {
     const sheet::CoverHeader &h = m_estimate.header;
     std::vector<Row> rows;
-    rows.push_back(figuresRow(RowKind::Total, QStringLiteral("合計"), estimate, budget));
-    if (m_kind == DocumentKind::Estimate) {
-        if (h.discount != 0)
-            rows.push_back(figuresRow(RowKind::Total, QStringLiteral("値引"), -h.discount, 0));
-        Row tax;
-        if (h.rounding == sheet::TaxRounding::IncludedInPrices) {
-            tax = figuresRow(RowKind::Total, QStringLiteral("消費税"), 0, 0);
-            tax.cells[5].clear();
-            tax.cells[6] = QStringLiteral("単価に含む");
-        } else {
-            tax = figuresRow(RowKind::Total,
-                             QStringLiteral("消費税（%1%）").arg(sheet::rateText(h.rate)),
-                             h.tax,
-                             0);
-        }
-        rows.push_back(tax);
-        rows.push_back(figuresRow(RowKind::GrandTotal, QStringLiteral("総合計"), h.total, 0));
-    } else if (h.discount != 0) {
-        Row discount = figuresRow(RowKind::Total, QStringLiteral("値引"), -h.discount, 0);
-        discount.cells[5].clear();
-        discount.cells[8].clear();
-        rows.push_back(discount);
-        rows.push_back(figuresRow(
-                RowKind::GrandTotal, QStringLiteral("値引後合計"), estimate - h.discount, budget));
-    } else {
-        rows.back().kind = RowKind::GrandTotal;
+    const bool discounted = h.discount != 0;
+    if (m_kind == DocumentKind::Budget && !discounted) {
+        rows.push_back(figuresRow(RowKind::GrandTotal, QStringLiteral("合計"), estimate, budget));
+        return rows;
     }
+    rows.push_back(figuresRow(RowKind::Total, QStringLiteral("小計"), estimate, budget));
+    if (discounted) {
+        Row discount = figuresRow(RowKind::Total, QStringLiteral("値引"), -h.discount, 0);
+        if (m_kind == DocumentKind::Budget) {
+            discount.cells[5].clear(); // no budget, profit or rate of its own
+            discount.cells[7].clear();
+            discount.cells[8].clear();
+        }
+        rows.push_back(discount);
+        rows.push_back(
+                figuresRow(m_kind == DocumentKind::Budget ? RowKind::GrandTotal : RowKind::Total,
+                           QStringLiteral("値引後計（工事価格）"),
+                           estimate - h.discount,
+                           budget));
+    }
+    if (m_kind == DocumentKind::Budget)
+        return rows;
+    Row tax;
+    if (h.rounding == sheet::TaxRounding::IncludedInPrices) {
+        tax = figuresRow(RowKind::Total, QStringLiteral("消費税"), 0, 0);
+        tax.cells[5].clear();
+        tax.cells[6] = QStringLiteral("単価に含む");
+    } else {
+        tax = figuresRow(RowKind::Total,
+                         QStringLiteral("消費税（%1%）").arg(sheet::rateText(h.rate)),
+                         h.tax,
+                         0);
+    }
+    rows.push_back(tax);
+    rows.push_back(figuresRow(RowKind::GrandTotal, QStringLiteral("合計"), h.total, 0));
     return rows;
 }
 
-std::vector<EstimateDocument::Section> EstimateDocument::sections() const
+QString EstimateDocument::partTitle(Part part) const
 {
-    std::vector<Section> all;
-    Section summary = sheetSection(QStringLiteral("【集計表】"), m_estimate.summary);
-    qint64 estimate = 0;
-    qint64 budget = 0;
-    for (const Row &row : summary.lines) {
-        estimate += row.estimate;
-        budget += row.budget;
+    const bool budget = m_kind == DocumentKind::Budget;
+    switch (part) {
+    case Part::Cover:
+        break;
+    case Part::Summary:
+        return budget ? QStringLiteral("実行予算書（集計表）") : QStringLiteral("工事費内訳書");
+    case Part::Breakdowns:
+        return budget ? QStringLiteral("実行予算書（内訳書）") : QStringLiteral("内訳書");
+    case Part::Details:
+        return budget ? QStringLiteral("実行予算書（明細書）") : QStringLiteral("内訳明細書");
     }
-    summary.closing = summaryClosing(estimate, budget);
-    summary.newPage = true;
-    all.push_back(std::move(summary));
-
-    const auto printed = [](const Section &s) {
-        return !s.lines.empty();
-    };
-    for (const PrintNode &workType : m_estimate.summary) {
-        Section breakdown = sheetSection(
-                QStringLiteral("【内訳書】") + workTypeCaption(workType.line), workType.lower);
-        if (!printed(breakdown))
-            continue;
-        breakdown.newPage = true;
-        all.push_back(std::move(breakdown));
-        for (const PrintNode &line : workType.lower) {
-            Section detail
-                    = sheetSection(QStringLiteral("【明細書】") + workTypeCaption(workType.line)
-                                           + QStringLiteral(" ＞ ") + breakdownCaption(line.line),
-                                   line.lower);
-            if (printed(detail))
-                all.push_back(std::move(detail));
-        }
-    }
-    return all;
+    return {};
 }
 
-void EstimateDocument::paginate()
+void EstimateDocument::paginate(Part part, const std::vector<Block> &blocks)
 {
-    m_pages.clear();
-    m_pages.push_back({true, {}});
-    const auto newPage = [this] {
-        m_pages.push_back({false, {}});
-    };
+    if (blocks.empty())
+        return;
+    m_pages.push_back({part, {}});
     const auto freeRows = [this] {
-        return m_pages.back().cover ? 0 : rowsPerPage - int(m_pages.back().rows.size());
+        return rowsPerPage - int(m_pages.back().rows.size());
     };
-    const auto add = [this](Row row) {
-        m_pages.back().rows.push_back(std::move(row));
-    };
-    const auto title = [this](const QString &caption) {
+    const auto heading = [this](const QString &caption) {
         Row row;
-        row.kind = RowKind::Title;
+        row.kind = RowKind::Heading;
         row.cells.assign(m_columns.size(), QString());
         row.cells[0] = caption;
         return row;
     };
-    for (const Section &section : sections()) {
-        if (section.newPage || freeRows() < leastRowsOfASheet)
-            newPage();
-        add(title(section.caption));
-        std::vector<const Row *> rows;
-        for (const Row &row : section.lines)
-            rows.push_back(&row);
-        for (const Row &row : section.closing)
-            rows.push_back(&row);
-        qint64 estimate = 0;
-        qint64 budget = 0;
-        for (size_t i = 0; i < rows.size(); ++i) {
-            const bool last = i + 1 == rows.size();
-            if (freeRows() == 0 || (freeRows() == 1 && !last)) {
-                if (freeRows() == 1)
-                    add(figuresRow(
-                            RowKind::CarriedOut, QStringLiteral("次頁へ繰越"), estimate, budget));
-                newPage();
-                add(title(section.caption + QStringLiteral("（つづき）")));
-                add(figuresRow(
-                        RowKind::CarriedIn, QStringLiteral("前頁より繰越"), estimate, budget));
+    for (const Block &block : blocks) {
+        const bool headed = !block.heading.isEmpty();
+        // A heading starts a page's last row only with its first line after it.
+        if (headed && freeRows() < 2)
+            m_pages.push_back({part, {}});
+        if (headed)
+            m_pages.back().rows.push_back(heading(block.heading));
+        for (const std::vector<Row> *rows : {&block.lines, &block.closing}) {
+            for (const Row &row : *rows) {
+                if (freeRows() == 0) {
+                    m_pages.push_back({part, {}});
+                    if (headed)
+                        m_pages.back().rows.push_back(
+                                heading(block.heading + QStringLiteral("（続き）")));
+                }
+                m_pages.back().rows.push_back(row);
             }
-            add(*rows[i]);
-            estimate += rows[i]->estimate;
-            budget += rows[i]->budget;
         }
     }
 }
 
-void EstimateDocument::paintPage(QPainter &painter, int page, QSet<char32_t> *drawn) const
+void EstimateDocument::paintPage(QPainter &painter, int page, TextLayer *layer) const
 {
     if (page < 0 || page >= pageCount())
         return;
-    PageCanvas canvas(painter, drawn, m_measures);
-    if (m_pages[size_t(page)].cover)
+    PageCanvas canvas(painter, layer, m_measures);
+    if (m_pages[size_t(page)].part == Part::Cover)
         paintCover(canvas);
     else
         paintTablePage(canvas, m_pages[size_t(page)], page);
@@ -374,9 +379,8 @@ void EstimateDocument::paintTablePage(PageCanvas &canvas, const Page &page, int 
                 QStringLiteral("得意先　") + addressedCustomer(h.names[0]),
                 gothic(9),
                 Qt::AlignLeft | Qt::AlignVCenter);
-    canvas.text(paperRect(135, 8, 70, 9),
-                m_kind == DocumentKind::Estimate ? QStringLiteral("見積内訳明細書")
-                                                 : QStringLiteral("実行予算書"),
+    canvas.text(paperRect(130, 8, 80, 9),
+                partTitle(page.part),
                 mincho(16, true),
                 Qt::AlignHCenter | Qt::AlignVCenter);
     canvas.text(paperRect(210, 8, rightEdge - 210, 7),
@@ -413,7 +417,7 @@ void EstimateDocument::paintTablePage(PageCanvas &canvas, const Page &page, int 
         const double top = rowsTop + rowHeight * double(i);
         const QRectF band = paperRect(leftEdge, top, width, rowHeight);
         switch (row.kind) {
-        case RowKind::Title:
+        case RowKind::Heading:
             canvas.fill(band, subtotalShade);
             canvas.text(band.adjusted(2 * mm, 0, -2 * mm, 0),
                         row.cells[0],
@@ -421,11 +425,9 @@ void EstimateDocument::paintTablePage(PageCanvas &canvas, const Page &page, int 
                         Qt::AlignLeft | Qt::AlignVCenter);
             break;
         case RowKind::Line:
-        case RowKind::CarriedIn:
-        case RowKind::CarriedOut:
         case RowKind::Total:
         case RowKind::GrandTotal: {
-            if (row.subtotal || row.kind == RowKind::CarriedIn || row.kind == RowKind::CarriedOut)
+            if (row.subtotal)
                 canvas.fill(band, subtotalShade);
             columnRules(band);
             const bool bold = row.kind == RowKind::Total || row.kind == RowKind::GrandTotal;
@@ -469,7 +471,8 @@ void EstimateDocument::paintOffice(PageCanvas &canvas, double left, double top, 
                 paperRect(left, y, width, height), text, font, Qt::AlignLeft | Qt::AlignVCenter);
         y += height;
     };
-    lineOf(m_office.company, mincho(15, true), 8);
+    const QFont companyFont = mincho(15, true);
+    lineOf(m_office.company, companyFont, 8);
     lineOf(m_office.branch, gothic(11), 6.5);
     lineOf((m_office.zip.isEmpty() ? QString() : QStringLiteral("〒") + m_office.zip + u' ')
                    + m_office.address1,
@@ -482,6 +485,8 @@ void EstimateDocument::paintOffice(PageCanvas &canvas, double left, double top, 
     if (!m_office.fax.isEmpty())
         phone.append(QStringLiteral("FAX ") + m_office.fax);
     lineOf(phone.join(QStringLiteral("　")), gothic(9), 5);
+    if (!m_office.registrationNumber.isEmpty())
+        lineOf(QStringLiteral("登録番号 ") + m_office.registrationNumber, gothic(9), 5);
     y += 2;
     if (!h.names[6].isEmpty())
         lineOf(QStringLiteral("営業担当　") + h.names[6], gothic(9.5), 5.5);
@@ -498,6 +503,26 @@ void EstimateDocument::paintOffice(PageCanvas &canvas, double left, double top, 
         canvas.frame(paperRect(x, boxesTop, box, box + 4), 0.2);
         canvas.line(x * mm, (boxesTop + 4) * mm, (x + box) * mm, (boxesTop + 4) * mm, 0.2);
         canvas.text(paperRect(x, boxesTop, box, 4), captions[i], gothic(7), Qt::AlignCenter);
+    }
+    // Seals as stamped by hand: the person in charge's in the middle of the 担当 box, the
+    // company's over the end of its name.
+    const auto stamp = [&](const Seal &seal, double centreX, double centreY) {
+        const QSizeF size = seal.millimetres;
+        canvas.image(paperRect(centreX - size.width() / 2,
+                               centreY - size.height() / 2,
+                               size.width(),
+                               size.height()),
+                     seal.image);
+    };
+    if (!m_office.staffSeal.isNull())
+        stamp(m_office.staffSeal, right - box / 2, boxesTop + 4 + box / 2);
+    if (!m_office.companySeal.isNull()) {
+        const double half = m_office.companySeal.millimetres.width() / 2;
+        const double nameEnd
+                = left + std::min(width, m_measures.width(companyFont, m_office.company) / mm);
+        const double centreX
+                = m_office.company.isEmpty() ? right - half : std::min(nameEnd - 3, right - half);
+        stamp(m_office.companySeal, centreX, top + 4);
     }
 }
 

@@ -5,7 +5,6 @@
 
 #include "sheet/calculation.h"
 
-#include <QSet>
 #include <QString>
 
 #include <vector>
@@ -27,15 +26,21 @@ struct TableColumn
     bool figure = false; // right-aligned
 };
 
-// An estimate laid out on A4 landscape pages: a cover page, the summary sheet (集計表) with
-// the totals, and per work type its breakdown sheet (内訳書) followed by the detail sheets
-// (明細書) of its breakdown lines. Table pages carry the job name, the estimate number and the
-// page number; a sheet that goes on over a page break carries its running total over. Lines
-// print as the sheets show them; trailing blank rows of a sheet are left out, and a sheet of
-// blank rows only is not printed.
+// An estimate laid out on A4 landscape pages as offices send it: the cover page, then the
+// summary sheet (集計表) as 工事費内訳書 with its subtotal, discount, tax and total, then the
+// breakdown sheets (内訳書) of all work types one after the other, then the detail sheets
+// (明細書) of all breakdown lines one after the other as 内訳明細書. Each of the three parts
+// starts on a page of its own; within a part a sheet follows the one before it on the same
+// page, under its heading and closed by its 計, so that a page ends only when it is full. A
+// heading never ends a page, and a sheet that goes on over a page break repeats its heading
+// with "（続き）". Lines print as the sheets show them; trailing blank rows of a sheet are left
+// out, and a sheet of blank rows only is not printed.
 class EstimateDocument
 {
 public:
+    // Table rows on a page.
+    static constexpr int rowsPerPage = 26;
+
     EstimateDocument(PrintEstimate estimate, Office office, DocumentKind kind);
 
     DocumentKind kind() const { return m_kind; }
@@ -45,16 +50,21 @@ public:
     int pageCount() const { return int(m_pages.size()); }
     const std::vector<TableColumn> &columns() const { return m_columns; }
 
-    // Paints page `page` (from 0) on a device set up with landscapeA4(); every character
-    // drawn is added to `drawn` when given.
-    void paintPage(QPainter &painter, int page, QSet<char32_t> *drawn = nullptr) const;
+    // Paints page `page` (from 0) on a device set up with landscapeA4(), noting its glyphs in
+    // `layer` when given.
+    void paintPage(QPainter &painter, int page, TextLayer *layer = nullptr) const;
 
-    enum class RowKind { Line, Title, CarriedIn, CarriedOut, Total, GrandTotal };
+    enum class Part { Cover, Summary, Breakdowns, Details };
+    // The part a page belongs to, and the title its header shows (none on the cover).
+    Part pagePart(int page) const { return m_pages.at(size_t(page)).part; }
+    QString partTitle(Part part) const;
+
+    enum class RowKind { Line, Heading, Total, GrandTotal };
     struct Row
     {
         RowKind kind = RowKind::Line;
-        std::vector<QString> cells; // one per column; a title's caption in the first
-        qint64 estimate = 0;        // what the row adds to its sheet's running total
+        std::vector<QString> cells; // one per column; a heading's caption in the first
+        qint64 estimate = 0;        // what the row adds to its sheet's total
         qint64 budget = 0;
         bool subtotal = false;
     };
@@ -62,25 +72,24 @@ public:
     const std::vector<Row> &pageRows(int page) const { return m_pages.at(size_t(page)).rows; }
 
 private:
-    struct Section
+    // One sheet: its heading (none for the summary sheet), its lines and its closing rows.
+    struct Block
     {
-        QString caption;
+        QString heading;
         std::vector<Row> lines;
         std::vector<Row> closing;
-        bool newPage = false;
     };
     struct Page
     {
-        bool cover = false;
+        Part part = Part::Cover;
         std::vector<Row> rows;
     };
 
-    std::vector<Section> sections() const;
-    Section sheetSection(const QString &caption, const std::vector<PrintNode> &nodes) const;
+    Block sheetBlock(const QString &heading, const std::vector<PrintNode> &nodes) const;
     std::vector<Row> summaryClosing(qint64 estimate, qint64 budget) const;
     Row lineRow(const sheet::Line &line, const sheet::GroupSums &groups) const;
     Row figuresRow(RowKind kind, const QString &label, qint64 estimate, qint64 budget) const;
-    void paginate();
+    void paginate(Part part, const std::vector<Block> &blocks);
 
     void paintCover(PageCanvas &canvas) const;
     void paintTablePage(PageCanvas &canvas, const Page &page, int index) const;

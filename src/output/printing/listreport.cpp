@@ -71,9 +71,9 @@ int EstimateListReport::pageCount() const
     return std::max(1, int((m_rows.size() + rowsPerPage) / rowsPerPage));
 }
 
-void EstimateListReport::paintPage(QPainter &painter, int page, QSet<char32_t> *drawn) const
+void EstimateListReport::paintPage(QPainter &painter, int page, TextLayer *layer) const
 {
-    PageCanvas canvas(painter, drawn, m_measures);
+    PageCanvas canvas(painter, layer, m_measures);
     const double width = rightEdge - leftEdge;
     canvas.text(paperRect(leftEdge, 8, width, 10), m_title, mincho(16, true), Qt::AlignCenter);
     canvas.text(paperRect(200, 8, rightEdge - 200, 6),

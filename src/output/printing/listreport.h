@@ -27,7 +27,7 @@ public:
     EstimateListReport(QString title, std::vector<reg::EstimateListRow> rows, QDate printedOn);
 
     int pageCount() const;
-    void paintPage(QPainter &painter, int page, QSet<char32_t> *drawn = nullptr) const;
+    void paintPage(QPainter &painter, int page, TextLayer *layer = nullptr) const;
 
 private:
     QString m_title;

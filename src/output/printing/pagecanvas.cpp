@@ -3,10 +3,13 @@
 #include "tools/numberformat.h"
 
 #include <QFontMetricsF>
+#include <QGlyphRun>
 #include <QPageSize>
 #include <QPaintDevice>
+#include <QPaintEngine>
 #include <QPainter>
 #include <QPen>
+#include <QTextLayout>
 
 #include <algorithm>
 #include <cmath>
@@ -76,18 +79,70 @@ QFont mincho(double points, bool bold)
     return face({QStringLiteral("Noto Serif CJK JP"), QStringLiteral("IPAexMincho")}, points, bold);
 }
 
-QList<QFont> documentFaces()
-{
-    return {gothic(10), gothic(10, true), mincho(10), mincho(10, true)};
-}
-
 TextMeasures::Face &TextMeasures::face(const QFont &font)
 {
     const QString key = font.key();
     auto found = m_faces.find(key);
-    if (found == m_faces.end())
-        found = m_faces.insert(key, Face{QFontMetricsF(font), {}});
-    return found.value();
+    if (found != m_faces.end())
+        return found.value();
+    Face f{QFontMetricsF(font), {}, {}};
+    for (const QString &family : font.families()) {
+        QFont single = font;
+        single.setFamilies({family});
+        const QRawFont raw = QRawFont::fromFont(single);
+        // A family the machine lacks comes back as some other; the fallback finds that one
+        // when it is needed.
+        if (raw.isValid() && raw.familyName().compare(family, Qt::CaseInsensitive) == 0)
+            f.faces.push_back({raw, output::textFace(raw)});
+    }
+    return m_faces.insert(key, std::move(f)).value();
+}
+
+const TextMeasures::Glyph &TextMeasures::glyph(Face &f, const QFont &font, char32_t character)
+{
+    const auto cached = f.glyphs.constFind(character);
+    if (cached != f.glyphs.constEnd())
+        return cached.value();
+    Glyph g;
+    g.character = character;
+    const QString text = QString::fromUcs4(&character, 1);
+    const auto setIn = [&](int index) {
+        const QRawFont &raw = f.faces[size_t(index)].font;
+        const QList<quint32> indexes = raw.glyphIndexesForString(text);
+        if (indexes.size() != 1 || indexes.front() == 0)
+            return false;
+        g.face = index;
+        g.index = indexes.front();
+        g.advance = raw.advancesForGlyphIndexes(
+                               indexes, QRawFont::SeparateAdvances | QRawFont::UseDesignMetrics)
+                            .front()
+                            .x();
+        return true;
+    };
+    bool found = character < 0x20 || character == 0x7F; // control characters are not drawn
+    for (int index = 0; !found && index < int(f.faces.size()); ++index)
+        found = setIn(index);
+    if (!found) {
+        // A character none of the font's families has: the face Qt would fall back on.
+        QTextLayout layout(text, font);
+        layout.beginLayout();
+        layout.createLine();
+        layout.endLayout();
+        for (const QGlyphRun &run : layout.glyphRuns()) {
+            const QRawFont raw = run.rawFont();
+            if (!raw.isValid() || raw.glyphIndexesForString(text).value(0) == 0)
+                continue;
+            f.faces.push_back({raw, output::textFace(raw)});
+            found = setIn(int(f.faces.size()) - 1);
+            break;
+        }
+    }
+    if (!found && !f.faces.empty() && g.face < 0 && character >= 0x20 && character != 0x7F) {
+        // Drawn as the missing-glyph box of the first face.
+        g.face = 0;
+        g.advance = f.metrics.horizontalAdvance(text);
+    }
+    return f.glyphs.insert(character, g).value();
 }
 
 const QFontMetricsF &TextMeasures::metrics(const QFont &font)
@@ -98,32 +153,38 @@ const QFontMetricsF &TextMeasures::metrics(const QFont &font)
 double TextMeasures::width(const QFont &font, char32_t character)
 {
     Face &f = face(font);
-    auto found = f.advances.find(character);
-    if (found == f.advances.end())
-        found = f.advances.insert(character,
-                                  f.metrics.horizontalAdvance(QString::fromUcs4(&character, 1)));
-    return found.value();
+    return glyph(f, font, character).advance;
 }
 
 double TextMeasures::width(const QFont &font, const QString &text)
 {
     Face &f = face(font);
     double total = 0;
-    for (char32_t c : text.toUcs4()) {
-        auto found = f.advances.find(c);
-        if (found == f.advances.end())
-            found = f.advances.insert(c, f.metrics.horizontalAdvance(QString::fromUcs4(&c, 1)));
-        total += found.value();
-    }
+    for (char32_t c : text.toUcs4())
+        total += glyph(f, font, c).advance;
     return total;
 }
 
-PageCanvas::PageCanvas(QPainter &painter, QSet<char32_t> *drawn, TextMeasures &measures)
+TextMeasures::Setting TextMeasures::set(const QFont &font, const QString &text)
+{
+    Face &f = face(font);
+    Setting setting;
+    for (char32_t c : text.toUcs4())
+        setting.glyphs.push_back(glyph(f, font, c));
+    setting.faces = f.faces;
+    return setting;
+}
+
+PageCanvas::PageCanvas(QPainter &painter, TextLayer *layer, TextMeasures &measures)
     : m_painter(painter)
-    , m_drawn(drawn)
+    , m_layer(layer)
     , m_measures(measures)
 {
     m_painter.save();
+    // A PDF gets its glyphs one by one, as the text map is written from them. Elsewhere (the
+    // preview, the screen) a text is drawn whole: recorded glyph runs become outlines, ten times
+    // slower, and the glyphs Qt chooses there have the same advances.
+    m_glyphRuns = m_painter.paintEngine() && m_painter.paintEngine()->type() == QPaintEngine::Pdf;
     const QPaintDevice *device = m_painter.device();
     m_painter.scale(device->logicalDpiX() / (25.4 * mm), device->logicalDpiY() / (25.4 * mm));
     m_painter.setRenderHint(QPainter::Antialiasing);
@@ -134,28 +195,22 @@ PageCanvas::~PageCanvas()
     m_painter.restore();
 }
 
-void PageCanvas::note(const QString &text)
-{
-    if (!m_drawn)
-        return;
-    for (char32_t c : text.toUcs4())
-        m_drawn->insert(c);
-}
-
 void PageCanvas::drawLine(const QRectF &rect,
                           const QString &text,
                           const QFont &font,
                           Qt::Alignment align)
 {
-    note(text);
-    if (!m_font || *m_font != font) {
-        m_painter.setFont(font);
-        m_font = font;
-    }
     m_painter.setPen(Qt::black);
-    // Placed by hand: the painter's own text layout costs more than the page's lines.
     const QFontMetricsF &m = m_measures.metrics(font);
-    const double width = m_measures.width(font, text);
+    TextMeasures::Setting setting;
+    double width = 0;
+    if (m_glyphRuns) {
+        setting = m_measures.set(font, text);
+        for (const TextMeasures::Glyph &g : setting.glyphs)
+            width += g.advance;
+    } else {
+        width = m_measures.width(font, text);
+    }
     double x = rect.left();
     if (align & Qt::AlignRight)
         x = rect.right() - width;
@@ -166,7 +221,45 @@ void PageCanvas::drawLine(const QRectF &rect,
         y = rect.bottom() - m.descent();
     else if (align & Qt::AlignTop)
         y = rect.top() + m.ascent();
-    m_painter.drawText(QPointF(x, y), text);
+    if (!m_glyphRuns) {
+        if (!m_font || *m_font != font) {
+            m_painter.setFont(font);
+            m_font = font;
+        }
+        m_painter.drawText(QPointF(x, y), text);
+        return;
+    }
+    const std::vector<TextMeasures::Glyph> &glyphs = setting.glyphs;
+    // One glyph run for each stretch of one face.
+    size_t i = 0;
+    while (i < glyphs.size()) {
+        const int face = glyphs[i].face;
+        QList<quint32> indexes;
+        QList<QPointF> positions;
+        double runX = 0;
+        const double start = x;
+        for (; i < glyphs.size() && glyphs[i].face == face; ++i) {
+            const TextMeasures::Glyph &g = glyphs[i];
+            if (face >= 0) {
+                indexes.append(g.index);
+                positions.append(QPointF(runX, 0));
+                if (m_layer)
+                    m_layer->note(setting.faces[size_t(face)].textFace,
+                                  setting.faces[size_t(face)].font,
+                                  g.index,
+                                  g.character);
+            }
+            runX += g.advance;
+        }
+        x += runX;
+        if (indexes.isEmpty())
+            continue;
+        QGlyphRun run;
+        run.setRawFont(setting.faces[size_t(face)].font);
+        run.setGlyphIndexes(indexes);
+        run.setPositions(positions);
+        m_painter.drawGlyphRun(QPointF(start, y), run);
+    }
 }
 
 void PageCanvas::text(const QRectF &rect,
@@ -270,6 +363,15 @@ void PageCanvas::frame(const QRectF &rect, double widthMm)
 void PageCanvas::fill(const QRectF &rect, const QColor &color)
 {
     m_painter.fillRect(rect, color);
+}
+
+void PageCanvas::image(const QRectF &rect, const QImage &image)
+{
+    if (image.isNull())
+        return;
+    const QSizeF size = QSizeF(image.size()).scaled(rect.size(), Qt::KeepAspectRatio);
+    m_painter.drawImage(QRectF(rect.center() - QPointF(size.width() / 2, size.height() / 2), size),
+                        image);
 }
 
 } // namespace vela::output

@@ -1,15 +1,19 @@
 #pragma once
 
+#include "textlayer.h"
+
 #include <QFont>
 #include <QFontMetricsF>
 #include <QHash>
+#include <QImage>
 #include <QList>
 #include <QPageLayout>
+#include <QRawFont>
 #include <QRectF>
-#include <QSet>
 #include <QString>
 
 #include <optional>
+#include <vector>
 
 class QPainter;
 
@@ -33,38 +37,62 @@ QString printedAmount(qint64 value);
 // the figures, the mincho face for titles.
 QFont gothic(double points, bool bold = false);
 QFont mincho(double points, bool bold = false);
-// Every face the documents use (gothic and mincho, regular and bold).
-QList<QFont> documentFaces();
 
-// What the faces of our pages measure, kept from page to page: each face's metrics and the
-// advance of each character in it. A text is measured from its characters' advances, which is
-// exact for Japanese text (it has no kerning) and close enough for figures; shaping every text
-// to measure it would cost as much as drawing it again.
+// How the faces of our pages set text and what it measures, kept from page to page. Each
+// character is set in the glyph the character map of the first face that has it gives it, one
+// after the other by their advances: no shaping, which would swap glyphs the text map of a PDF
+// cannot name (a Latin run takes other figures than the same figures between kana) and costs
+// as much as drawing again. Japanese text has no kerning, so this is how it sets anyway.
 class TextMeasures
 {
 public:
+    struct Glyph
+    {
+        int face = -1;      // in the font's faces; -1: not drawn (a control character)
+        quint32 index = 0;  // in that face
+        double advance = 0; // in the painter's units
+        char32_t character = 0;
+    };
+
+    // A face of a font: its families in order, then the faces Qt fell back on.
+    struct FontFace
+    {
+        QRawFont font;
+        int textFace = 0; // its number in a text layer
+    };
+    struct Setting
+    {
+        std::vector<Glyph> glyphs;
+        std::vector<FontFace> faces;
+    };
+
     const QFontMetricsF &metrics(const QFont &font);
     double width(const QFont &font, const QString &text);
     double width(const QFont &font, char32_t character);
+    // The glyphs that set `text` in `font`, and the faces they are in.
+    Setting set(const QFont &font, const QString &text);
 
 private:
     struct Face
     {
         QFontMetricsF metrics;
-        QHash<char32_t, double> advances;
+        std::vector<FontFace> faces;
+        QHash<char32_t, Glyph> glyphs;
     };
     Face &face(const QFont &font);
+    const Glyph &glyph(Face &face, const QFont &font, char32_t character);
 
     QHash<QString, Face> m_faces; // by QFont::key()
 };
 
 // One page being painted: the painter's coordinates become hundredths of a millimetre from the
-// paper's top left corner, whatever the device's resolution. Every text drawn is noted in
-// `drawn` when given (the PDF writer needs to know which characters a page shows).
+// paper's top left corner, whatever the device's resolution. On a PDF every glyph drawn is
+// noted in `layer` when given (the PDF writer names each glyph by the character it was drawn
+// for).
 class PageCanvas
 {
 public:
-    PageCanvas(QPainter &painter, QSet<char32_t> *drawn, TextMeasures &measures);
+    PageCanvas(QPainter &painter, TextLayer *layer, TextMeasures &measures);
     ~PageCanvas();
     PageCanvas(const PageCanvas &) = delete;
     PageCanvas &operator=(const PageCanvas &) = delete;
@@ -84,14 +112,16 @@ public:
     void line(double x1, double y1, double x2, double y2, double widthMm = 0.2);
     void frame(const QRectF &rect, double widthMm = 0.2);
     void fill(const QRectF &rect, const QColor &color);
+    // An image in `rect` (its proportions kept, centred).
+    void image(const QRectF &rect, const QImage &image);
 
 private:
-    void note(const QString &text);
     void drawLine(const QRectF &rect, const QString &text, const QFont &font, Qt::Alignment align);
 
     QPainter &m_painter;
-    QSet<char32_t> *m_drawn;
+    TextLayer *m_layer;
     TextMeasures &m_measures;
+    bool m_glyphRuns = false;
     std::optional<QFont> m_font; // the painter's, set only when it changes
 };
 

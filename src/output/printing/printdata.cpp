@@ -101,4 +101,23 @@ Office readOffice(db::Transaction &estimate, qint64 branchCode, const QString &c
     return office;
 }
 
+StaffMember personInCharge(const sheet::CoverHeader &header)
+{
+    if (header.staff2 > 0)
+        return {header.staff2, header.names[7].trimmed()};
+    if (header.staff1 > 0)
+        return {header.staff1, header.names[6].trimmed()};
+    return {};
+}
+
+QString staffSealFile(db::Transaction &estimate, qint64 staffCode)
+{
+    if (staffCode <= 0)
+        return {};
+    const auto row = estimate.queryOptional(QStringLiteral("select first 1 INKAN from MAS_SYAIN "
+                                                           "where CD=:CD"),
+                                            {{QStringLiteral("CD"), staffCode}});
+    return row ? textOf(*row, "INKAN") : QString();
+}
+
 } // namespace vela::output

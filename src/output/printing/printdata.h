@@ -1,5 +1,7 @@
 #pragma once
 
+#include "seal.h"
+
 #include "db/transaction.h"
 #include "sheet/cover.h"
 #include "sheet/line.h"
@@ -45,10 +47,27 @@ struct Office
     QString address2;
     QString tel;
     QString fax;
+    // 登録番号: "T" and the 13 digits of the company's corporate number; empty when none.
+    QString registrationNumber;
+    // The company's seal, stamped over its name on the cover, and the seal of the estimate's
+    // person in charge, in the 担当 box; empty when there is none.
+    Seal companySeal;
+    Seal staffSeal;
 };
 
 // The branch of that code from the branch master (LOOK_SITEN) of the Estimate database, else
 // the first branch (the head office); `company` is the workstation's setting.
 Office readOffice(db::Transaction &estimate, qint64 branchCode, const QString &company);
+
+// The staff member whose seal goes into the 担当 box of the cover: the estimator, else the
+// sales person; code 0 when the estimate names neither.
+struct StaffMember
+{
+    qint64 code = 0;
+    QString name;
+};
+StaffMember personInCharge(const sheet::CoverHeader &header);
+// The seal file of a staff member (MAS_SYAIN.INKAN); empty when none is named.
+QString staffSealFile(db::Transaction &estimate, qint64 staffCode);
 
 } // namespace vela::output

@@ -18,13 +18,13 @@ void printPages(QPrinter &printer, int pageCount, const PagePainter &paint)
     // Pages are numbered from 1 in the dialog; 0 means no range.
     const int first = printer.fromPage() > 0 ? printer.fromPage() - 1 : 0;
     const int last = printer.toPage() > 0 ? std::min(printer.toPage(), pageCount) : pageCount;
-    QSet<char32_t> drawn;
+    TextLayer layer;
     {
         QPainter painter(&printer);
         for (int page = first; page < last; ++page) {
             if (page > first)
                 printer.newPage();
-            paint(painter, page, &drawn);
+            paint(painter, page, &layer);
         }
     }
     const QString path = printer.outputFileName();
@@ -34,8 +34,7 @@ void printPages(QPrinter &printer, int pageCount, const PagePainter &paint)
     if (!written.open(QIODevice::ReadOnly))
         throw base::UserError(
                 QStringLiteral("PDF を読めません: %1（%2）").arg(path, written.errorString()));
-    const QByteArray repaired
-            = repairPdfText(written.readAll(), glyphTwins(drawn, documentFaces()));
+    const QByteArray repaired = repairPdfText(written.readAll(), layer);
     written.close();
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly) || file.write(repaired) != repaired.size()

@@ -67,6 +67,12 @@ PrintWindow::PrintWindow(PrintEstimate estimate,
     bar->addStretch();
     bar->addWidget(close);
     layout->addLayout(bar);
+    m_notices = new QLabel(central);
+    m_notices->setObjectName(QStringLiteral("LB_NOTICE"));
+    m_notices->setStyleSheet(QStringLiteral("color: #a00000;"));
+    m_notices->setWordWrap(true);
+    m_notices->hide();
+    layout->addWidget(m_notices);
 
     m_document = std::make_unique<EstimateDocument>(m_estimate, m_office, DocumentKind::Estimate);
     m_preview = new QPrintPreviewWidget(m_printer.get(), central);
@@ -102,6 +108,12 @@ void PrintWindow::chooseDocument(DocumentKind kind)
     m_document = std::make_unique<EstimateDocument>(m_estimate, m_office, kind);
     m_choice->setCurrentIndex(kind == DocumentKind::Budget ? 1 : 0);
     m_preview->updatePreview();
+}
+
+void PrintWindow::showNotices(const QStringList &notices)
+{
+    m_notices->setText(notices.join(u'\n'));
+    m_notices->setVisible(!notices.isEmpty());
 }
 
 void PrintWindow::paint(QPrinter *printer)

@@ -4,10 +4,12 @@
 #include "output/printing/estimatedocument.h"
 
 #include <QMainWindow>
+#include <QStringList>
 
 #include <memory>
 
 class QComboBox;
+class QLabel;
 class QPrintPreviewWidget;
 class QPrinter;
 class QPushButton;
@@ -30,6 +32,9 @@ public:
 
     const EstimateDocument &document() const { return *m_document; }
     void chooseDocument(DocumentKind kind);
+    // What the documents leave out and why (a seal file that cannot be read …), shown once
+    // above the pages; nothing when there is nothing to say.
+    void showNotices(const QStringList &notices);
     // PDF保存 to that file, without the file dialog.
     bool savePdf(const QString &path);
 
@@ -47,6 +52,7 @@ private:
     std::unique_ptr<EstimateDocument> m_document;
     std::unique_ptr<QPrinter> m_printer;
     QComboBox *m_choice;
+    QLabel *m_notices;
     QPrintPreviewWidget *m_preview;
 };
 
