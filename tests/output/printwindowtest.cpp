@@ -43,6 +43,19 @@ void install(const QString &folder, const QString &name, const QByteArray &conte
     file.setPermissions(file.permissions() | QFileDevice::ExeOwner);
 }
 
+// Presses the button of that caption in the modal window that opens next.
+void pressInNextDialog(const QString &caption)
+{
+    QTimer::singleShot(0, [caption] {
+        if (QWidget *dialog = QApplication::activeModalWidget())
+            for (auto *b : dialog->findChildren<QPushButton *>())
+                if (b->text() == caption && b->isVisible()) {
+                    b->click();
+                    return;
+                }
+    });
+}
+
 QString contentOf(const QString &path)
 {
     QFile file(path);
@@ -131,6 +144,37 @@ private slots:
         QCOMPARE(tx.queryOne(u"select count(*) as N from DAT_MITUMORI_M where M_NO=1"_qs)
                          .int64(u"N"_qs),
                  2);
+    }
+
+    void theCoverShowsTheIssueDateThePrintStampedAndTheWindowComesBackMaximised()
+    {
+        Desk desk;
+        sheet::CoverPage *cover = desk.window->coverPage();
+        cover->showIssueDate(QDate(2020, 4, 1));
+        desk.registerEstimate();
+        install(desk.program, u"vela-print"_qs, notingProgram);
+        desk.window->showMaximized();
+        QVERIFY(QTest::qWaitForWindowExposed(desk.window.get()));
+        desk.button(u"SB_PRINT"_qs)->click();
+        QCOMPARE(desk.messages.shown, QStringList());
+        QTRY_VERIFY(desk.window->isMaximized());
+
+        const QDate today = QDate::currentDate();
+        const auto stored = [&](db::Connection &c, const QString &table) {
+            db::Transaction tx(c);
+            return tx.queryOne(u"select E_DATE01 from "_qs + table + u" where M_NO=1"_qs)
+                    .date(u"E_DATE01"_qs);
+        };
+        QCOMPARE(cover->header()->issueDate, today);
+        QCOMPARE(stored(desk.session->estimate(), u"DAT_MITUMORI_H"_qs), today);
+        QCOMPARE(stored(desk.session->local(), u"M_1"_qs), today);
+
+        // Registering it again keeps the date the print shows.
+        desk.messages.script({true, true});
+        pressInNextDialog(u"上書登録 &U"_qs);
+        desk.window->registerActions().registerEstimate();
+        QCOMPARE(desk.messages.shown.last(), u"登録しました。"_qs);
+        QCOMPARE(stored(desk.session->estimate(), u"DAT_MITUMORI_H"_qs), today);
     }
 
     void theFolderOfTheOtherProgramsSuppliesThePrintProgram()

@@ -209,6 +209,14 @@ void stampIssueDate(db::Connection &estimate, qint64 number, const QDate &today)
     tx.commit();
 }
 
+void stampWorkingIssueDate(db::Connection &work, qint64 number, const QDate &today)
+{
+    db::Transaction tx(work);
+    tx.exec(QStringLiteral("UPDATE M_1 set E_DATE01=:E_DATE01 where M_NO=:M_NO"),
+            {{QStringLiteral("E_DATE01"), today}, {QStringLiteral("M_NO"), number}});
+    tx.commit();
+}
+
 std::optional<int> makePrintCopy(db::Connection &work,
                                  db::Connection &estimate,
                                  qint64 number,
@@ -316,7 +324,9 @@ std::optional<PrintHandOver> prepareEstimatePrint(EstimatePrintContext &c,
 
     try {
         writePrintNumber(c.programFolder, number);
-        stampIssueDate(c.estimate, number, c.sheets.clock().today());
+        const QDate today = c.sheets.clock().today();
+        stampIssueDate(c.estimate, number, today);
+        stampWorkingIssueDate(c.sheets.workConnection(), number, today);
         const std::optional<int> lines
                 = makePrintCopy(c.sheets.workConnection(),
                                 c.estimate,
@@ -327,7 +337,7 @@ std::optional<PrintHandOver> prepareEstimatePrint(EstimatePrintContext &c,
             messages.notice(notRegisteredMessage(number));
             return std::nullopt;
         }
-        return PrintHandOver{number, *lines};
+        return PrintHandOver{number, *lines, today};
     } catch (const base::UserError &e) {
         messages.notice(e.message());
     } catch (const db::DbError &e) {

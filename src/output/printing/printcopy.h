@@ -54,7 +54,8 @@ struct EstimatePrintContext
 struct PrintHandOver
 {
     qint64 number = 0;
-    int lines = 0; // in the local print copy
+    int lines = 0;  // in the local print copy
+    QDate issuedOn; // the issue date stamped
 };
 
 // 印刷 up to the start of the print program: the sheets are left for the cover page, the
@@ -64,13 +65,17 @@ struct PrintHandOver
 // prints what is registered). Then the print-number file is written, today is stamped as the
 // issue date of the registered header, and the local print copy is made in one transaction:
 // the registered header, the lines (the working lines right after registering, else the
-// registered ones) with their print marks, and the print program's own tables emptied.
-// `shown` is the cover page as its fields show it. Returns none when printing ends here.
+// registered ones) with their print marks, and the print program's own tables emptied. The
+// working header of that estimate takes the stamped date too, so that registering it again
+// keeps the date the print shows. `shown` is the cover page as its fields show it. Returns
+// none when printing ends here.
 std::optional<PrintHandOver> prepareEstimatePrint(EstimatePrintContext &context,
                                                   const sheet::CoverHeader &shown);
 
 // The issue date (発行日, E_DATE01) of the registered estimate set to `today`.
 void stampIssueDate(db::Connection &estimate, qint64 number, const QDate &today);
+// The same on the working header (M_1) when it holds that estimate.
+void stampWorkingIssueDate(db::Connection &work, qint64 number, const QDate &today);
 
 // Where the lines of the print copy come from.
 enum class PrintLines { Working, Registered };

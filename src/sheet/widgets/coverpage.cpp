@@ -374,14 +374,26 @@ void CoverPage::showHeader(const CoverHeader &h)
     if (!h.status.isEmpty())
         m_status->setCurrentText(h.status);
     m_lock->setCurrentIndex(h.locked ? 1 : 0);
-    for (const auto &[which, date] : {std::pair(1, h.estimateDate), std::pair(2, h.issueDate)}) {
-        const tools::DateFields f = tools::fieldsFromDate(date);
-        const QString n = twoDigits(which);
-        field(QStringLiteral("E_NEN") + n)->setText(f.year);
-        field(QStringLiteral("E_TUKI") + n)->setText(f.month);
-        field(QStringLiteral("E_HI") + n)->setText(f.day);
-    }
+    showDate(1, h.estimateDate);
+    showDate(2, h.issueDate);
     m_bulk = false;
+}
+
+void CoverPage::showDate(int which, const QDate &date)
+{
+    const tools::DateFields f = tools::fieldsFromDate(date);
+    const QString n = twoDigits(which);
+    field(QStringLiteral("E_NEN") + n)->setText(f.year);
+    field(QStringLiteral("E_TUKI") + n)->setText(f.month);
+    field(QStringLiteral("E_HI") + n)->setText(f.day);
+}
+
+void CoverPage::showIssueDate(const QDate &date)
+{
+    const bool wasBulk = m_bulk;
+    m_bulk = true;
+    showDate(2, date);
+    m_bulk = wasBulk;
 }
 
 void CoverPage::setCostsShown(bool shown)

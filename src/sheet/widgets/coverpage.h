@@ -52,6 +52,8 @@ public:
     std::optional<CoverHeader> header();
     // The fields set from a header (after a load, a registering or 新規作成).
     void showHeader(const CoverHeader &h);
+    // The issue date (発行日) as printing stamped it on the registered and the working header.
+    void showIssueDate(const QDate &date);
     // The lock box without asking (back to ロック when the unlocking was declined).
     void setLocked(bool locked);
     void setWorkstationName(const QString &name) { m_workstation = name; }
@@ -87,6 +89,7 @@ private:
     void forward();
     void backward();
     void setFigures(const CoverFigures &f, bool includingTotal);
+    void showDate(int which, const QDate &date);
     void pickMemo(QLineEdit *field);
     void pickDate(QLineEdit *field);
     void showBranchName();

@@ -80,6 +80,7 @@ void PrintActions::printEstimate()
     m_setup.cover.refreshTotals();
     if (!handedOver)
         return;
+    m_setup.cover.showIssueDate(handedOver->issuedOn);
     const std::optional<QString> program = printProgram();
     if (!program)
         return;
@@ -90,15 +91,23 @@ void PrintActions::printEstimate()
         m_setup.messages.notice(e.message());
         return;
     }
-    // The estimate stays untouchable until the print program has ended.
+    // The estimate stays untouchable until the print program has ended, and then comes back
+    // as it was: maximised, full screen or at its size.
     QWidget &window = m_setup.window;
     const QSize size = window.size();
+    const Qt::WindowStates state = window.windowState() & ~Qt::WindowMinimized;
     window.setEnabled(false);
     window.showMinimized();
     waitForEnd(*process);
-    window.resize(size);
     window.setEnabled(true);
-    window.showNormal();
+    if (state & Qt::WindowFullScreen) {
+        window.showFullScreen();
+    } else if (state & Qt::WindowMaximized) {
+        window.showMaximized();
+    } else {
+        window.showNormal();
+        window.resize(size);
+    }
     window.raise();
     window.activateWindow();
     for (const char *field : {"E_TUKI01", "E_NEN01"})
