@@ -271,11 +271,6 @@ Statement::~Statement()
     }
 }
 
-bool Statement::hasParameter(const QString &name) const
-{
-    return m_positions.contains(name.toUpper());
-}
-
 Statement &Statement::bind(const QString &name, const Value &value)
 {
     // Batches bind every parameter of every row: the places of a name are looked up once.

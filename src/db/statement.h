@@ -39,7 +39,6 @@ public:
     Statement &operator=(Statement &&) = delete;
 
     const QString &sql() const { return m_sql; }
-    bool hasParameter(const QString &name) const;
 
     Statement &bind(const QString &name, const Value &value);
     Statement &bind(const Params &params);

@@ -82,11 +82,6 @@ void MastersWindow::showPage(MasterPage page)
         }
 }
 
-MasterPage MastersWindow::currentPage() const
-{
-    return m_order.at(size_t(m_pages->currentIndex()));
-}
-
 void MastersWindow::pageShown(int index)
 {
     if (index < 0)

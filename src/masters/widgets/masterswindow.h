@@ -29,7 +29,6 @@ public:
     // Gives every page CSV出力 and CSV取込.
     void setFiles(MasterFiles *files);
     void showPage(MasterPage page);
-    MasterPage currentPage() const;
     // The page editing a master's table.
     MasterTablePage *tablePage(MasterKind kind) const;
     QTabWidget *pages() const { return m_pages; }
