@@ -616,11 +616,6 @@ void Generator::rollUp(Line &line, int account, const Sums &sums)
     line.kin03 = sums.cost;
 }
 
-db::Value orNull(const QString &s)
-{
-    return s.isEmpty() ? db::Value() : db::Value(s);
-}
-
 db::Value quantity(const std::optional<qint64> &units)
 {
     return units ? db::Value(db::Numeric{*units, 4}) : db::Value();
@@ -647,11 +642,11 @@ void Generator::insert(db::Transaction &transaction) const
                      {u"BL_KUBUN"_qs, r.blKubun},
                      {u"BM_KUBUN"_qs, r.bmKubun},
                      {u"BS_KUBUN"_qs, r.bsKubun},
-                     {u"NAME01"_qs, orNull(r.name01)},
-                     {u"NAME02"_qs, orNull(r.name02)},
-                     {u"NAME03"_qs, orNull(r.name03)},
-                     {u"B_CD"_qs, orNull(r.bCd)},
-                     {u"TAN"_qs, orNull(r.unit)},
+                     {u"NAME01"_qs, db::textOrNull(r.name01)},
+                     {u"NAME02"_qs, db::textOrNull(r.name02)},
+                     {u"NAME03"_qs, db::textOrNull(r.name03)},
+                     {u"B_CD"_qs, db::textOrNull(r.bCd)},
+                     {u"TAN"_qs, db::textOrNull(r.unit)},
                      {u"J_KAZU"_qs, quantity(r.jKazu)},
                      {u"M_KAZU"_qs, quantity(r.mKazu)},
                      {u"KIN_01"_qs, r.kin01},
@@ -661,11 +656,11 @@ void Generator::insert(db::Transaction &transaction) const
                      {u"G_MODE"_qs, r.group},
                      {u"KAMOKU"_qs, r.kamoku},
                      {u"S_CD"_qs, r.supplierCode},
-                     {u"KEISAN_1"_qs, orNull(r.keisan1)},
-                     {u"KEISAN_2"_qs, orNull(r.keisan2)},
+                     {u"KEISAN_1"_qs, db::textOrNull(r.keisan1)},
+                     {u"KEISAN_2"_qs, db::textOrNull(r.keisan2)},
                      {u"KU_S_KETA"_qs, r.kind},
                      {u"KU_TAX"_qs, r.nonTaxable},
-                     {u"S_NAME"_qs, orNull(r.supplierName)},
+                     {u"S_NAME"_qs, db::textOrNull(r.supplierName)},
                      {u"E_DATE01"_qs, entered},
                      {u"E_DATE02"_qs, r.confirmed},
                      {u"PC_NAME"_qs, u"PC-01"_qs}});

@@ -65,43 +65,29 @@ QString userMessage(const db::DbError &error)
                                  : QStringLiteral("「%1」").arg(whatTableHolds(table)));
 }
 
-namespace {
+namespace detail {
 
-enum class WhenLost { Tell, KeepQuiet };
-
-bool guarded(db::Connection &connection,
-             Messages &messages,
-             const std::function<bool(db::Transaction &)> &operation,
-             WhenLost whenLost)
+bool run(db::Connection &connection,
+         Messages &messages,
+         db::Transaction::Isolation isolation,
+         Step step,
+         const std::function<bool(db::Transaction &)> &body)
 {
     try {
-        db::Transaction tx(connection);
-        const bool done = operation(tx);
+        db::Transaction tx(connection, isolation);
+        if (!body(tx))
+            return false; // the transaction rolls back as it ends
         tx.commit();
-        return done;
+        return true;
     } catch (const db::DbError &e) {
         // The server rolls back what the transaction did when the connection drops; the next
         // transaction attaches again.
-        if (!e.connectionLost() || whenLost == WhenLost::Tell)
+        if (!e.connectionLost() || step == Step::First)
             messages.notice(userMessage(e));
         return false;
     }
 }
 
-} // namespace
-
-bool runTransaction(db::Connection &connection,
-                    Messages &messages,
-                    const std::function<bool(db::Transaction &)> &operation)
-{
-    return guarded(connection, messages, operation, WhenLost::Tell);
-}
-
-bool followUp(db::Connection &connection,
-              Messages &messages,
-              const std::function<bool(db::Transaction &)> &operation)
-{
-    return guarded(connection, messages, operation, WhenLost::KeepQuiet);
-}
+} // namespace detail
 
 } // namespace vela::base

@@ -71,4 +71,16 @@ QString Value::toDebugString() const
     return std::visit(Visitor{}, m_v);
 }
 
+std::optional<QString> textOrNull(const QString &text)
+{
+    if (text.isEmpty())
+        return std::nullopt;
+    return text;
+}
+
+std::optional<QString> textOrNull(const std::optional<QString> &text)
+{
+    return text ? textOrNull(*text) : std::nullopt;
+}
+
 } // namespace vela::db

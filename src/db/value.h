@@ -90,4 +90,8 @@ private:
     Variant m_v;
 };
 
+// A text as the tables keep it: an empty text is stored as NULL.
+std::optional<QString> textOrNull(const QString &text);
+std::optional<QString> textOrNull(const std::optional<QString> &text);
+
 } // namespace vela::db

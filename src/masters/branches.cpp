@@ -4,13 +4,6 @@ namespace vela::masters {
 
 namespace {
 
-std::optional<QString> textOrNull(const QString &text)
-{
-    if (text.isEmpty())
-        return std::nullopt;
-    return text;
-}
-
 Branch branchFromRow(const db::Row &row)
 {
     const auto text = [&](const char *column) {
@@ -59,13 +52,13 @@ bool registerBranch(db::Transaction &tx, const Branch &b, base::Messages &messag
                            "values "
                            "(:CD,:NAME,:DAIHYOU,:ZIP,:ADD1,:ADD2,:TEL,:FAX)"),
             {{QStringLiteral("CD"), b.code},
-             {QStringLiteral("NAME"), textOrNull(b.name)},
-             {QStringLiteral("DAIHYOU"), textOrNull(b.representative)},
-             {QStringLiteral("ZIP"), textOrNull(b.zip)},
-             {QStringLiteral("ADD1"), textOrNull(b.address1)},
-             {QStringLiteral("ADD2"), textOrNull(b.address2)},
-             {QStringLiteral("TEL"), textOrNull(b.tel)},
-             {QStringLiteral("FAX"), textOrNull(b.fax)}});
+             {QStringLiteral("NAME"), db::textOrNull(b.name)},
+             {QStringLiteral("DAIHYOU"), db::textOrNull(b.representative)},
+             {QStringLiteral("ZIP"), db::textOrNull(b.zip)},
+             {QStringLiteral("ADD1"), db::textOrNull(b.address1)},
+             {QStringLiteral("ADD2"), db::textOrNull(b.address2)},
+             {QStringLiteral("TEL"), db::textOrNull(b.tel)},
+             {QStringLiteral("FAX"), db::textOrNull(b.fax)}});
     return true;
 }
 

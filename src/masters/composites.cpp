@@ -39,13 +39,6 @@ db::Value asReal(std::optional<qint64> value, qint64 scale = 1)
     return scale == 1 ? db::Value(double(*value)) : db::Value(double(*value) / double(scale));
 }
 
-std::optional<QString> textOrNull(const QString &text)
-{
-    if (text.isEmpty())
-        return std::nullopt;
-    return text;
-}
-
 bool hasText(const std::optional<QString> &text)
 {
     return text && !text->trimmed().isEmpty();
@@ -328,40 +321,6 @@ CompositePick compositePick(std::vector<CompositeHead> taken)
     return pick;
 }
 
-void handBackComposites(db::Transaction &work, const std::vector<CompositeHead> &heads)
-{
-    work.exec(QStringLiteral("Delete from M_2X"));
-    db::Statement insert = work.prepare(QStringLiteral("Insert into M_2X"
-                                                       "(CNT,"
-                                                       "BL_kubun,"
-                                                       "BM_kubun,"
-                                                       "BS_kubun,"
-                                                       "NAME01,"
-                                                       "NAME02,"
-                                                       "TAN,"
-                                                       "KIN_01,"
-                                                       "KIN_02,"
-                                                       "KAMOKU)"
-                                                       "Values"
-                                                       "(:CNT,:BL_kubun,:BM_kubun,:BS_kubun,"
-                                                       ":NAME01,:NAME02,:TAN,:KIN_01,:KIN_02,"
-                                                       ":KAMOKU)"));
-    qint64 cnt = 0;
-    for (const CompositeHead &head : heads) {
-        insert.bind({{QStringLiteral("CNT"), ++cnt},
-                     {QStringLiteral("BL_kubun"), qint64(999)},
-                     {QStringLiteral("BM_kubun"), head.bui},
-                     {QStringLiteral("BS_kubun"), head.bangou},
-                     {QStringLiteral("NAME01"), head.name01},
-                     {QStringLiteral("NAME02"), head.name02},
-                     {QStringLiteral("TAN"), head.tan},
-                     {QStringLiteral("KIN_01"), head.kin01},
-                     {QStringLiteral("KIN_02"), head.kin02},
-                     {QStringLiteral("KAMOKU"), qint64(777)}});
-        insert.execute();
-    }
-}
-
 CompositeComponent componentOf(const ChildLine &child, std::optional<qint64> headQuantity)
 {
     const qint64 per = headQuantity.value_or(0) != 0 ? *headQuantity : factorScale;
@@ -389,9 +348,9 @@ std::optional<qint64> registerComposite(db::Transaction &tx,
                                         const std::vector<CompositeComponent> &components)
 {
     const std::optional<QString> name01
-            = textOrNull(tools::cutToWidth(form.name01.trimmed(), tools::nameWidth));
+            = db::textOrNull(tools::cutToWidth(form.name01.trimmed(), tools::nameWidth));
     const std::optional<QString> name02
-            = textOrNull(tools::cutToWidth(form.name02.trimmed(), tools::nameWidth));
+            = db::textOrNull(tools::cutToWidth(form.name02.trimmed(), tools::nameWidth));
     if ((!name01 && !name02) || form.bui <= 0)
         return std::nullopt;
 
@@ -428,7 +387,7 @@ std::optional<qint64> registerComposite(db::Transaction &tx,
                 bangou,
                 name01,
                 name02,
-                textOrNull(form.tan.trimmed().left(unitLength)),
+                db::textOrNull(form.tan.trimmed().left(unitLength)),
                 form.kin01,
                 form.kin02});
     insertComponents(tx, form.bui, bangou, components);
@@ -501,7 +460,7 @@ CompositeSave saveComposite(db::Transaction &tx,
     CompositeSave result;
     CompositeHead &head = edited.head;
     const auto cleaned = [](const std::optional<QString> &text, int width) {
-        return textOrNull(text ? tools::cutToWidth(text->trimmed(), width) : QString());
+        return db::textOrNull(text ? tools::cutToWidth(text->trimmed(), width) : QString());
     };
     head.name01 = cleaned(head.name01, tools::nameWidth);
     head.name02 = cleaned(head.name02, tools::nameWidth);

@@ -95,8 +95,7 @@ selectComponents(db::Transaction &estimate, qint64 bui, qint64 bangou);
 std::optional<Composite> selectComposite(db::Transaction &estimate, qint64 bui, qint64 bangou);
 
 // What the composite picker hands back (SET_PICK): the part and number of the one composite
-// taken, or -999 for both when several were taken; those are then in M_2X (see
-// handBackComposites).
+// taken, or -999 for both when several were taken; the heads taken in either case.
 struct CompositePick
 {
     qint64 bui = 0;
@@ -106,11 +105,6 @@ struct CompositePick
     static constexpr qint64 severalPicked = -999;
 };
 CompositePick compositePick(std::vector<CompositeHead> taken);
-
-// Several heads as the sheet takes them: M_2X of the local work database holds one composite
-// line (account 777, BL_KUBUN 999, BM_KUBUN its part, BS_KUBUN its number) per head afterwards,
-// CNT 1, 2, … in list order.
-void handBackComposites(db::Transaction &work, const std::vector<CompositeHead> &heads);
 
 // A line of the estimate under a composite line, as registration files it.
 struct ChildLine

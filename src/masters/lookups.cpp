@@ -28,81 +28,76 @@ Lookups::Lookups(db::Connection &estimate, base::Messages &messages)
 
 std::optional<std::vector<Unit>> Lookups::units()
 {
-    std::vector<Unit> units;
-    if (!base::perform(
-                m_estimate, m_messages, [&](db::Transaction &tx) { units = selectUnits(tx); }))
-        return std::nullopt;
-    return units;
+    return base::read(m_estimate, m_messages, selectUnits);
 }
 
 std::optional<std::vector<Account>> Lookups::accounts()
 {
-    std::vector<Account> accounts;
-    if (!base::perform(
-                m_estimate, m_messages, [&](db::Transaction &tx) { accounts = openAccounts(tx); }))
-        return std::nullopt;
-    return accounts;
+    // The first opening seeds an empty list.
+    return base::write(m_estimate, m_messages, [](db::Transaction &tx) {
+        return std::optional(openAccounts(tx));
+    });
 }
 
 std::optional<std::vector<TaxRate>> Lookups::taxRates()
 {
-    std::vector<TaxRate> rates;
-    if (!base::perform(
-                m_estimate, m_messages, [&](db::Transaction &tx) { rates = openTaxRates(tx); }))
-        return std::nullopt;
-    return rates;
+    return base::write(m_estimate, m_messages, [](db::Transaction &tx) {
+        return std::optional(openTaxRates(tx));
+    });
 }
 
 bool Lookups::registerTaxRate(const QDate &start, double rate)
 {
-    return base::perform(m_estimate, m_messages, [&](db::Transaction &tx) {
+    return base::write(m_estimate, m_messages, [&](db::Transaction &tx) {
         masters::registerTaxRate(tx, start, rate);
     });
 }
 
 void Lookups::removeUndatedTaxRates()
 {
-    base::perform(m_estimate, m_messages, [](db::Transaction &tx) {
+    base::write(m_estimate, m_messages, [](db::Transaction &tx) {
         masters::removeUndatedTaxRates(tx);
     });
 }
 
 QString Lookups::branchName(qint64 code)
 {
-    QString name;
-    base::perform(m_estimate, m_messages, [&](db::Transaction &tx) {
-        // Every row of the code is allowed; the first one names it.
-        const auto rows = tx.query(QStringLiteral("select NAME from LOOK_SITEN where CD=:CD"),
+    return base::
+            read(m_estimate, m_messages, [&](db::Transaction &tx) {
+                // Every row of the code is allowed; the first one names it.
+                const auto rows
+                        = tx.query(QStringLiteral("select NAME from LOOK_SITEN where CD=:CD"),
                                    {{QStringLiteral("CD"), code}});
-        if (!rows.empty())
-            name = rows.front().text(QStringLiteral("NAME")).value_or(QString());
-    });
-    return name;
+                return rows.empty() ? QString()
+                                    : rows.front().text(QStringLiteral("NAME")).value_or(QString());
+            }).value_or(QString());
 }
 
 QHash<qint64, QString> Lookups::supplierNames()
 {
-    QHash<qint64, QString> names;
-    base::perform(m_estimate, m_messages, [&](db::Transaction &tx) {
-        names = namesByCode(tx,
-                            QStringLiteral("select T_CD,T_NAME03 from MAS_SIIRE "
-                                           "where E_DATE04 is null"),
-                            QStringLiteral("T_CD"),
-                            QStringLiteral("T_NAME03"));
-    });
-    return names;
+    return base::read(m_estimate,
+                      m_messages,
+                      [](db::Transaction &tx) {
+                          return namesByCode(tx,
+                                             QStringLiteral("select T_CD,T_NAME03 from MAS_SIIRE "
+                                                            "where E_DATE04 is null"),
+                                             QStringLiteral("T_CD"),
+                                             QStringLiteral("T_NAME03"));
+                      })
+            .value_or(QHash<qint64, QString>());
 }
 
 QHash<qint64, QString> Lookups::accountNames()
 {
-    QHash<qint64, QString> names;
-    base::perform(m_estimate, m_messages, [&](db::Transaction &tx) {
-        names = namesByCode(tx,
-                            QStringLiteral("select CD,NAME from LOOK_KAMOKU"),
-                            QStringLiteral("CD"),
-                            QStringLiteral("NAME"));
-    });
-    return names;
+    return base::read(m_estimate,
+                      m_messages,
+                      [](db::Transaction &tx) {
+                          return namesByCode(tx,
+                                             QStringLiteral("select CD,NAME from LOOK_KAMOKU"),
+                                             QStringLiteral("CD"),
+                                             QStringLiteral("NAME"));
+                      })
+            .value_or(QHash<qint64, QString>());
 }
 
 } // namespace vela::masters

@@ -705,67 +705,62 @@ MasterStamp MasterEditor::stamp() const
     return {m_pcName, m_clock.now()};
 }
 
-template<typename Result, typename Operation>
-std::optional<Result> MasterEditor::run(Operation &&operation)
-{
-    std::optional<Result> result;
-    base::perform(m_estimate, m_messages, [&](db::Transaction &tx) { result = operation(tx); });
-    return result;
-}
-
 std::optional<std::vector<MasterRecord>> MasterEditor::read(const MasterTable &table,
                                                             const MasterFilter &filter)
 {
-    return run<std::vector<MasterRecord>>(
-            [&](db::Transaction &tx) { return readRecords(tx, table, filter); });
+    return base::read(m_estimate, m_messages, [&](db::Transaction &tx) {
+        return readRecords(tx, table, filter);
+    });
 }
 
 std::optional<Listing<MasterRecord>>
 MasterEditor::read(const MasterTable &table, const MasterFilter &filter, int limit, int skip)
 {
-    return run<Listing<MasterRecord>>(
-            [&](db::Transaction &tx) { return readRecords(tx, table, filter, limit, skip); });
+    return base::read(m_estimate, m_messages, [&](db::Transaction &tx) {
+        return readRecords(tx, table, filter, limit, skip);
+    });
 }
 
 std::optional<MasterRecord> MasterEditor::add(const MasterTable &table, const MasterRecord &record)
 {
     // A refusal changes nothing: the generator alone may have moved on.
-    return run<std::optional<MasterRecord>>([&](db::Transaction &tx) {
-               return addRecord(tx, table, record, stamp(), m_messages);
-           })
-            .value_or(std::nullopt);
+    return base::write(m_estimate, m_messages, [&](db::Transaction &tx) {
+        return addRecord(tx, table, record, stamp(), m_messages);
+    });
 }
 
 SaveResult
 MasterEditor::save(const MasterTable &table, const MasterRecord &asRead, const MasterRecord &edited)
 {
-    SaveResult result;
-    if (!base::perform(m_estimate, m_messages, [&](db::Transaction &tx) {
-            result = saveRecord(tx, table, asRead, edited, stamp(), m_messages);
-        }))
-        result.stored = asRead;
-    return result;
+    // A refused save is rolled back and still tells what is stored; a failed one stored nothing.
+    std::optional<SaveResult> result;
+    const bool saved = base::write(m_estimate, m_messages, [&](db::Transaction &tx) {
+        result = saveRecord(tx, table, asRead, edited, stamp(), m_messages);
+        return result->saved;
+    });
+    if (!result || (result->saved && !saved))
+        return {false, asRead};
+    return *result;
 }
 
 std::optional<MasterRecord>
 MasterEditor::setRetired(const MasterTable &table, const MasterRecord &record, bool retired)
 {
-    return run<std::optional<MasterRecord>>([&](db::Transaction &tx) {
-               return masters::setRetired(tx, table, record, retired, stamp());
-           })
-            .value_or(std::nullopt);
+    return base::write(m_estimate, m_messages, [&](db::Transaction &tx) {
+        return masters::setRetired(tx, table, record, retired, stamp());
+    });
 }
 
 bool MasterEditor::remove(const MasterTable &table, const MasterRecord &record)
 {
-    return base::perform(m_estimate, m_messages, [&](db::Transaction &tx) {
+    return base::write(m_estimate, m_messages, [&](db::Transaction &tx) {
         return deleteRecord(tx, table, record, m_messages);
     });
 }
 
 bool MasterEditor::storeOrder(const MasterTable &table, const std::vector<MasterRecord> &inOrder)
 {
-    return base::perform(m_estimate, m_messages, [&](db::Transaction &tx) {
+    return base::write(m_estimate, m_messages, [&](db::Transaction &tx) {
         masters::storeOrder(tx, table, inOrder);
     });
 }
@@ -774,49 +769,55 @@ std::optional<int> MasterEditor::import(const MasterTable &table,
                                         const std::vector<int> &columns,
                                         const std::vector<ImportRow> &rows)
 {
-    std::optional<int> written;
     try {
-        base::perform(m_estimate, m_messages, [&](db::Transaction &tx) {
-            // a refusal has only read
-            written = importRecords(tx, table, columns, rows, stamp(), m_messages);
+        return base::write(m_estimate, m_messages, [&](db::Transaction &tx) {
+            return importRecords(tx, table, columns, rows, stamp(), m_messages);
         });
     } catch (const base::UserError &e) {
         m_messages.notice(e.message());
         return std::nullopt;
     }
-    return written;
 }
 
 std::optional<std::vector<LookupEntry>> MasterEditor::lookup(Lookup list)
 {
-    return run<std::vector<LookupEntry>>(
-            [list](db::Transaction &tx) { return lookupEntries(tx, list); });
+    return base::read(m_estimate, m_messages, [list](db::Transaction &tx) {
+        return lookupEntries(tx, list);
+    });
 }
 
 std::optional<std::vector<CompositeHead>> MasterEditor::heads(qint64 bui)
 {
-    return run<std::vector<CompositeHead>>(
-            [&](db::Transaction &tx) { return selectHeads(tx, bui); });
+    return base::read(
+            m_estimate, m_messages, [&](db::Transaction &tx) { return selectHeads(tx, bui); });
 }
 
 std::optional<std::optional<Composite>> MasterEditor::composite(qint64 bui, qint64 bangou)
 {
-    return run<std::optional<Composite>>(
-            [&](db::Transaction &tx) { return selectComposite(tx, bui, bangou); });
+    return base::read(m_estimate, m_messages, [&](db::Transaction &tx) {
+        return selectComposite(tx, bui, bangou);
+    });
 }
 
 std::optional<CompositeSave> MasterEditor::saveComposite(const std::optional<Composite> &asRead,
                                                          const Composite &edited)
 {
-    return run<CompositeSave>([&](db::Transaction &tx) {
-        return masters::saveComposite(tx, asRead, edited, m_messages);
+    // As save(): a refusal is rolled back and tells what is stored; a failure gives none.
+    std::optional<CompositeSave> result;
+    const bool saved = base::write(m_estimate, m_messages, [&](db::Transaction &tx) {
+        result = masters::saveComposite(tx, asRead, edited, m_messages);
+        return result->saved;
     });
+    if (result && result->saved && !saved)
+        return std::nullopt;
+    return result;
 }
 
 bool MasterEditor::removeComposite(const CompositeHead &head)
 {
-    return run<bool>([&](db::Transaction &tx) { return deleteComposite(tx, head, m_messages); })
-            .value_or(false);
+    return base::write(m_estimate, m_messages, [&](db::Transaction &tx) {
+        return deleteComposite(tx, head, m_messages);
+    });
 }
 
 } // namespace vela::masters

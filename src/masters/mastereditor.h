@@ -201,11 +201,6 @@ public:
     MasterStamp stamp() const;
 
 private:
-    // Runs an operation in a transaction of its own and returns what it gave; none after a
-    // database error.
-    template<typename Result, typename Operation>
-    std::optional<Result> run(Operation &&operation);
-
     db::Connection &m_estimate;
     base::Messages &m_messages;
     const tools::Clock &m_clock;

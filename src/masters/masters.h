@@ -11,6 +11,7 @@
 #include "worktypes.h"
 
 #include "base/messages.h"
+#include "base/operation.h"
 #include "db/connection.h"
 
 #include <QDateTime>
@@ -83,9 +84,17 @@ public:
     base::Messages &messages() { return m_messages; }
 
 private:
-    // Runs a read and returns what it gave, or none after a database error.
-    template<typename Result, typename Read>
-    std::optional<Result> read(Read &&read);
+    // A read of the masters (base::read): what it gave, or none after a database error.
+    template<typename Operation>
+    auto read(Operation &&operation)
+    {
+        return base::read(m_estimate, m_messages, std::forward<Operation>(operation));
+    }
+    template<typename Operation>
+    auto write(Operation &&operation)
+    {
+        return base::write(m_estimate, m_messages, std::forward<Operation>(operation));
+    }
 
     db::Connection &m_estimate;
     base::Messages &m_messages;

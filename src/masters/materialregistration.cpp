@@ -15,13 +15,6 @@ constexpr int codeLength = 20;
 // Wider than every column of the match; the values are cut to the names' widths first.
 constexpr int matchWidth = 100;
 
-std::optional<QString> textOrNull(const std::optional<QString> &text)
-{
-    if (!text || text->isEmpty())
-        return std::nullopt;
-    return text;
-}
-
 // One column of the triple match (name, specification, unit): an empty value matches only
 // NULL; orEmpty lets it match an empty text as well. The value is declared wider than any of
 // the columns: the server would otherwise take the column's width for it and fail on a unit
@@ -131,9 +124,9 @@ std::optional<qint64> registerMaterial(db::Transaction &tx,
                 QStringLiteral("登録先の大区分・中区分を決めてから登録ボタンを押して下さい。"));
         return std::nullopt;
     }
-    const Triple t{textOrNull(tools::cutToWidth(form.name01, tools::nameWidth)),
-                   textOrNull(tools::cutToWidth(form.name02, tools::nameWidth)),
-                   textOrNull(tools::cutToWidth(form.tani, unitWidth))};
+    const Triple t{db::textOrNull(tools::cutToWidth(form.name01, tools::nameWidth)),
+                   db::textOrNull(tools::cutToWidth(form.name02, tools::nameWidth)),
+                   db::textOrNull(tools::cutToWidth(form.tani, unitWidth))};
     const QString remark = tools::firstCharacters(form.name03, remarkLength);
     const QString code = tools::firstCharacters(form.bCd, codeLength);
 
@@ -152,7 +145,7 @@ std::optional<qint64> registerMaterial(db::Transaction &tx,
             set("KETA", *form.keta);
         if (form.kamoku)
             set("KU_KAMOKU", *form.kamoku);
-        set("NAME03", textOrNull(remark));
+        set("NAME03", db::textOrNull(remark));
         if (t.unit)
             set("TANI", *t.unit);
         if (form.kin01)
@@ -174,9 +167,6 @@ std::optional<qint64> registerMaterial(db::Transaction &tx,
         const bool typed = form.number && *form.number != 0;
         if (typed && *form.number >= 1)
             advanceGenerator(tx, *form.number + 999);
-        db::Params deleteParams;
-        tx.exec(QStringLiteral("DELETE FROM MAS_BUZAI WHERE ") + buzaiMatch(t, deleteParams),
-                deleteParams);
         const QString numberValue
                 = typed ? QStringLiteral(":BS_KUBUN") : QStringLiteral("GEN_ID(BUZAI_ID,1)");
         db::Params params = {{QStringLiteral("BL_kubun"), form.bl},
@@ -189,10 +179,10 @@ std::optional<qint64> registerMaterial(db::Transaction &tx,
                              {QStringLiteral("KIN_01"), yen(form.kin01)},
                              {QStringLiteral("KIN_02"), yen(form.kin02)},
                              {QStringLiteral("KIN_06"), yen(form.kin06)},
-                             {QStringLiteral("NAME03"), textOrNull(remark)},
+                             {QStringLiteral("NAME03"), db::textOrNull(remark)},
                              {QStringLiteral("e_date02"), now},
                              {QStringLiteral("PC_NAME"), pcName},
-                             {QStringLiteral("B_CD"), textOrNull(code)},
+                             {QStringLiteral("B_CD"), db::textOrNull(code)},
                              {QStringLiteral("S_CD"), form.sCd}};
         if (typed)
             params.emplace_back(QStringLiteral("BS_KUBUN"), *form.number);
@@ -265,7 +255,8 @@ void transferMaterials(db::Transaction &tx,
     const int total = int(rows.size());
     for (int k = 1; k <= total; ++k) {
         const TransferRow &row = rows[size_t(k - 1)];
-        const Triple t{textOrNull(row.name01), textOrNull(row.name02), textOrNull(row.tan)};
+        const Triple t{
+                db::textOrNull(row.name01), db::textOrNull(row.name02), db::textOrNull(row.tan)};
         db::Params deleteParams;
         tx.exec(QStringLiteral("delete from MAS_BUZAI where ") + buzaiMatch(t, deleteParams),
                 deleteParams);
@@ -279,10 +270,10 @@ void transferMaterials(db::Transaction &tx,
                      {QStringLiteral("KU_KAMOKU"), row.kamoku},
                      {QStringLiteral("KIN_01"), yen(row.kin01)},
                      {QStringLiteral("KIN_02"), yen(row.kin02)},
-                     {QStringLiteral("NAME03"), textOrNull(row.name03)},
+                     {QStringLiteral("NAME03"), db::textOrNull(row.name03)},
                      {QStringLiteral("e_date02"), now},
                      {QStringLiteral("PC_NAME"), pcName},
-                     {QStringLiteral("B_CD"), textOrNull(row.bCd)}});
+                     {QStringLiteral("B_CD"), db::textOrNull(row.bCd)}});
         insert.execute();
         db::Params params = {{QStringLiteral("KIN_01"), yen(row.kin01)},
                              {QStringLiteral("KIN_02"), yen(row.kin02)},

@@ -96,13 +96,6 @@ std::optional<QString> cut(const QString &text, int width)
     return tools::cutToWidth(text, width);
 }
 
-std::optional<QString> textOrNull(const QString &text)
-{
-    if (text.isEmpty())
-        return std::nullopt;
-    return text;
-}
-
 } // namespace
 
 PickedRow pickedMaterial(const Material &material, std::optional<qint64> cnt)
@@ -115,44 +108,14 @@ PickedRow pickedMaterial(const Material &material, std::optional<qint64> cnt)
     row.name01 = cut(material.name01, 2 * tools::nameWidth);
     row.name02 = cut(material.name02, tools::nameWidth);
     row.name03 = cut(material.name03, tools::remarkWidth);
-    row.bCd = textOrNull(material.bCd);
-    row.tan = textOrNull(material.tani);
+    row.bCd = db::textOrNull(material.bCd);
+    row.tan = db::textOrNull(material.tani);
     row.kin01 = material.kin01;
     row.kin02 = material.kin02;
     row.kamoku = material.kamoku;
     row.sCd = material.sCd;
     row.keta = material.keta.value_or(2);
     return row;
-}
-
-void handBackPicks(db::Transaction &work, const std::vector<PickedRow> &rows)
-{
-    work.exec(QStringLiteral("delete from M_2X"));
-    // The line's decimal places travel in S_KETA: KU_S_KETA says what kind of row a line is.
-    db::Statement insert = work.prepare(
-            QStringLiteral("Insert into M_2X "
-                           "(CNT,BL_kubun,BM_kubun,BS_kubun,NAME01,NAME02,NAME03,B_CD,TAN,"
-                           "KIN_01,KIN_02,KAMOKU,S_CD,S_KETA) "
-                           "Values "
-                           "(:CNT,:BL_kubun,:BM_kubun,:BS_kubun,:NAME01,:NAME02,:NAME03,:B_CD,:TAN,"
-                           ":KIN_01,:KIN_02,:KAMOKU,:S_CD,:S_KETA)"));
-    for (const PickedRow &row : rows) {
-        insert.bind({{QStringLiteral("CNT"), row.cnt},
-                     {QStringLiteral("BL_kubun"), row.bl},
-                     {QStringLiteral("BM_kubun"), row.bm},
-                     {QStringLiteral("BS_kubun"), row.bs},
-                     {QStringLiteral("NAME01"), row.name01},
-                     {QStringLiteral("NAME02"), row.name02},
-                     {QStringLiteral("NAME03"), row.name03},
-                     {QStringLiteral("B_CD"), row.bCd},
-                     {QStringLiteral("TAN"), row.tan},
-                     {QStringLiteral("KIN_01"), row.kin01},
-                     {QStringLiteral("KIN_02"), row.kin02},
-                     {QStringLiteral("KAMOKU"), row.kamoku},
-                     {QStringLiteral("S_CD"), row.sCd},
-                     {QStringLiteral("S_KETA"), row.keta}});
-        insert.execute();
-    }
 }
 
 } // namespace vela::masters

@@ -76,8 +76,4 @@ struct MaterialPick
     std::vector<PickedRow> rows;
 };
 
-// The hand-back as the sheet takes it: the scratch table M_2X of the local work database holds
-// exactly the picked rows afterwards.
-void handBackPicks(db::Transaction &work, const std::vector<PickedRow> &rows);
-
 } // namespace vela::masters

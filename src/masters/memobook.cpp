@@ -10,23 +10,30 @@ MemoBook::MemoBook(db::Connection &estimate, base::Messages &messages)
     , m_messages(messages)
 {}
 
-bool MemoBook::change(const std::function<void(db::Transaction &)> &operation)
+bool MemoBook::change(const std::function<bool(db::Transaction &)> &operation)
 {
-    std::vector<MemoRow> rows;
-    const bool done = base::perform(m_estimate, m_messages, [&](db::Transaction &tx) {
-        operation(tx);
-        rows = selectMemos(tx, m_group);
-    });
-    if (done)
-        m_rows = std::move(rows);
-    return done;
+    std::optional<std::vector<MemoRow>> rows
+            = base::write(m_estimate,
+                          m_messages,
+                          [&](db::Transaction &tx) -> std::optional<std::vector<MemoRow>> {
+                              if (!operation(tx))
+                                  return std::nullopt;
+                              return selectMemos(tx, m_group);
+                          });
+    if (!rows)
+        return false;
+    m_rows = std::move(*rows);
+    return true;
 }
 
 bool MemoBook::open(qint64 group)
 {
     m_group = group;
     m_rows.clear();
-    return change([](db::Transaction &tx) { removeEmptyMemos(tx); });
+    return change([](db::Transaction &tx) {
+        removeEmptyMemos(tx);
+        return true;
+    });
 }
 
 std::optional<qint64> MemoBook::numberAt(int row) const
@@ -49,13 +56,19 @@ bool MemoBook::addPhrase(const QString &name)
     if (name.isEmpty())
         return false;
     const QString phrase = tools::firstCharacters(name, memoPhraseLength);
-    return change([&](db::Transaction &tx) { addMemoPhrase(tx, m_group, phrase); });
+    return change([&](db::Transaction &tx) {
+        addMemoPhrase(tx, m_group, phrase);
+        return true;
+    });
 }
 
 std::optional<int> MemoBook::addEmptyRow()
 {
     qint64 cnt = 0;
-    if (!change([&](db::Transaction &tx) { cnt = addEmptyMemoRow(tx, m_group); }))
+    if (!change([&](db::Transaction &tx) {
+            cnt = addEmptyMemoRow(tx, m_group);
+            return true;
+        }))
         return std::nullopt;
     return emptyRowNumbered(cnt);
 }
@@ -63,7 +76,10 @@ std::optional<int> MemoBook::addEmptyRow()
 std::optional<int> MemoBook::insertRowAt(int row)
 {
     const std::optional<qint64> cnt = numberAt(row);
-    if (!cnt || !change([&](db::Transaction &tx) { insertEmptyMemoRow(tx, m_group, *cnt); }))
+    if (!cnt || !change([&](db::Transaction &tx) {
+            insertEmptyMemoRow(tx, m_group, *cnt);
+            return true;
+        }))
         return std::nullopt;
     return emptyRowNumbered(*cnt);
 }
@@ -71,23 +87,26 @@ std::optional<int> MemoBook::insertRowAt(int row)
 bool MemoBook::deleteRowAt(int row)
 {
     const std::optional<qint64> cnt = numberAt(row);
-    bool deleted = false;
-    if (!cnt || !change([&](db::Transaction &tx) {
-            deleted = deleteMemoRow(tx, m_group, *cnt, m_messages);
-        }))
-        return false;
-    return deleted;
+    return cnt && change([&](db::Transaction &tx) {
+               return deleteMemoRow(tx, m_group, *cnt, m_messages);
+           });
 }
 
 bool MemoBook::cutRowAt(int row)
 {
     const std::optional<qint64> cnt = numberAt(row);
-    return cnt && change([&](db::Transaction &tx) { cutMemoRow(tx, m_group, *cnt); });
+    return cnt && change([&](db::Transaction &tx) {
+               cutMemoRow(tx, m_group, *cnt);
+               return true;
+           });
 }
 
 bool MemoBook::paste()
 {
-    return change([&](db::Transaction &tx) { pasteMemos(tx, m_group); });
+    return change([&](db::Transaction &tx) {
+        pasteMemos(tx, m_group);
+        return true;
+    });
 }
 
 bool MemoBook::writeRow(int row, const MemoRow &typed)
@@ -100,11 +119,9 @@ bool MemoBook::writeRow(int row, const MemoRow &typed)
     MemoRow &stored = m_rows[size_t(row)];
     if (edited == stored)
         return true;
-    bool written = false;
-    if (!base::perform(m_estimate, m_messages, [&](db::Transaction &tx) {
-            written = updateMemoRow(tx, m_group, stored, edited);
-        }))
-        return false;
+    const bool written = base::write(m_estimate, m_messages, [&](db::Transaction &tx) {
+        return updateMemoRow(tx, m_group, stored, edited);
+    });
     if (written) {
         stored = edited;
         if (stored.name && stored.name->isEmpty())

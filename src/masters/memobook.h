@@ -39,8 +39,9 @@ public:
     bool writeRow(int row, const MemoRow &edited);
 
 private:
-    // Runs an operation, then reads the group again in the same transaction.
-    bool change(const std::function<void(db::Transaction &)> &operation);
+    // Runs an operation, then reads the group again in the same transaction; an operation that
+    // refuses (false) changes nothing.
+    bool change(const std::function<bool(db::Transaction &)> &operation);
     std::optional<qint64> numberAt(int row) const;
     // Where the empty row numbered cnt stands after the group was read again.
     std::optional<int> emptyRowNumbered(qint64 cnt) const;

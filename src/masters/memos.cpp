@@ -14,13 +14,6 @@ db::Params rowParams(qint64 group, qint64 cnt)
     return {{QStringLiteral("CD"), group}, {QStringLiteral("CNT"), cnt}};
 }
 
-std::optional<QString> textOrNull(const std::optional<QString> &text)
-{
-    if (!text || text->isEmpty())
-        return std::nullopt;
-    return text;
-}
-
 } // namespace
 
 QString deleteMemoQuestion()
@@ -109,7 +102,7 @@ bool updateMemoRow(db::Transaction &tx, qint64 group, const MemoRow &stored, con
                                   "and NAME is not distinct from :OLD_NAME ROWS 1"),
                    {{QStringLiteral("CD"), group},
                     {QStringLiteral("CNT"), edited.cnt},
-                    {QStringLiteral("NAME"), textOrNull(edited.name)},
+                    {QStringLiteral("NAME"), db::textOrNull(edited.name)},
                     {QStringLiteral("OLD_CNT"), stored.cnt},
                     {QStringLiteral("OLD_NAME"), stored.name}})
            > 0;

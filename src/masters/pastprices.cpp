@@ -90,12 +90,9 @@ std::optional<std::vector<PastPrice>> findPastPrices(db::Connection &estimate,
                                                      const QString &nameKey,
                                                      const QString &specKey)
 {
-    std::vector<PastPrice> rows;
-    if (!base::perform(estimate, messages, [&](db::Transaction &tx) {
-            rows = searchPastPrices(tx, source, nameKey, specKey);
-        }))
-        return std::nullopt;
-    return rows;
+    return base::read(estimate, messages, [&](db::Transaction &tx) {
+        return searchPastPrices(tx, source, nameKey, specKey);
+    });
 }
 
 PastPricePick pastPricePick(const PastPrice &row)

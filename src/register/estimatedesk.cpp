@@ -52,12 +52,11 @@ EstimateDesk::load(qint64 number, LoadMode mode, const sheet::CoverHeader &curre
 
 bool EstimateDesk::hasLines()
 {
-    bool found = false;
-    m_sheets.read([&found](db::Transaction &tx) {
-        found = tx.queryOptional(QStringLiteral("SELECT first 1 CNT FROM M_2W")).has_value();
-        return true;
-    });
-    return found;
+    return m_sheets
+            .read([](db::Transaction &tx) {
+                return tx.queryOptional(QStringLiteral("SELECT first 1 CNT FROM M_2W")).has_value();
+            })
+            .value_or(false);
 }
 
 std::optional<sheet::CoverHeader> EstimateDesk::startNew(qint64 previousRate)

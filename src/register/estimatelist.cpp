@@ -4,6 +4,8 @@
 
 #include "sheet/cover.h"
 
+#include <algorithm>
+
 namespace vela::reg {
 
 namespace {
@@ -233,34 +235,35 @@ registeredLines(db::Transaction &estimate, qint64 number, sheet::Level level, qi
     return lines;
 }
 
-void copyLinesToScratch(db::Transaction &work, const std::vector<sheet::Line> &lines)
+std::vector<sheet::Line> referenceLines(std::vector<sheet::Line> chosen)
 {
-    work.exec(QStringLiteral("delete from M_2X"));
-    db::Statement insert = work.prepare(QStringLiteral(
-            "Insert into M_2X (CNT, BL_kubun, BM_kubun, BS_kubun, NAME01, NAME02, NAME03, B_CD, "
-            "TAN, J_KAZU, M_KAZU, KEISAN_1, KEISAN_2, KIN_01, KIN_02, KAMOKU, S_CD) "
-            "Values (:CNT, :BL_kubun, :BM_kubun, :BS_kubun, :NAME01, :NAME02, :NAME03, :B_CD, "
-            ":TAN, :J_KAZU, :M_KAZU, :KEISAN_1, :KEISAN_2, :KIN_01, :KIN_02, :KAMOKU, :S_CD)"));
-    for (const sheet::Line &line : lines) {
-        insert.bind({{QStringLiteral("CNT"), line.key.cnt},
-                     {QStringLiteral("BL_kubun"), line.blKubun},
-                     {QStringLiteral("BM_kubun"), line.bmKubun},
-                     {QStringLiteral("BS_kubun"), line.bsKubun},
-                     {QStringLiteral("NAME01"), line.name01},
-                     {QStringLiteral("NAME02"), line.name02},
-                     {QStringLiteral("NAME03"), line.name03},
-                     {QStringLiteral("B_CD"), line.bCd},
-                     {QStringLiteral("TAN"), line.tan},
-                     {QStringLiteral("J_KAZU"), sheet::quantityValue(line.jKazu)},
-                     {QStringLiteral("M_KAZU"), sheet::quantityValue(line.mKazu)},
-                     {QStringLiteral("KEISAN_1"), line.keisan1},
-                     {QStringLiteral("KEISAN_2"), line.keisan2},
-                     {QStringLiteral("KIN_01"), line.kin01},
-                     {QStringLiteral("KIN_02"), line.kin02},
-                     {QStringLiteral("KAMOKU"), line.kamoku},
-                     {QStringLiteral("S_CD"), line.sCd}});
-        insert.execute();
+    std::stable_sort(chosen.begin(), chosen.end(), [](const sheet::Line &a, const sheet::Line &b) {
+        return a.key.cnt < b.key.cnt;
+    });
+    std::vector<sheet::Line> lines;
+    lines.reserve(chosen.size());
+    for (const sheet::Line &from : chosen) {
+        sheet::Line line;
+        line.key.cnt = from.key.cnt;
+        line.blKubun = from.blKubun;
+        line.bmKubun = from.bmKubun;
+        line.bsKubun = from.bsKubun;
+        line.name01 = from.name01;
+        line.name02 = from.name02;
+        line.name03 = from.name03;
+        line.bCd = from.bCd;
+        line.tan = from.tan;
+        line.jKazu = from.jKazu;
+        line.mKazu = from.mKazu;
+        line.keisan1 = from.keisan1;
+        line.keisan2 = from.keisan2;
+        line.kin01 = from.kin01;
+        line.kin02 = from.kin02;
+        line.kamoku = from.kamoku;
+        line.sCd = from.sCd;
+        lines.push_back(std::move(line));
     }
+    return lines;
 }
 
 } // namespace vela::reg

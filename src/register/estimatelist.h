@@ -116,8 +116,9 @@ EstimateChoice estimateChoice(const EstimateListRow &row, LoadMode mode);
 std::vector<sheet::Line> registeredLines(
         db::Transaction &estimate, qint64 number, sheet::Level level, qint64 l = 0, qint64 m = 0);
 
-// 見積参照 (estimate reference): the scratch table M_2X of the local work database holds exactly
-// these lines afterwards, with the columns a paste into the sheet takes from them.
-void copyLinesToScratch(db::Transaction &work, const std::vector<sheet::Line> &lines);
+// 見積参照 (estimate reference): the chosen lines as a paste into the sheet takes them, in their
+// order (CNT): texts, master codes, unit, quantities, formulas, cost, price, account and
+// supplier; the keys and amounts are the paste's to work out.
+std::vector<sheet::Line> referenceLines(std::vector<sheet::Line> chosen);
 
 } // namespace vela::reg

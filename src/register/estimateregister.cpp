@@ -7,11 +7,9 @@
 namespace vela::reg {
 
 EstimateRegister::EstimateRegister(db::Connection &estimate,
-                                   db::Connection &work,
                                    base::Messages &messages,
                                    const tools::Clock &clock)
     : m_estimate(estimate)
-    , m_work(work)
     , m_messages(messages)
     , m_clock(clock)
 {}
@@ -19,15 +17,12 @@ EstimateRegister::EstimateRegister(db::Connection &estimate,
 std::optional<std::vector<EstimateListRow>>
 EstimateRegister::search(const EstimateSearch &search, const std::optional<Sorting> &sorting)
 {
-    std::vector<EstimateListRow> rows;
     const auto read = [&](db::Transaction &tx) {
-        rows = searchEstimates(tx, search, sorting);
+        return searchEstimates(tx, search, sorting);
     };
     try {
-        db::Transaction tx(m_estimate);
-        read(tx);
-        tx.commit();
-        return rows;
+        db::Transaction tx(m_estimate, db::Transaction::Isolation::ReadOnlySnapshot);
+        return read(tx);
     } catch (const db::DbError &) {
         try {
             m_estimate.disconnect();
@@ -35,38 +30,27 @@ EstimateRegister::search(const EstimateSearch &search, const std::optional<Sorti
             // the old connection is gone either way
         }
     }
-    if (!base::perform(m_estimate, m_messages, read))
-        return std::nullopt;
-    return rows;
+    return base::read(m_estimate, m_messages, read);
 }
 
 std::optional<std::vector<sheet::Line>>
 EstimateRegister::lines(qint64 number, sheet::Level level, qint64 l, qint64 m)
 {
-    std::vector<sheet::Line> lines;
-    if (!base::perform(m_estimate, m_messages, [&](db::Transaction &tx) {
-            lines = registeredLines(tx, number, level, l, m);
-        }))
-        return std::nullopt;
-    return lines;
-}
-
-bool EstimateRegister::copyToScratch(const std::vector<sheet::Line> &lines)
-{
-    return base::perform(
-            m_work, m_messages, [&](db::Transaction &tx) { copyLinesToScratch(tx, lines); });
+    return base::read(m_estimate, m_messages, [&](db::Transaction &tx) {
+        return registeredLines(tx, number, level, l, m);
+    });
 }
 
 bool EstimateRegister::markDeleted(qint64 number)
 {
-    return base::perform(m_estimate, m_messages, [&](db::Transaction &tx) {
+    return base::write(m_estimate, m_messages, [&](db::Transaction &tx) {
         markEstimateDeleted(tx, number, m_clock.today());
     });
 }
 
 bool EstimateRegister::changeStatus(qint64 number, const QString &status)
 {
-    return base::perform(m_estimate, m_messages, [&](db::Transaction &tx) {
+    return base::write(m_estimate, m_messages, [&](db::Transaction &tx) {
         return changeEstimateStatus(tx, number, status);
     });
 }

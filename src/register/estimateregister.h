@@ -11,16 +11,13 @@
 
 namespace vela::reg {
 
-// What the estimate list (見積検索) reads from and writes to the shared register, and the copy
-// of chosen lines into this workstation's scratch table. Each call runs in a transaction of its
-// own and tells its errors through the messages; a failed call returns none or false.
+// What the estimate list (見積検索) reads from and writes to the shared register. Each call runs
+// in a transaction of its own and tells its errors through the messages; a failed call returns
+// none or false.
 class EstimateRegister
 {
 public:
-    EstimateRegister(db::Connection &estimate,
-                     db::Connection &work,
-                     base::Messages &messages,
-                     const tools::Clock &clock);
+    EstimateRegister(db::Connection &estimate, base::Messages &messages, const tools::Clock &clock);
 
     // The shared server may have dropped the connection since the list was last used: the
     // search tries once more on a fresh one, and only that failure reaches the user.
@@ -28,8 +25,6 @@ public:
                                                        const std::optional<Sorting> &sorting);
     std::optional<std::vector<sheet::Line>>
     lines(qint64 number, sheet::Level level, qint64 l, qint64 m);
-    // 見積参照: the chosen lines into M_2X for the sheets to paste.
-    bool copyToScratch(const std::vector<sheet::Line> &lines);
     // 見積削除 with today's date.
     bool markDeleted(qint64 number);
     // 見積区分変更.
@@ -42,7 +37,6 @@ public:
 
 private:
     db::Connection &m_estimate;
-    db::Connection &m_work;
     base::Messages &m_messages;
     const tools::Clock &m_clock;
 };

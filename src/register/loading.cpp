@@ -179,11 +179,12 @@ std::optional<sheet::CoverHeader> loadEstimate(const LoadRequest &request)
     if (request.mode == LoadMode::Normal) {
         work.exec(QStringLiteral("Delete from DAT_MITUMORI_H"));
         work.exec(QStringLiteral("Delete from DAT_MITUMORI_M"));
-        work.exec(QStringLiteral("Insert into DAT_MITUMORI_H select * from M_1"));
-        work.exec(QStringLiteral("Insert into DAT_MITUMORI_M select %1 from M_2W")
-                          .arg(schema::lineColumnsSelected(
-                                  {{QStringLiteral("PC_NAME"),
-                                    QStringLiteral("cast(:PC_NAME as VARCHAR(40))")}})),
+        work.exec(QStringLiteral("Insert into DAT_MITUMORI_H (%1) select %1 from M_1")
+                          .arg(schema::headerColumnNames().join(u',')));
+        work.exec(schema::lineCopySql(QStringLiteral("DAT_MITUMORI_M"),
+                                      QStringLiteral("M_2W"),
+                                      {{QStringLiteral("PC_NAME"),
+                                        QStringLiteral("cast(:PC_NAME as VARCHAR(40))")}}),
                   {{QStringLiteral("PC_NAME"), request.workstation}});
     }
     work.commit();
@@ -197,7 +198,7 @@ sheet::CoverHeader startNewEstimate(db::Connection &work,
                                     qint64 previousRate)
 {
     db::Transaction tx(work);
-    for (const char *table : {"M_1", "M_2W", "M_2X"})
+    for (const char *table : {"M_1", "M_2W"})
         tx.exec(QStringLiteral("Delete from ") + QLatin1String(table));
     tx.commit();
 
@@ -233,8 +234,8 @@ bool restoreFromLocalCopy(db::Connection &work, qint64 number)
                           params))
         return false;
     tx.exec(QStringLiteral("delete From M_2W"));
-    tx.exec(QStringLiteral("Insert into M_2W select * from DAT_MITUMORI_M "
-                           "where E_DATE04 is null and M_NO=:M_NO"),
+    tx.exec(schema::lineCopySql(QStringLiteral("M_2W"), QStringLiteral("DAT_MITUMORI_M"))
+                    + QStringLiteral(" where E_DATE04 is null and M_NO=:M_NO"),
             params);
     tx.commit();
     return true;

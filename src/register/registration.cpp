@@ -10,6 +10,9 @@
 #include "sheet/workingsheets.h"
 #include "tools/numberformat.h"
 
+#include <set>
+#include <utility>
+
 namespace vela::reg {
 
 namespace {
@@ -53,29 +56,41 @@ const QStringList &registeredLineColumns()
     return columns;
 }
 
-// Only lines with text whose parent has text too, level by level, so that a breakdown under
-// an empty summary row stays behind with its details.
-const char *const selectionSql[] = {
-        "Delete from M_2X",
-        "Insert into M_2X select * from M_2W "
-        "where (NAME01 is not null or NAME02 is not null or NAME03 is not null) "
-        "and L_KUBUN>0 and M_KUBUN=0 and S_KUBUN=0 order by CNT,L_KUBUN",
-        "Insert into M_2X select a.* from M_2W a,M_2X b "
-        "where (a.NAME01 is not null or a.NAME02 is not null or a.NAME03 is not null) "
-        "and a.L_KUBUN=b.L_KUBUN and a.M_KUBUN>0 and a.S_KUBUN=0 and b.M_KUBUN=0 "
-        "order by a.CNT,a.L_KUBUN,a.M_KUBUN",
-        "Insert into M_2X select a.* from M_2W a,M_2X b "
-        "where (a.NAME01 is not null or a.NAME02 is not null or a.NAME03 is not null) "
-        "and a.L_KUBUN=b.L_KUBUN and a.M_KUBUN=b.M_KUBUN and a.S_KUBUN>0 and b.S_KUBUN=0 "
-        "and a.L_KUBUN>0 and b.L_KUBUN>0 and a.M_KUBUN>0 and b.M_KUBUN>0 "
-        "order by a.CNT,a.L_KUBUN,a.M_KUBUN,a.S_KUBUN",
-};
+// The lines to register: only lines with text whose parent has text too, level by level, so
+// that a breakdown under an empty summary row stays behind with its details. In the order
+// registering numbers them.
+std::vector<db::Row> selectedLines(db::Transaction &work)
+{
+    const std::vector<db::Row> withText = work.query(
+            QStringLiteral("SELECT * FROM M_2W "
+                           "WHERE (NAME01 IS NOT NULL OR NAME02 IS NOT NULL OR NAME03 IS NOT NULL) "
+                           "AND L_KUBUN>0 ORDER BY CNT, L_KUBUN, M_KUBUN, S_KUBUN"));
+    const auto key = [](const db::Row &row, const char *column) {
+        return row.int64(QLatin1String(column)).value_or(0);
+    };
+    std::set<qint64> workTypes;
+    for (const db::Row &row : withText)
+        if (key(row, "M_KUBUN") == 0 && key(row, "S_KUBUN") == 0)
+            workTypes.insert(key(row, "L_KUBUN"));
+    std::set<std::pair<qint64, qint64>> breakdowns;
+    for (const db::Row &row : withText)
+        if (key(row, "M_KUBUN") > 0 && key(row, "S_KUBUN") == 0
+            && workTypes.contains(key(row, "L_KUBUN")))
+            breakdowns.insert({key(row, "L_KUBUN"), key(row, "M_KUBUN")});
+    std::vector<db::Row> selected;
+    for (const db::Row &row : withText) {
+        const qint64 l = key(row, "L_KUBUN");
+        const qint64 m = key(row, "M_KUBUN");
+        const qint64 s = key(row, "S_KUBUN");
+        if ((m == 0 && s == 0) || (m > 0 && s == 0 && workTypes.contains(l))
+            || (m > 0 && s > 0 && breakdowns.contains({l, m})))
+            selected.push_back(row);
+    }
+    return selected;
+}
 
 const QString noLinesNotice = QStringLiteral(
         "明細がありません。\n\r 表紙だけ登録する場合も1行明細を作成してください。");
-
-const QString selectedCondition
-        = QStringLiteral("WHERE NAME01 IS NOT NULL OR NAME02 IS NOT NULL OR NAME03 IS NOT NULL");
 
 // The shared header keeps 四捨五入 as 2; the working header as 0.
 qint64 registeredTaxCode(sheet::TaxRounding rounding)
@@ -154,8 +169,7 @@ private:
     bool forgetNumber();
     void offerToday(bool newNumber);
     std::optional<masters::TaxRate> readRate(const QDate &date);
-    std::optional<int> buildSelection();
-    bool writeSharedCopy(qint64 number, int count);
+    bool writeSharedCopy(qint64 number, const std::vector<db::Row> &lines);
     bool writeLocalCopies(qint64 number, bool afterLostServer);
 
     RegisterContext &c;
@@ -191,19 +205,15 @@ bool Registering::reconnect()
 // been shown).
 std::optional<bool> Registering::hasLines()
 {
-    bool found = false;
-    if (!c.sheets.perform([&found](db::Transaction &tx) {
-            for (const char *column : {"NAME01", "NAME02", "NAME03"})
-                tx.exec(QStringLiteral("UPDATE M_2W set %1=null where %1=''")
-                                .arg(QLatin1String(column)));
-            found = tx.queryOptional(
-                              QStringLiteral("select first 1 CNT from M_2W "
-                                             "where NAME01 is not null or NAME02 is not null"))
-                            .has_value();
-            return true;
-        }))
-        return std::nullopt;
-    return found;
+    return c.sheets.write([](db::Transaction &tx) {
+        for (const char *column : {"NAME01", "NAME02", "NAME03"})
+            tx.exec(QStringLiteral("UPDATE M_2W set %1=null where %1=''")
+                            .arg(QLatin1String(column)));
+        return std::optional(
+                tx.queryOptional(QStringLiteral("select first 1 CNT from M_2W "
+                                                "where NAME01 is not null or NAME02 is not null"))
+                        .has_value());
+    });
 }
 
 bool Registering::confirmCover()
@@ -231,10 +241,8 @@ std::optional<masters::TaxRate> Registering::readRate(const QDate &date)
 bool Registering::forgetNumber()
 {
     h.estimateNo.reset();
-    return c.sheets.perform([](db::Transaction &tx) {
-        tx.exec(QStringLiteral("UPDATE M_1 set M_NO=null"));
-        return true;
-    });
+    return c.sheets.write(
+            [](db::Transaction &tx) { tx.exec(QStringLiteral("UPDATE M_1 set M_NO=null")); });
 }
 
 // An estimate dated today or earlier may move to today; the rate follows when a newer one has
@@ -339,27 +347,9 @@ bool Registering::chooseNumbering()
     return false;
 }
 
-// The lines to register, gathered in M_2X; nullopt when they could not be gathered (the error
-// has been shown).
-std::optional<int> Registering::buildSelection()
-{
-    int count = 0;
-    const bool built = c.sheets.perform([&count](db::Transaction &tx) {
-        for (const char *sql : selectionSql)
-            tx.exec(QString::fromLatin1(sql));
-        count = int(*tx.queryOne(QStringLiteral("SELECT COUNT(*) as CNT FROM M_2X ")
-                                 + selectedCondition)
-                             .int64(QStringLiteral("CNT")));
-        return true;
-    });
-    if (!built)
-        return std::nullopt;
-    return count;
-}
-
 // The shared copy in one transaction: the old rows of an overwrite are first tagged with the
 // owner tag and only tagged rows are deleted, so a failure anywhere leaves them as they were.
-bool Registering::writeSharedCopy(qint64 number, int count)
+bool Registering::writeSharedCopy(qint64 number, const std::vector<db::Row> &lines)
 {
     try {
         db::Transaction shared(c.estimate);
@@ -381,20 +371,15 @@ bool Registering::writeSharedCopy(qint64 number, int count)
             number = *shared.execReturning(newHeaderSql, header).int64(QStringLiteral("M_NO"));
         }
 
-        if (count > 0) {
-            db::Statement insert = shared.prepare(schema::insertStatement(
-                    QStringLiteral("DAT_MITUMORI_M"), registeredLineColumns()));
-            db::Transaction local(work);
-            int position = 0;
-            local.forEachRow(QStringLiteral("SELECT * FROM M_2X ") + selectedCondition
-                                     + QStringLiteral(" ORDER BY CNT, L_KUBUN, M_KUBUN, S_KUBUN"),
-                             {},
-                             [&](const db::Row &row) {
-                                 bindLine(insert, row, ++position, number, c.workstation);
-                                 insert.execute();
-                                 if (c.progress)
-                                     c.progress(position, count);
-                             });
+        db::Statement insert = shared.prepare(
+                schema::insertStatement(QStringLiteral("DAT_MITUMORI_M"), registeredLineColumns()));
+        const int count = int(lines.size());
+        int position = 0;
+        for (const db::Row &row : lines) {
+            bindLine(insert, row, ++position, number, c.workstation);
+            insert.execute();
+            if (c.progress)
+                c.progress(position, count);
         }
         shared.commit();
         h.estimateNo = number;
@@ -426,17 +411,17 @@ bool Registering::writeLocalCopies(qint64 number, bool afterLostServer)
                 header);
         tx.exec(QStringLiteral("delete from DAT_MITUMORI_M"));
         // The copy carries the number, so that 復旧 finds it by the number shown.
-        tx.exec(QStringLiteral("Insert into DAT_MITUMORI_M select %1 from M_2W")
-                        .arg(schema::lineColumnsSelected(
-                                {{QStringLiteral("M_NO"),
-                                  QStringLiteral("cast(:M_NO as INTEGER)")}})),
+        tx.exec(schema::lineCopySql(
+                        QStringLiteral("DAT_MITUMORI_M"),
+                        QStringLiteral("M_2W"),
+                        {{QStringLiteral("M_NO"), QStringLiteral("cast(:M_NO as INTEGER)")}}),
                 {{QStringLiteral("M_NO"), number}});
         if (h.estimateNo)
             tx.exec(QStringLiteral("UPDATE M_1 set M_NO=:M_NO"),
                     {{QStringLiteral("M_NO"), number}});
-        return true;
     };
-    return afterLostServer ? base::followUp(work, messages, write) : c.sheets.perform(write);
+    return afterLostServer ? base::write(work, messages, write, base::Step::FollowUp)
+                           : c.sheets.write(write);
 }
 
 RegisterOutcome Registering::run()
@@ -470,15 +455,15 @@ RegisterOutcome Registering::run()
 
     // Nothing reaches the shared database unless the lines to write were gathered: an overwrite
     // with no lines would replace the registered ones with none.
-    const std::optional<int> count = buildSelection();
-    if (!count)
+    const std::optional<std::vector<db::Row>> lines = c.sheets.read(selectedLines);
+    if (!lines)
         return out;
-    if (*count == 0) {
+    if (lines->empty()) {
         messages.notice(noLinesNotice);
         return out;
     }
     const qint64 number = h.estimateNo.value_or(0);
-    out.failed = !writeSharedCopy(number, *count);
+    out.failed = !writeSharedCopy(number, *lines);
     out.localCopyFailed = !writeLocalCopies(h.estimateNo.value_or(0), serverLost);
     if (out.failed) {
         // A lost server has been told once already.

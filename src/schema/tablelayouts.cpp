@@ -178,4 +178,12 @@ QString lineColumnsSelected(const std::map<QString, QString> &replaced, const QS
     return list.join(u',');
 }
 
+QString lineCopySql(const QString &target,
+                    const QString &source,
+                    const std::map<QString, QString> &replaced)
+{
+    return QStringLiteral("Insert into %1 (%2) select %3 from %4")
+            .arg(target, lineColumnNames().join(u','), lineColumnsSelected(replaced), source);
+}
+
 } // namespace vela::schema

@@ -14,8 +14,8 @@ struct ColumnDef
     QString type;
 };
 
-// The 36 columns every line table keeps in this order; copies between line tables use
-// "select *", so the order is what makes them correct.
+// The 36 columns every line table keeps in this order; copies between line tables name their
+// columns from this list.
 const std::vector<ColumnDef> &lineColumns();
 // The 57 columns of every header table, in order.
 const std::vector<ColumnDef> &headerColumns();
@@ -50,5 +50,11 @@ QString parameterList(const QStringList &columns);
 // order as prefix + its name, unless `replaced` (by upper-case name) gives it an expression.
 QString lineColumnsSelected(const std::map<QString, QString> &replaced = {},
                             const QString &prefix = {});
+
+// "Insert into target (…) select … from source": a copy between line tables naming every line
+// column on both sides, with `replaced` as above; the caller appends its condition or order.
+QString lineCopySql(const QString &target,
+                    const QString &source,
+                    const std::map<QString, QString> &replaced = {});
 
 } // namespace vela::schema

@@ -220,21 +220,29 @@ void mergeDuplicateKeys(db::Transaction &tx, Level level)
 {
     const QString where = level == Level::Summary ? QStringLiteral("L_KUBUN>0 and M_KUBUN=0")
                                                   : QStringLiteral("M_KUBUN>0 and S_KUBUN=0");
-    tx.exec(QStringLiteral("delete from M_2X"));
-    tx.exec(QStringLiteral(
-                    "Insert into M_2X "
-                    "SELECT min(CNT) as CNT, M_NO, L_KUBUN, M_KUBUN, S_KUBUN,min(BL_KUBUN),"
-                    "min(BM_KUBUN),min(BS_KUBUN),min(S_KETA), min(NAME01) as NAME01,"
-                    "min(NAME02) as NAME02,min(NAME03),min(B_CD),min(TAN),min(J_KAZU),min(M_KAZU),"
-                    "min(KIN_01),min(KIN_02),min(KIN_03),min(KIN_04),min(KIN_05),min(KIN_06),"
-                    "min(G_MODE),min(KAMOKU),min(S_CD),min(KEISAN_1),min(KEISAN_2),min(KU_S_KETA),"
-                    "min(KU_TAX),min(KU_TAX_K),min(S_NAME),min(E_DATE01),min(E_DATE02),"
-                    "min(E_DATE03),null, null "
-                    "FROM M_2W where ")
-            + where + QStringLiteral(" group by M_NO, L_KUBUN, M_KUBUN,S_KUBUN"));
+    // The rows of one key become one row of the column-wise minimum; E_DATE04 and PC_NAME stay
+    // empty.
+    std::vector<Line> merged;
+    for (const db::Row &row :
+         tx.query(QStringLiteral(
+                          "SELECT min(CNT) as CNT, M_NO, L_KUBUN, M_KUBUN, S_KUBUN,"
+                          "min(BL_KUBUN) as BL_KUBUN,min(BM_KUBUN) as BM_KUBUN,"
+                          "min(BS_KUBUN) as BS_KUBUN,min(S_KETA) as S_KETA,min(NAME01) as NAME01,"
+                          "min(NAME02) as NAME02,min(NAME03) as NAME03,min(B_CD) as B_CD,"
+                          "min(TAN) as TAN,min(J_KAZU) as J_KAZU,min(M_KAZU) as M_KAZU,"
+                          "min(KIN_01) as KIN_01,min(KIN_02) as KIN_02,min(KIN_03) as KIN_03,"
+                          "min(KIN_04) as KIN_04,min(KIN_05) as KIN_05,min(KIN_06) as KIN_06,"
+                          "min(G_MODE) as G_MODE,min(KAMOKU) as KAMOKU,min(S_CD) as S_CD,"
+                          "min(KEISAN_1) as KEISAN_1,min(KEISAN_2) as KEISAN_2,"
+                          "min(KU_S_KETA) as KU_S_KETA,min(KU_TAX) as KU_TAX,"
+                          "min(KU_TAX_K) as KU_TAX_K,min(S_NAME) as S_NAME,"
+                          "min(E_DATE01) as E_DATE01,min(E_DATE02) as E_DATE02,"
+                          "min(E_DATE03) as E_DATE03 "
+                          "FROM M_2W where ")
+                  + where + QStringLiteral(" group by M_NO, L_KUBUN, M_KUBUN,S_KUBUN")))
+        merged.push_back(lineFromRow(row));
     tx.exec(QStringLiteral("delete from M_2W where ") + where);
-    tx.exec(QStringLiteral("Insert into M_2W select * from M_2X"));
-    tx.exec(QStringLiteral("delete from M_2X"));
+    insertLines(tx, merged);
     refreshSubtotals(tx, level);
 }
 

@@ -4,6 +4,8 @@
 #include "rollup.h"
 #include "rowsupport.h"
 
+#include "schema/tablelayouts.h"
+
 #include <algorithm>
 #include <map>
 
@@ -37,7 +39,6 @@ int fillClipboard(db::Transaction &tx,
                   std::vector<LineKey> rows,
                   bool cut)
 {
-    tx.exec(QStringLiteral("delete from M_2X"));
     tx.exec(QStringLiteral("delete from M_2X2"));
     std::sort(rows.begin(), rows.end(), [](const LineKey &a, const LineKey &b) {
         return a.cnt < b.cnt;
@@ -48,8 +49,8 @@ int fillClipboard(db::Transaction &tx,
             taken.push_back(line);
     {
         db::Statement take
-                = tx.prepare(QStringLiteral("Insert into M_2X2 select * from M_2W where ")
-                             + QLatin1String(lineKeyCondition));
+                = tx.prepare(schema::lineCopySql(QStringLiteral("M_2X2"), QStringLiteral("M_2W"))
+                             + QStringLiteral(" where ") + QLatin1String(lineKeyCondition));
         for (const Line &line : taken) {
             take.bind(keyParams(line.key));
             take.execute();
@@ -70,6 +71,59 @@ int fillClipboard(db::Transaction &tx,
             taken.begin(), taken.end(), [](const Line &line) { return !line.isSubtotal(); }));
 }
 
+// The lines in front of the row `at` (after the last row when there is none), in their order,
+// each with the next key of the sheet, in the group of the row at that place; subtotal rows
+// are left out. A pasted line keeps no estimate number, decimal places, amounts 5 and 6, tax
+// rounding, issue date, deletion mark or workstation. `calculate`: lines that come with
+// quantities and prices only get their amounts by the row calculation.
+int insertPasted(db::Transaction &tx,
+                 const SheetPosition &position,
+                 const std::optional<LineKey> &at,
+                 const std::vector<Line> &lines,
+                 bool calculate)
+{
+    std::vector<Line> pasted;
+    for (const Line &line : lines)
+        if (!line.isSubtotal())
+            pasted.push_back(line);
+    if (pasted.empty())
+        return 0;
+    const qint64 count = qint64(pasted.size());
+    const std::optional<Line> current = at ? selectLine(tx, *at) : std::nullopt;
+    const qint64 c = current ? current->key.cnt : maxKeys(tx, position).cnt + 1;
+    // Pasted rows belong to the group of the place they are pasted into.
+    const qint64 group = current ? current->gMode.value_or(0) : 0;
+    makeRoom(tx, position, c, count);
+    const qint64 base = position.level == Level::Summary
+                                ? tx.queryOne(QStringLiteral("Select max(L_KUBUN) as K from M_2W"))
+                                          .int64(QStringLiteral("K"))
+                                          .value_or(0)
+                                : maxKeys(tx, position).key;
+    for (qint64 i = 0; i < count; ++i) {
+        Line &line = pasted[size_t(i)];
+        const qint64 key = base + i + 1;
+        line.key = position.level == Level::Summary ? LineKey{key, 0, 0, c + i}
+                   : position.level == Level::Breakdown
+                           ? LineKey{position.l, key, 0, c + i}
+                           : LineKey{position.l, position.m, key, c + i};
+        line.gMode = group > 0 ? std::optional(group) : std::nullopt;
+        line.mNo.reset();
+        line.sKeta.reset();
+        line.kin05.reset();
+        line.kin06.reset();
+        line.kuTaxK.reset();
+        line.eDate01.reset();
+        line.eDate04.reset();
+        line.pcName.reset();
+    }
+    insertLines(tx, pasted);
+    if (calculate)
+        for (const Line &line : pasted)
+            recalculateRow(tx, position, line.key);
+    refreshSubtotals(tx, position);
+    return int(count);
+}
+
 } // namespace
 
 int copyRows(db::Transaction &tx, const SheetPosition &position, std::vector<LineKey> rows)
@@ -77,93 +131,42 @@ int copyRows(db::Transaction &tx, const SheetPosition &position, std::vector<Lin
     return fillClipboard(tx, position, std::move(rows), false);
 }
 
-int cutRows(db::Transaction &tx,
-            const SheetPosition &position,
-            std::vector<LineKey> rows,
-            base::Messages &messages)
+std::optional<int> cutRows(db::Transaction &tx,
+                           const SheetPosition &position,
+                           std::vector<LineKey> rows,
+                           base::Messages &messages)
 {
     if (!sheetEditable(tx, position, messages))
-        return 0;
+        return std::nullopt;
     if (!messages.ask(QStringLiteral("選択された指定の行を切り取りますか？")))
-        return 0;
+        return std::nullopt;
     return fillClipboard(tx, position, std::move(rows), true);
 }
 
-int pasteRows(db::Transaction &tx,
-              const SheetPosition &position,
-              const std::optional<LineKey> &at,
-              base::Messages &messages,
-              PasteFrom from)
+std::optional<int> pasteRows(db::Transaction &tx,
+                             const SheetPosition &position,
+                             const std::optional<LineKey> &at,
+                             base::Messages &messages,
+                             PasteFrom from)
 {
     if (!sheetEditable(tx, position, messages))
-        return 0;
-    if (from != PasteFrom::ChosenLines) {
-        tx.exec(QStringLiteral("delete from M_2X"));
-        tx.exec(QStringLiteral("Insert into M_2X select * from M_2X2 order by CNT"));
-        tx.exec(QStringLiteral("Delete from M_2X2"));
-    }
-    const qint64 count = tx.queryOne(QStringLiteral("Select count(*) as N from M_2X "
-                                                    "where COALESCE(KU_S_KETA,0)>=0"))
-                                 .int64(QStringLiteral("N"))
-                                 .value_or(0);
-    if (count > 0) {
-        const std::optional<Line> current = at ? selectLine(tx, *at) : std::nullopt;
-        const qint64 c = current ? current->key.cnt : maxKeys(tx, position).cnt + 1;
-        // Pasted rows belong to the group of the place they are pasted into.
-        const qint64 group = current ? current->gMode.value_or(0) : 0;
-        makeRoom(tx, position, c, count);
-        const qint64 base = position.level == Level::Summary
-                                    ? tx.queryOne(QStringLiteral("Select max(L_KUBUN) as K "
-                                                                 "from M_2W"))
-                                              .int64(QStringLiteral("K"))
-                                              .value_or(0)
-                                    : maxKeys(tx, position).key;
-        // The i-th clipboard row in CNT order takes CNT c+i-1 and the key base+i of the sheet.
-        const QString next = QStringLiteral("CAST(:BASE AS BIGINT)+X.N");
-        const QString l = position.level == Level::Summary ? next : QStringLiteral(":L_KUBUN");
-        const QString m = position.level == Level::Breakdown ? next
-                          : position.level == Level::Detail  ? QStringLiteral(":M_KUBUN")
-                                                             : QStringLiteral("0");
-        const QString sKey = position.level == Level::Detail ? next : QStringLiteral("0");
-        tx.exec(QStringLiteral(
-                        "INSERT INTO M_2W"
-                        "(CNT,L_kubun,M_kubun,S_kubun,BL_kubun,BM_kubun,BS_kubun,NAME01,NAME02,"
-                        "NAME03,B_CD,TAN,J_KAZU,M_KAZU,KIN_01,KIN_02,KIN_03,KIN_04,KAMOKU,S_CD,"
-                        "S_NAME,G_MODE,KU_S_KETA,KEISAN_1,KEISAN_2,KU_TAX,E_DATE02,E_DATE03) "
-                        "select CAST(:CNT AS BIGINT)+X.N-1,")
-                        + l + u',' + m + u',' + sKey
-                        + QStringLiteral(
-                                ",X.BL_kubun,X.BM_kubun,X.BS_kubun,X.NAME01,X.NAME02,X.NAME03,"
-                                "X.B_CD,X.TAN,X.J_KAZU,X.M_KAZU,X.KIN_01,X.KIN_02,X.KIN_03,"
-                                "X.KIN_04,X.KAMOKU,X.S_CD,X.S_NAME,"
-                                "CAST(:G_MODE AS NUMERIC(18,0)),X.KU_S_KETA,X.KEISAN_1,"
-                                "X.KEISAN_2,X.KU_TAX,X.E_DATE02,X.E_DATE03 from (select "
-                                "M_2X.*,row_number() over (order by CNT) as N from M_2X where "
-                                "COALESCE(KU_S_KETA,0)>=0) X"),
-                withParams(
-                        sheetParams(position),
-                        {{QStringLiteral("CNT"), c},
-                         {QStringLiteral("BASE"), base},
-                         {QStringLiteral("G_MODE"), group > 0 ? db::Value(group) : db::Value()}}));
-        if (from != PasteFrom::Clipboard) {
-            const auto pasted = tx.query(
-                    QStringLiteral("select L_KUBUN,M_KUBUN,S_KUBUN,CNT from M_2W where ")
-                            + sheetCondition(position.level)
-                            + QStringLiteral(" and CNT>=:FIRST and CNT<:FIRST+:N"),
-                    withParams(sheetParams(position),
-                               {{QStringLiteral("FIRST"), c}, {QStringLiteral("N"), count}}));
-            for (const db::Row &r : pasted)
-                recalculateRow(tx,
-                               position,
-                               {r.int64(QStringLiteral("L_KUBUN")).value_or(0),
-                                r.int64(QStringLiteral("M_KUBUN")).value_or(0),
-                                r.int64(QStringLiteral("S_KUBUN")).value_or(0),
-                                r.int64(QStringLiteral("CNT")).value_or(0)});
-        }
-        refreshSubtotals(tx, position);
-    }
-    tx.exec(QStringLiteral("delete from M_2X"));
-    return int(count);
+        return std::nullopt;
+    std::vector<Line> lines;
+    for (const db::Row &row : tx.query(QStringLiteral("select * from M_2X2 order by CNT")))
+        lines.push_back(lineFromRow(row));
+    tx.exec(QStringLiteral("Delete from M_2X2"));
+    return insertPasted(tx, position, at, lines, from == PasteFrom::ImportedLines);
+}
+
+std::optional<int> pasteLines(db::Transaction &tx,
+                              const SheetPosition &position,
+                              const std::optional<LineKey> &at,
+                              const std::vector<Line> &lines,
+                              base::Messages &messages)
+{
+    if (!sheetEditable(tx, position, messages))
+        return std::nullopt;
+    return insertPasted(tx, position, at, lines, true);
 }
 
 } // namespace vela::sheet

@@ -3,6 +3,7 @@
 #include "lineediting.h"
 #include "rollup.h"
 #include "rowsupport.h"
+#include "workingsheets.h"
 
 #include <algorithm>
 
@@ -111,26 +112,10 @@ bool placeComposites(db::Transaction &tx,
                      const std::vector<masters::Composite> &composites,
                      base::Messages &messages)
 {
-    const auto composite = [&composites](qint64 bui, qint64 bangou) {
-        const auto found = std::find_if(
-                composites.begin(), composites.end(), [&](const masters::Composite &c) {
-                    return c.head.bui == bui && c.head.bangou == bangou;
-                });
-        return found == composites.end() ? nullptr : &*found;
-    };
-    // The picker's hand-back, in its order.
-    std::vector<const masters::Composite *> picked;
-    for (const db::Row &row : tx.query(QStringLiteral("select BM_KUBUN,BS_KUBUN from M_2X "
-                                                      "where KAMOKU=777 order by CNT")))
-        if (const masters::Composite *c
-            = composite(row.int64(QStringLiteral("BM_KUBUN")).value_or(0),
-                        row.int64(QStringLiteral("BS_KUBUN")).value_or(0)))
-            picked.push_back(c);
-    tx.exec(QStringLiteral("delete from M_2X"));
-    if (picked.empty() || !insertComposite(tx, position, at, *picked.front(), messages))
+    if (composites.empty() || !insertComposite(tx, position, at, composites.front(), messages))
         return false;
     const std::optional<Line> first = selectLine(tx, at);
-    const qint64 others = qint64(picked.size()) - 1;
+    const qint64 others = qint64(composites.size()) - 1;
     makeRoom(tx, position, at.cnt + 1, others);
     const qint64 base = maxKeys(tx, position).key;
     for (qint64 i = 1; i <= others; ++i) {
@@ -139,7 +124,7 @@ bool placeComposites(db::Transaction &tx,
                                                    : LineKey{at.l, base + i, 0, at.cnt + i};
         row.gMode = first ? first->gMode : std::nullopt;
         insertLine(tx, row);
-        insertComposite(tx, position, row.key, *picked[size_t(i)], messages);
+        insertComposite(tx, position, row.key, composites[size_t(i)], messages);
     }
     return true;
 }
@@ -172,9 +157,70 @@ std::vector<masters::CompositeComponent> componentsOfLine(db::Transaction &tx, c
     return components;
 }
 
+namespace {
+
+// A summary or breakdown row with its child lines as components; none for a detail row, a row
+// that is not there, or lines that could not be read.
+std::optional<std::pair<Line, std::vector<masters::CompositeComponent>>>
+rowWithComponents(WorkingSheets &sheets, Level level, int row)
+{
+    const Line *shown = sheets.line(level, row);
+    if (!shown || level == Level::Detail)
+        return std::nullopt;
+    const Line line = *shown;
+    auto components = sheets.read([&](db::Transaction &tx) { return componentsOfLine(tx, line); });
+    if (!components)
+        return std::nullopt;
+    return std::pair(line, std::move(*components));
+}
+
+// BL_KUBUN of a line made from a composite or a finishing set.
+constexpr qint64 fromComposite = 999;
+
+} // namespace
+
+std::optional<CompositeRegistrationStart>
+compositeRegistrationFor(WorkingSheets &sheets, Level level, int row)
+{
+    auto found = rowWithComponents(sheets, level, row);
+    if (!found)
+        return std::nullopt;
+    const Line &line = found->first;
+    CompositeRegistrationStart start;
+    masters::CompositeForm &form = start.form;
+    // A line placed from a composite names its part.
+    if (line.blKubun.value_or(0) == fromComposite)
+        form.bui = line.bmKubun.value_or(0);
+    form.name01 = line.name01.value_or(QString());
+    form.name02 = line.name02.value_or(QString());
+    form.tan = line.tan.value_or(QString());
+    form.kin01 = line.kin01;
+    form.kin02 = line.kin02;
+    start.components = std::move(found->second);
+    return start;
+}
+
+std::optional<FactorRegistration> factorRegistrationFor(WorkingSheets &sheets, Level level, int row)
+{
+    // Only a line made from a finishing set names one.
+    const Line *shown = sheets.line(level, row);
+    if (!shown || shown->blKubun.value_or(0) != fromComposite || shown->bmKubun.value_or(0) <= 0
+        || shown->bsKubun.value_or(0) <= 0)
+        return std::nullopt;
+    auto found = rowWithComponents(sheets, level, row);
+    if (!found)
+        return std::nullopt;
+    const Line &line = found->first;
+    return FactorRegistration{line.name01.value_or(QString()),
+                              *line.bmKubun,
+                              *line.bsKubun,
+                              std::move(found->second)};
+}
+
 bool swapMaterial(db::Transaction &tx,
                   const SheetPosition &position,
                   const LineKey &at,
+                  const Line &material,
                   SwapMode mode,
                   base::Messages &messages)
 {
@@ -183,11 +229,6 @@ bool swapMaterial(db::Transaction &tx,
     std::optional<Line> line = selectLine(tx, at);
     if (!line || line->isSubtotal() || line->isLocked())
         return false;
-    const std::optional<db::Row> picked
-            = tx.queryOptional(QStringLiteral("select first 1 * from M_2X order by CNT"));
-    if (!picked)
-        return false;
-    const Line material = lineFromRow(*picked);
     line->name01 = material.name01;
     if (mode == SwapMode::WholeMaterial) {
         line->name02 = material.name02;
@@ -201,7 +242,6 @@ bool swapMaterial(db::Transaction &tx,
     line->bsKubun = material.bsKubun;
     calculateLine(*line, EditedColumn::None);
     rewriteLine(tx, *line);
-    tx.exec(QStringLiteral("delete from M_2X"));
     if (line->gMode.value_or(0) > 0)
         refreshGroup(tx, position, *line->gMode);
     return true;

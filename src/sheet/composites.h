@@ -29,9 +29,8 @@ bool insertComposite(db::Transaction &tx,
                      const masters::Composite &composite,
                      base::Messages &messages);
 
-// Several composites taken in the picker, as it left them in M_2X: the first fills the row
-// `at`, the others follow it as new rows in the picker's order; each is expanded as above.
-// `composites` holds the heads with their components, found by part and number.
+// Several composites taken in the picker, with their components, in the picker's order: the
+// first fills the row `at`, the others follow it as new rows; each is expanded as above.
 bool placeComposites(db::Transaction &tx,
                      const SheetPosition &position,
                      const LineKey &at,
@@ -42,13 +41,40 @@ bool placeComposites(db::Transaction &tx,
 // breakdown lines of a work type, the detail lines of a breakdown line, in order.
 std::vector<masters::CompositeComponent> componentsOfLine(db::Transaction &tx, const Line &line);
 
-// 部材入替: the first material the picker left in M_2X written into the row: its name, and
-// with WholeMaterial also description, remark, unit, price and cost; the master codes always.
+class WorkingSheets;
+
+// 部材登録 on a composite line as the registration form opens: the summary or breakdown row at
+// `row` (a line placed from a composite names its part) and its child lines as components.
+// None on the detail sheet, without such a row, or when the lines could not be read (told).
+struct CompositeRegistrationStart
+{
+    masters::CompositeForm form;
+    std::vector<masters::CompositeComponent> components;
+};
+std::optional<CompositeRegistrationStart>
+compositeRegistrationFor(WorkingSheets &sheets, Level level, int row);
+
+// 歩掛登録: the finishing set a summary or breakdown row was made from (BL_KUBUN 999, BM_KUBUN its
+// part, BS_KUBUN its number) with the row's child lines as its components. None for any other
+// row, or when the lines could not be read (told).
+struct FactorRegistration
+{
+    QString lineName;
+    qint64 bui = 0;
+    qint64 bangou = 0;
+    std::vector<masters::CompositeComponent> components;
+};
+std::optional<FactorRegistration>
+factorRegistrationFor(WorkingSheets &sheets, Level level, int row);
+
+// 部材入替: the material the picker took written into the row: its name, and with
+// WholeMaterial also description, remark, unit, price and cost; the master codes always.
 // Quantities and formulas stay; the row is calculated again.
 enum class SwapMode { NameOnly, WholeMaterial };
 bool swapMaterial(db::Transaction &tx,
                   const SheetPosition &position,
                   const LineKey &at,
+                  const Line &material,
                   SwapMode mode,
                   base::Messages &messages);
 

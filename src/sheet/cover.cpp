@@ -38,11 +38,6 @@ const QString insertHeaderSql = QStringLiteral(
         ":KIN_03,:KIN_04,:KIN_05,:KIN_06,:ZEI_RITU,:KU_TAX,:KU_TAX_K,:MITU_KU,:E_DATE01,"
         ":E_DATE02,:E_DATE03,:E_DATE04,:PC_NAME)");
 
-db::Value textOrNull(const QString &text)
-{
-    return text.isEmpty() ? db::Value() : db::Value(text);
-}
-
 // A text longer than its column (from a file or a template; the page's fields stop at the
 // column's length) is kept as far as it fits rather than failing the whole header.
 void fitText(QString &text, const QString &column)
@@ -200,11 +195,11 @@ db::Params coverParams(const CoverHeader &h)
     db::Params p = {
             {QStringLiteral("T_CD"), h.customerCode},
             {QStringLiteral("CD_SITEN"), h.branchCode > 0 ? db::Value(h.branchCode) : db::Value()},
-            {QStringLiteral("MEMO01"), textOrNull(h.names[4])},
-            {QStringLiteral("MEMO02"), textOrNull(h.names[5])},
+            {QStringLiteral("MEMO01"), db::textOrNull(h.names[4])},
+            {QStringLiteral("MEMO02"), db::textOrNull(h.names[5])},
             {QStringLiteral("TANTOU_CD1"), h.staff1},
             {QStringLiteral("TANTOU_CD2"), h.staff2},
-            {QStringLiteral("JU_BAN"), textOrNull(h.jobNumber)},
+            {QStringLiteral("JU_BAN"), db::textOrNull(h.jobNumber)},
             {QStringLiteral("KIN_01"), h.estimate},
             {QStringLiteral("KIN_02"), h.discount},
             {QStringLiteral("KIN_03"), h.tax},
@@ -216,10 +211,10 @@ db::Params coverParams(const CoverHeader &h)
     };
     for (int i = 0; i < 9; ++i)
         p.emplace_back(QStringLiteral("NAME%1").arg(i + 1, 2, 10, QLatin1Char('0')),
-                       textOrNull(h.names[size_t(i)]));
+                       db::textOrNull(h.names[size_t(i)]));
     for (int n = 3; n <= 26; ++n)
         p.emplace_back(QStringLiteral("MEMO%1").arg(n, 2, 10, QLatin1Char('0')),
-                       textOrNull(h.memo(n)));
+                       db::textOrNull(h.memo(n)));
     return p;
 }
 
@@ -233,7 +228,7 @@ void storeCover(db::Transaction &tx, const CoverHeader &h)
               {QStringLiteral("ZEI_RITU"), db::Numeric{h.rate / 100, 2}},
               {QStringLiteral("KU_TAX_K"), workingTaxCode(h.rounding)},
               {QStringLiteral("E_DATE02"), h.changedDate},
-              {QStringLiteral("PC_NAME"), textOrNull(h.pcName)}});
+              {QStringLiteral("PC_NAME"), db::textOrNull(h.pcName)}});
     tx.exec(insertHeaderSql, p);
 }
 

@@ -13,51 +13,42 @@ CoverBook::CoverBook(WorkingSheets &sheets)
 
 std::optional<CoverHeader> CoverBook::open()
 {
-    CoverHeader h;
-    if (!m_sheets.read([&](db::Transaction &tx) {
-            h = readCover(tx);
-            return true;
-        }))
+    std::optional<CoverHeader> read = m_sheets.read(readCover);
+    if (!read)
         return std::nullopt;
+    CoverHeader &h = *read;
     const QDate today = m_sheets.clock().now().date();
     if (!h.stored) {
         h.estimateDate = today;
         h.status = statusCaptions().first();
         if (masters::Lookups *lookups = m_sheets.lookups())
-            base::perform(lookups->connection(), m_sheets.messages(), [&](db::Transaction &tx) {
+            base::read(lookups->connection(), m_sheets.messages(), [&](db::Transaction &tx) {
                 h.rate = rateInForce(tx, h.estimateDate).value_or(0);
             });
     }
     if (h.estimateDate.isNull())
         h.estimateDate = today;
-    return h;
+    return read;
 }
 
 std::optional<CoverLines> CoverBook::readLines()
 {
     // The totals are read again after the operation that changed them, which has told the
     // user already if the server went away.
-    CoverLines lines;
-    if (!base::followUp(m_sheets.workConnection(), m_sheets.messages(), [&](db::Transaction &tx) {
-            const SummaryTotals totals = summaryTotals(tx);
-            lines.estimate = totals.estimate;
-            lines.budget = totals.budget;
-            lines.nonTaxable = nonTaxableAmount(tx);
-            return true;
-        }))
-        return std::nullopt;
-    return lines;
+    return base::read(
+            m_sheets.workConnection(),
+            m_sheets.messages(),
+            [](db::Transaction &tx) {
+                const SummaryTotals totals = summaryTotals(tx);
+                return CoverLines{totals.estimate, totals.budget, nonTaxableAmount(tx)};
+            },
+            base::Step::FollowUp);
 }
 
 std::optional<CoverHeader> CoverBook::confirm(const CoverHeader &shown)
 {
-    CoverHeader stored;
-    if (!m_sheets.perform([&](db::Transaction &tx) {
-            stored = confirmCover(tx, shown);
-            return true;
-        }))
-        return std::nullopt;
-    return stored;
+    return m_sheets.write(
+            [&](db::Transaction &tx) { return std::optional(confirmCover(tx, shown)); });
 }
 
 QString CoverBook::branchName(qint64 code)

@@ -10,13 +10,6 @@ namespace vela::sheet {
 
 namespace {
 
-std::optional<QString> textOrNull(const QString &text)
-{
-    if (text.isEmpty())
-        return std::nullopt;
-    return text;
-}
-
 // Writes back every column an edit or a row calculation can change.
 void postLine(db::Transaction &tx, const Line &line)
 {
@@ -245,13 +238,13 @@ bool editCell(db::Transaction &tx,
     EditedColumn column = EditedColumn::None;
     std::optional<QString> typed;
     if (field == QLatin1String("NAME01")) {
-        line.name01 = textOrNull(text);
+        line.name01 = db::textOrNull(text);
     } else if (field == QLatin1String("NAME02")) {
-        line.name02 = textOrNull(text);
+        line.name02 = db::textOrNull(text);
     } else if (field == QLatin1String("NAME03")) {
-        line.name03 = textOrNull(text);
+        line.name03 = db::textOrNull(text);
     } else if (field == QLatin1String("TAN")) {
-        line.tan = textOrNull(text.left(12));
+        line.tan = db::textOrNull(text.left(12));
     } else if (field == QLatin1String("M_KAZU")) {
         column = EditedColumn::EstimateQuantity;
         typed = text;
@@ -410,7 +403,7 @@ void setUnit(db::Transaction &tx,
     std::optional<Line> line = selectLine(tx, key);
     if (!line)
         return;
-    line->tan = textOrNull(unit.left(12));
+    line->tan = db::textOrNull(unit.left(12));
     calculateLine(*line, EditedColumn::None);
     postAndFollowGroup(tx, position, *line);
 }
@@ -434,7 +427,7 @@ bool applyCalculator(db::Transaction &tx,
     // A result beyond what the column holds leaves the cell as it was.
     if (isQuantityField(field) && !quantity)
         return false;
-    const std::optional<QString> text = textOrNull(formula);
+    const std::optional<QString> text = db::textOrNull(formula);
     if (field == QLatin1String("M_KAZU")) {
         line.keisan1 = text;
         line.keisan2 = text;
@@ -509,33 +502,6 @@ std::vector<JumpEntry> breakdownJumpList(db::Transaction &tx, qint64 l)
     return entries;
 }
 
-void recalculateWorkType(db::Transaction &tx, qint64 l, base::Messages &messages)
-{
-    std::vector<qint64> breakdowns;
-    for (const db::Row &row : tx.query(QStringLiteral("select * from M_2W where L_KUBUN=:L_KUBUN "
-                                                      "and M_KUBUN>0 order by M_KUBUN,S_KUBUN,CNT"),
-                                       {{QStringLiteral("L_KUBUN"), l}})) {
-        Line line = lineFromRow(row);
-        if (line.key.s == 0)
-            breakdowns.push_back(line.key.m);
-        if (line.isSubtotal() || line.isLocked() || line.kamoku.value_or(0) >= 990
-            || line.isComposite())
-            continue;
-        const Line before = line;
-        calculateLine(line, EditedColumn::None);
-        if (line.kin03 != before.kin03 || line.kin04 != before.kin04 || line.mKazu != before.mKazu
-            || line.jKazu != before.jKazu)
-            postLine(tx, line);
-    }
-    refreshSubtotals(tx, Level::Detail);
-    for (const qint64 m : breakdowns) {
-        if (hasLowerLevels(tx, {l, m, 0, 0}))
-            confirmDetail(tx, l, m, messages);
-    }
-    refreshSubtotals(tx, SheetPosition::breakdown(l));
-    confirmBreakdown(tx, l, messages);
-}
-
 void renumberDetailSheet(db::Transaction &tx, qint64 l, qint64 m)
 {
     const SheetPosition position = SheetPosition::detail(l, m);
@@ -582,9 +548,9 @@ bool placePastPrice(db::Transaction &tx,
     std::optional<Line> line = selectLine(tx, key);
     if (!line || pastPriceTarget(*line) != PastPriceTarget::Line || line->isLocked())
         return false;
-    line->name01 = textOrNull(pick.name01);
-    line->name02 = textOrNull(pick.name02);
-    line->tan = textOrNull(pick.tan);
+    line->name01 = db::textOrNull(pick.name01);
+    line->name02 = db::textOrNull(pick.name02);
+    line->tan = db::textOrNull(pick.tan);
     if (pricesEditable(position.level, *line)) {
         line->kin01 = pick.kin01;
         line->kin02 = pick.kin02;

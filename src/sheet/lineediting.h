@@ -117,11 +117,6 @@ struct JumpEntry
 std::vector<JumpEntry> workTypeJumpList(db::Transaction &tx);
 std::vector<JumpEntry> breakdownJumpList(db::Transaction &tx, qint64 l);
 
-// One work type calculated again: the amounts of each of its lines from quantity × price,
-// each detail sheet rolled up into its breakdown line and the breakdown sheet into the work
-// type.
-void recalculateWorkType(db::Transaction &tx, qint64 l, base::Messages &messages);
-
 // Renumbers CNT of a detail sheet from 1 in its present order, writes the group sums into
 // its subtotal rows and drops its blank rows.
 void renumberDetailSheet(db::Transaction &tx, qint64 l, qint64 m);

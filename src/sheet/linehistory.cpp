@@ -9,18 +9,18 @@ void appendLineHistory(db::Transaction &localTx,
                        const QDateTime &stamp,
                        const std::optional<QString> &workstation)
 {
-    // The insert names no columns: DAT_M_M keeps the working layout column for column.
-    const QString columns = schema::lineColumnsSelected(
-            {{QStringLiteral("M_NO"), QStringLiteral("cast(:M_NO as INTEGER)")},
-             {QStringLiteral("E_DATE04"), QStringLiteral("cast(:E_DATE04 as TIMESTAMP)")},
-             {QStringLiteral("PC_NAME"),
-              QStringLiteral("coalesce(cast(:PC_NAME as VARCHAR(40)), PC_NAME)")}});
-    localTx.exec(QStringLiteral("Insert into DAT_M_M select %1 from M_2W "
-                                "order by L_KUBUN,M_KUBUN,S_KUBUN,CNT")
-                         .arg(columns),
-                 {{QStringLiteral("M_NO"), number},
-                  {QStringLiteral("E_DATE04"), stamp},
-                  {QStringLiteral("PC_NAME"), workstation}});
+    localTx.exec(
+            schema::lineCopySql(
+                    QStringLiteral("DAT_M_M"),
+                    QStringLiteral("M_2W"),
+                    {{QStringLiteral("M_NO"), QStringLiteral("cast(:M_NO as INTEGER)")},
+                     {QStringLiteral("E_DATE04"), QStringLiteral("cast(:E_DATE04 as TIMESTAMP)")},
+                     {QStringLiteral("PC_NAME"),
+                      QStringLiteral("coalesce(cast(:PC_NAME as VARCHAR(40)), PC_NAME)")}})
+                    + QStringLiteral(" order by L_KUBUN,M_KUBUN,S_KUBUN,CNT"),
+            {{QStringLiteral("M_NO"), number},
+             {QStringLiteral("E_DATE04"), stamp},
+             {QStringLiteral("PC_NAME"), workstation}});
 }
 
 } // namespace vela::sheet

@@ -1,8 +1,10 @@
 #include "markup.h"
 
 #include "calculation.h"
+#include "cover.h"
 #include "line.h"
 #include "rollup.h"
+#include "workingsheets.h"
 
 #include "tools/japanesetext.h"
 
@@ -181,6 +183,40 @@ bool applyMarkup(db::Transaction &tx,
     if (changed)
         *changed = written;
     return true;
+}
+
+std::optional<MarkupStart> startMarkup(WorkingSheets &sheets)
+{
+    MarkupStart start;
+    const Page page = sheets.page();
+    if (page == Page::Summary || page == Page::Breakdown) {
+        const Level level = Level(int(page));
+        const Line *line = sheets.line(level, sheets.currentRow(level));
+        if (!line)
+            return std::nullopt;
+        start.scope = page == Page::Summary ? MarkupScope::workType(line->key.l)
+                                            : MarkupScope::breakdownLine(line->key.l, line->key.m);
+        start.lineName = line->name01.value_or(QString());
+    } else if (page != Page::Cover) {
+        return std::nullopt;
+    }
+    const std::optional<SummaryTotals> totals = sheets.read(summaryTotals);
+    if (!totals)
+        return std::nullopt;
+    start.estimateTotal = totals->estimate;
+    start.budgetTotal = totals->budget;
+    return start;
+}
+
+bool changeMarkup(WorkingSheets &sheets,
+                  MarkupAction action,
+                  double rate,
+                  const MarkupRounding &rounding,
+                  const MarkupScope &scope)
+{
+    return sheets.write([&](db::Transaction &tx) {
+        return applyMarkup(tx, action, rate, rounding, scope, sheets.messages());
+    });
 }
 
 } // namespace vela::sheet

@@ -78,4 +78,27 @@ bool applyMarkup(db::Transaction &tx,
                  base::Messages &messages,
                  int *changed = nullptr);
 
+class WorkingSheets;
+
+// 掛率変更 as the window opens it, by the page shown: every line on the cover page, the cursor's
+// work type on the summary sheet, the cursor's breakdown line on the breakdown sheet; and the
+// totals of the summary sheet it starts from. None on the detail sheet, without a cursor row,
+// or when the totals could not be read (the error told).
+struct MarkupStart
+{
+    MarkupScope scope;
+    std::optional<QString> lineName; // the line the scope names; none for every line
+    qint64 estimateTotal = 0;
+    qint64 budgetTotal = 0;
+};
+std::optional<MarkupStart> startMarkup(WorkingSheets &sheets);
+
+// One markup action (applyMarkup) on the working set in a transaction of its own: false when
+// refused, declined or failed, with the working set as it was.
+bool changeMarkup(WorkingSheets &sheets,
+                  MarkupAction action,
+                  double rate,
+                  const MarkupRounding &rounding,
+                  const MarkupScope &scope);
+
 } // namespace vela::sheet

@@ -8,24 +8,41 @@
 
 #include "masters/worktypes.h"
 
+#include <algorithm>
+
 namespace vela::sheet {
 
 namespace {
 
-// The rows of M_2X as the picker left them, in the order of its list.
-std::vector<Line> pickedLines(db::Transaction &tx)
+// The picked rows as lines, in the order of the picker's list (a row taken alone, without a
+// place in it, first). A material's decimal places travel in S_KETA: KU_S_KETA says what kind
+// of row a line is.
+std::vector<Line> pickedLines(const std::vector<masters::PickedRow> &rows)
 {
     std::vector<Line> lines;
-    for (const db::Row &row : tx.query(QStringLiteral("select * from M_2X order by CNT")))
-        lines.push_back(lineFromRow(row));
+    lines.reserve(rows.size());
+    for (const masters::PickedRow &row : rows) {
+        Line line;
+        line.key.cnt = row.cnt.value_or(0);
+        line.blKubun = row.bl;
+        line.bmKubun = row.bm;
+        line.bsKubun = row.bs;
+        line.name01 = row.name01;
+        line.name02 = row.name02;
+        line.name03 = row.name03;
+        line.bCd = row.bCd;
+        line.tan = row.tan;
+        line.kin01 = row.kin01;
+        line.kin02 = row.kin02;
+        line.kamoku = row.kamoku;
+        line.sCd = row.sCd;
+        line.sKeta = row.keta;
+        lines.push_back(std::move(line));
+    }
+    std::stable_sort(lines.begin(), lines.end(), [&](const Line &a, const Line &b) {
+        return a.key.cnt < b.key.cnt;
+    });
     return lines;
-}
-
-std::optional<QString> textOrNull(const std::optional<QString> &text)
-{
-    if (!text || text->isEmpty())
-        return std::nullopt;
-    return text;
 }
 
 } // namespace
@@ -41,8 +58,7 @@ bool placePicks(db::Transaction &tx,
     std::optional<Line> line = selectLine(tx, at);
     if (!line || line->isSubtotal() || line->isLocked())
         return false;
-    masters::handBackPicks(tx, pick.rows);
-    const std::vector<Line> picked = pickedLines(tx);
+    const std::vector<Line> picked = pickedLines(pick.rows);
     const Line &first = picked.front();
     line->name01 = first.name01;
     line->blKubun = first.blKubun;
@@ -69,8 +85,6 @@ bool placePicks(db::Transaction &tx,
 
     // The others go in front of the row that followed the filled one.
     if (picked.size() > 1) {
-        tx.exec(QStringLiteral("delete from M_2X where CNT=:CNT"),
-                {{QStringLiteral("CNT"), first.key.cnt}});
         db::Params params = sheetParams(position);
         params.emplace_back(QStringLiteral("CNT"), at.cnt);
         const auto next = tx.queryOptional(
@@ -84,9 +98,8 @@ bool placePicks(db::Transaction &tx,
                              next->int64(QStringLiteral("M_KUBUN")).value_or(0),
                              next->int64(QStringLiteral("S_KUBUN")).value_or(0),
                              next->int64(QStringLiteral("CNT")).value_or(0)};
-        pasteRows(tx, position, before, messages, PasteFrom::ChosenLines);
+        pasteLines(tx, position, before, {picked.begin() + 1, picked.end()}, messages);
     }
-    tx.exec(QStringLiteral("delete from M_2X"));
     return true;
 }
 
@@ -98,10 +111,10 @@ bool swapPickedMaterial(db::Transaction &tx,
 {
     if (pick.rows.empty())
         return false;
-    masters::handBackPicks(tx, pick.rows);
     return swapMaterial(tx,
                         position,
                         at,
+                        pickedLines(pick.rows).front(),
                         pick.mode == masters::PickMode::Materials ? SwapMode::WholeMaterial
                                                                   : SwapMode::NameOnly,
                         messages);
@@ -168,8 +181,8 @@ std::vector<masters::TransferRow> transferRowsOfSheet(db::Transaction &tx,
                       r.name01 = row.text(QStringLiteral("NAME01"));
                       r.name02 = row.text(QStringLiteral("NAME02"));
                       r.tan = row.text(QStringLiteral("TAN"));
-                      r.name03 = textOrNull(row.text(QStringLiteral("NAME03")));
-                      r.bCd = textOrNull(row.text(QStringLiteral("B_CD")));
+                      r.name03 = db::textOrNull(row.text(QStringLiteral("NAME03")));
+                      r.bCd = db::textOrNull(row.text(QStringLiteral("B_CD")));
                       r.kin01 = row.int64(QStringLiteral("KIN_01"));
                       r.kin02 = row.int64(QStringLiteral("KIN_02"));
                       r.kamoku = row.int64(QStringLiteral("KAMOKU"));

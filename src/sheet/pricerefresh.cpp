@@ -165,14 +165,10 @@ bool refreshFrom(WorkingSheets &sheets,
                  PriceSourceKind kind,
                  const std::function<PriceList(db::Transaction &)> &read)
 {
-    PriceList prices;
-    if (!base::perform(
-                estimate, sheets.messages(), [&](db::Transaction &tx) { prices = read(tx); }))
+    const std::optional<PriceList> prices = base::read(estimate, sheets.messages(), read);
+    if (!prices)
         return false;
-    return sheets.perform([&](db::Transaction &work) {
-        applyPrices(work, prices, kind);
-        return true;
-    });
+    return sheets.write([&](db::Transaction &work) { applyPrices(work, *prices, kind); });
 }
 
 } // namespace

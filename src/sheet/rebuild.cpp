@@ -79,7 +79,7 @@ void rebuild(db::Transaction &tx, const std::function<void(int, int)> &progress)
         progress(i + 1, total);
     }
     tx.exec(QStringLiteral("delete from M_2W"));
-    tx.exec(QStringLiteral("Insert into M_2W select * from M_2X"));
+    tx.exec(schema::lineCopySql(QStringLiteral("M_2W"), QStringLiteral("M_2X")));
     tx.exec(QStringLiteral("delete from M_2X"));
 }
 

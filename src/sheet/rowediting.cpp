@@ -132,37 +132,28 @@ std::optional<LineKey> copyPreviousRow(db::Transaction &tx,
     if (!blank)
         return std::nullopt;
 
-    tx.exec(QStringLiteral("Delete from M_2X"));
-    std::optional<LineKey> copy;
     // The row above stays where it was unless the insertion removed it as a blank row.
-    std::optional<Line> source = selectLine(tx, lineFromRow(*above).key);
-    if (!source) {
+    std::optional<Line> copy = selectLine(tx, lineFromRow(*above).key);
+    if (!copy) {
         if (const auto row = previousOf(blank->cnt))
-            source = lineFromRow(*row);
+            copy = lineFromRow(*row);
     }
-    if (source && !source->isSubtotal()) {
-        const LineKey from = source->key;
-        tx.exec(QStringLiteral("Insert into M_2X select * from M_2W where ")
-                        + QLatin1String(lineKeyCondition),
-                keyParams(from));
-        // A new number above every number of its level in the estimate.
-        const QString column = growingKey(position.level);
-        const qint64 next = tx.queryOne(QStringLiteral("select max(%1) as K from M_2W").arg(column))
-                                    .int64(QStringLiteral("K"))
-                                    .value_or(0)
-                            + 1;
-        copy = keyOnSheet(position, next, from.cnt + 1);
-        tx.exec(QStringLiteral("UPDATE M_2X set CNT=CNT+1,%1=:K").arg(column),
-                {{QStringLiteral("K"), next}});
-    }
+    // Subtotal rows are never copied.
+    if (!copy || copy->isSubtotal())
+        return std::nullopt;
+    // Every column of the row above, under a new number above every number of its level in the
+    // estimate, directly below it.
+    const qint64 next = tx.queryOne(QStringLiteral("select max(%1) as K from M_2W")
+                                            .arg(growingKey(position.level)))
+                                .int64(QStringLiteral("K"))
+                                .value_or(0)
+                        + 1;
+    copy->key = keyOnSheet(position, next, copy->key.cnt + 1);
     // The blank row made room for the copy.
     tx.exec(blankRowDeleteSql() + QStringLiteral(" and ") + noLowerRowsCondition());
-    if (!copy)
-        return std::nullopt;
-    tx.exec(QStringLiteral("Insert into M_2W select * from M_2X"));
-    tx.exec(QStringLiteral("Delete from M_2X"));
-    recalculateRow(tx, position, *copy);
-    return copy;
+    insertLine(tx, *copy);
+    recalculateRow(tx, position, copy->key);
+    return copy->key;
 }
 
 bool deleteRows(db::Transaction &tx,

@@ -15,11 +15,6 @@ SheetNavigation::SheetNavigation(db::Connection &work, base::Messages &messages,
     , m_messages(messages)
 {}
 
-bool SheetNavigation::perform(const std::function<bool(db::Transaction &)> &operation)
-{
-    return base::runTransaction(m_work, m_messages, operation);
-}
-
 void SheetNavigation::setCurrentRow(Level level, int row)
 {
     const SheetData &data = sheet(level);
@@ -84,11 +79,14 @@ void SheetNavigation::reload(Level level)
     const int row = currentRow(level);
     // The sheet and the parent rows its strip shows are read in one transaction. Without the
     // server the sheet keeps the lines last read, which is what the working set still holds.
-    base::followUp(m_work, m_messages, [&](db::Transaction &tx) {
-        m_sheets[index(level)] = loadSheet(tx, position(level));
-        readParents(tx);
-        return true;
-    });
+    base::read(
+            m_work,
+            m_messages,
+            [&](db::Transaction &tx) {
+                m_sheets[index(level)] = loadSheet(tx, position(level));
+                readParents(tx);
+            },
+            base::Step::FollowUp);
     const int count = int(sheet(level).lines.size());
     m_current[index(level)] = count == 0 ? -1 : std::clamp(row, 0, count - 1);
     emit sheetReloaded(level);
@@ -108,15 +106,16 @@ void SheetNavigation::readParents(db::Transaction &tx)
 
 void SheetNavigation::reloadParents()
 {
-    base::followUp(m_work, m_messages, [&](db::Transaction &tx) {
-        readParents(tx);
-        return true;
-    });
+    base::read(
+            m_work,
+            m_messages,
+            [&](db::Transaction &tx) { readParents(tx); },
+            base::Step::FollowUp);
 }
 
 bool SheetNavigation::open(Level level, Page page)
 {
-    const bool opened = perform(
+    const bool opened = write(
             [&](db::Transaction &tx) { return ensureFirstRow(tx, position(level), m_messages); });
     if (!opened)
         return false;
@@ -138,18 +137,15 @@ bool SheetNavigation::showCover()
 
 bool SheetNavigation::recalculate()
 {
-    return perform([](db::Transaction &tx) {
-        recalculateAll(tx);
-        return true;
-    });
+    return write([](db::Transaction &tx) { recalculateAll(tx); });
 }
 
 bool SheetNavigation::showSummary()
 {
     if (m_page == Page::Detail)
-        perform([&](db::Transaction &tx) { return confirmDetail(tx, m_l, m_m, m_messages); });
+        write([&](db::Transaction &tx) { return confirmDetail(tx, m_l, m_m, m_messages); });
     if (m_page == Page::Breakdown || m_page == Page::Detail)
-        perform([&](db::Transaction &tx) { return confirmBreakdown(tx, m_l, m_messages); });
+        write([&](db::Transaction &tx) { return confirmBreakdown(tx, m_l, m_messages); });
     const int keep = currentRow(Level::Summary);
     if (!open(Level::Summary, Page::Summary))
         return false;
@@ -211,7 +207,7 @@ bool SheetNavigation::goUp()
     case Page::Detail:
         break;
     }
-    perform([&](db::Transaction &tx) { return confirmDetail(tx, m_l, m_m, m_messages); });
+    write([&](db::Transaction &tx) { return confirmDetail(tx, m_l, m_m, m_messages); });
     reload(Level::Breakdown);
     m_page = Page::Breakdown;
     emit pageChanged(m_page);
@@ -221,7 +217,7 @@ bool SheetNavigation::goUp()
 bool SheetNavigation::jumpToWorkType(qint64 l)
 {
     if (m_page == Page::Breakdown) {
-        perform([&](db::Transaction &tx) { return confirmBreakdown(tx, m_l, m_messages); });
+        write([&](db::Transaction &tx) { return confirmBreakdown(tx, m_l, m_messages); });
         const qint64 oldL = m_l;
         m_l = l;
         reloadParents();
@@ -233,13 +229,11 @@ bool SheetNavigation::jumpToWorkType(qint64 l)
     }
     if (m_page != Page::Detail)
         return false;
-    perform([&](db::Transaction &tx) { return confirmDetail(tx, m_l, m_m, m_messages); });
-    qint64 firstM = 0;
-    perform([&](db::Transaction &tx) {
-        const auto entries = breakdownJumpList(tx, l);
-        firstM = entries.empty() ? 0 : entries.front().code;
-        return true;
-    });
+    write([&](db::Transaction &tx) { return confirmDetail(tx, m_l, m_m, m_messages); });
+    const qint64 firstM = read([&](db::Transaction &tx) {
+                              const auto entries = breakdownJumpList(tx, l);
+                              return entries.empty() ? 0 : entries.front().code;
+                          }).value_or(0);
     const qint64 oldL = m_l;
     const qint64 oldM = m_m;
     m_l = l;
@@ -259,24 +253,12 @@ bool SheetNavigation::jumpToWorkType(qint64 l)
 
 std::optional<std::vector<JumpEntry>> SheetNavigation::workTypeJumps()
 {
-    std::vector<JumpEntry> entries;
-    if (!perform([&](db::Transaction &tx) {
-            entries = workTypeJumpList(tx);
-            return true;
-        }))
-        return std::nullopt;
-    return entries;
+    return read([](db::Transaction &tx) { return workTypeJumpList(tx); });
 }
 
 std::optional<std::vector<JumpEntry>> SheetNavigation::breakdownJumps()
 {
-    std::vector<JumpEntry> entries;
-    if (!perform([&](db::Transaction &tx) {
-            entries = breakdownJumpList(tx, m_l);
-            return true;
-        }))
-        return std::nullopt;
-    return entries;
+    return read([&](db::Transaction &tx) { return breakdownJumpList(tx, m_l); });
 }
 
 bool SheetNavigation::jumpToBreakdown(qint64 m)
@@ -284,13 +266,10 @@ bool SheetNavigation::jumpToBreakdown(qint64 m)
     if (m_page != Page::Detail)
         return false;
     if (m != m_m)
-        perform([&](db::Transaction &tx) { return confirmDetail(tx, m_l, m_m, m_messages); });
+        write([&](db::Transaction &tx) { return confirmDetail(tx, m_l, m_m, m_messages); });
     m_m = m;
     reloadParents();
-    perform([&](db::Transaction &tx) {
-        renumberDetailSheet(tx, m_l, m_m);
-        return true;
-    });
+    write([&](db::Transaction &tx) { renumberDetailSheet(tx, m_l, m_m); });
     reload(Level::Breakdown);
     return open(Level::Detail, Page::Detail);
 }

@@ -4,6 +4,7 @@
 #include "sheetdata.h"
 
 #include "base/messages.h"
+#include "base/operation.h"
 #include "db/connection.h"
 #include "db/transaction.h"
 
@@ -81,7 +82,17 @@ signals:
 
 private:
     static size_t index(Level level) { return size_t(level) - 1; }
-    bool perform(const std::function<bool(db::Transaction &)> &operation);
+    // The steps of a move on the working set (base::write, base::read).
+    template<typename Operation>
+    auto write(Operation &&operation)
+    {
+        return base::write(m_work, m_messages, std::forward<Operation>(operation));
+    }
+    template<typename Operation>
+    auto read(Operation &&operation)
+    {
+        return base::read(m_work, m_messages, std::forward<Operation>(operation));
+    }
     void reloadParents();
     void readParents(db::Transaction &tx);
     bool open(Level level, Page page);

@@ -31,19 +31,6 @@ WorkingSheets::WorkingSheets(db::Connection &work,
     });
 }
 
-bool WorkingSheets::read(const std::function<bool(db::Transaction &)> &operation)
-{
-    return base::runTransaction(m_work, m_messages, operation);
-}
-
-bool WorkingSheets::perform(const std::function<bool(db::Transaction &)> &operation)
-{
-    const bool done = read(operation);
-    if (done)
-        emit edited();
-    return done;
-}
-
 void WorkingSheets::setLookups(masters::Lookups *lookups)
 {
     m_lookups = lookups;
@@ -92,7 +79,7 @@ bool WorkingSheets::onRow(Level level,
     if (!l || (guard == RowGuard::RefuseReadOnlySheet && sheetReadOnly(level)))
         return false;
     const LineKey key = l->key;
-    const bool done = perform([&](db::Transaction &tx) { return operation(tx, key); });
+    const bool done = write([&](db::Transaction &tx) { return operation(tx, key); });
     m_navigation.reload(level);
     return done;
 }
@@ -110,14 +97,13 @@ int WorkingSheets::appendRow(Level level)
 {
     if (sheetReadOnly(level))
         return -1;
-    LineKey key;
-    if (!perform([&](db::Transaction &tx) {
-            key = sheet::appendRow(tx, position(level));
-            return true;
-        }))
+    const std::optional<LineKey> key = write([&](db::Transaction &tx) {
+        return std::optional(sheet::appendRow(tx, position(level)));
+    });
+    if (!key)
         return -1;
     m_navigation.reload(level);
-    return m_navigation.setCurrentKey(level, key);
+    return m_navigation.setCurrentKey(level, *key);
 }
 
 bool WorkingSheets::toggleConfirmDate(Level level, int row)
@@ -194,35 +180,14 @@ bool WorkingSheets::applyCalculator(
             });
 }
 
-bool WorkingSheets::recalculateAllWorkTypes(const std::function<void(const QString &)> &progress)
-{
-    m_messages.notice(QStringLiteral("全工種を再計算します。"));
-    const bool done = perform([&](db::Transaction &tx) {
-        for (const Line &workType : selectSheet(tx, SheetPosition::summary())) {
-            if (workType.isSubtotal())
-                continue;
-            progress(workType.name01.value_or(QString()) + QStringLiteral("を再計算します。"));
-            recalculateWorkType(tx, workType.key.l, m_messages);
-        }
-        confirmSummary(tx);
-        return true;
-    });
-    m_navigation.reloadShownSheet();
-    return done;
-}
-
 bool WorkingSheets::editSheet(
         Level level, const std::function<std::optional<LineKey>(db::Transaction &)> &operation)
 {
-    std::optional<LineKey> made;
-    const bool done = perform([&](db::Transaction &tx) {
-        made = operation(tx);
-        return made.has_value();
-    });
+    const std::optional<LineKey> made = write(operation);
     m_navigation.reload(level);
     if (made)
         m_navigation.setCurrentKey(level, *made);
-    return done;
+    return made.has_value();
 }
 
 bool WorkingSheets::editSheetAt(
@@ -259,7 +224,7 @@ bool WorkingSheets::deleteRows(Level level, int row, const std::vector<int> &mar
     const LineKey key = at->key;
     const std::vector<LineKey> keys
             = marked.empty() ? std::vector<LineKey>() : m_navigation.keysOf(level, row, marked);
-    const bool done = perform([&](db::Transaction &tx) {
+    const bool done = write([&](db::Transaction &tx) {
         return sheet::deleteRows(tx, position(level), key, keys, m_messages);
     });
     m_navigation.reload(level);
@@ -268,39 +233,52 @@ bool WorkingSheets::deleteRows(Level level, int row, const std::vector<int> &mar
 
 int WorkingSheets::copyRows(Level level, int row, const std::vector<int> &marked)
 {
-    int taken = 0;
     const std::vector<LineKey> keys = m_navigation.keysOf(level, row, marked);
-    read([&](db::Transaction &tx) {
-        taken = sheet::copyRows(tx, position(level), keys);
-        return true;
-    });
-    return taken;
+    // The clipboard changes, the working lines do not.
+    return base::write(m_work,
+                       m_messages,
+                       [&](db::Transaction &tx) {
+                           return std::optional(sheet::copyRows(tx, position(level), keys));
+                       })
+            .value_or(0);
 }
 
 int WorkingSheets::cutRows(Level level, int row, const std::vector<int> &marked)
 {
-    int taken = 0;
     const std::vector<LineKey> keys = m_navigation.keysOf(level, row, marked);
-    perform([&](db::Transaction &tx) {
-        taken = sheet::cutRows(tx, position(level), keys, m_messages);
-        return true;
+    const std::optional<int> taken = write([&](db::Transaction &tx) {
+        return sheet::cutRows(tx, position(level), keys, m_messages);
     });
     m_navigation.reload(level);
-    return taken;
+    return taken.value_or(0);
 }
 
-int WorkingSheets::pasteRows(Level level, int row, PasteFrom from)
+int WorkingSheets::paste(
+        Level level,
+        int row,
+        const std::function<std::optional<int>(db::Transaction &, const std::optional<LineKey> &)>
+                &operation)
 {
     std::optional<LineKey> at;
     if (const Line *l = line(level, row))
         at = l->key;
-    int pasted = 0;
-    perform([&](db::Transaction &tx) {
-        pasted = sheet::pasteRows(tx, position(level), at, m_messages, from);
-        return true;
-    });
+    const std::optional<int> pasted = write([&](db::Transaction &tx) { return operation(tx, at); });
     m_navigation.reload(level);
-    return pasted;
+    return pasted.value_or(0);
+}
+
+int WorkingSheets::pasteRows(Level level, int row, PasteFrom from)
+{
+    return paste(level, row, [&](db::Transaction &tx, const std::optional<LineKey> &at) {
+        return sheet::pasteRows(tx, position(level), at, m_messages, from);
+    });
+}
+
+int WorkingSheets::pasteLines(Level level, int row, const std::vector<Line> &lines)
+{
+    return paste(level, row, [&](db::Transaction &tx, const std::optional<LineKey> &at) {
+        return sheet::pasteLines(tx, position(level), at, lines, m_messages);
+    });
 }
 
 bool WorkingSheets::insertSubtotal(Level level, int row)
@@ -316,24 +294,23 @@ bool WorkingSheets::insertComposites(Level level, int row, const masters::Compos
     if (!at || !m_lookups || pick.heads.empty())
         return false;
     const LineKey key = at->key;
-    std::vector<masters::Composite> composites;
-    if (!base::perform(m_lookups->connection(), m_messages, [&](db::Transaction &masters) {
-            for (const masters::CompositeHead &head : pick.heads)
-                if (auto c = masters::selectComposite(masters, head.bui, head.bangou))
-                    composites.push_back(std::move(*c));
-        }))
-        return false;
-    if (composites.empty())
+    const std::optional<std::vector<masters::Composite>> composites
+            = base::read(m_lookups->connection(), m_messages, [&](db::Transaction &masters) {
+                  std::vector<masters::Composite> found;
+                  for (const masters::CompositeHead &head : pick.heads)
+                      if (auto c = masters::selectComposite(masters, head.bui, head.bangou))
+                          found.push_back(std::move(*c));
+                  return found;
+              });
+    if (!composites || composites->empty())
         return false;
     return editSheet(level, [&](db::Transaction &tx) -> std::optional<LineKey> {
-        if (!pick.several())
-            return sheet::insertComposite(tx, position(level), key, composites.front(), m_messages)
-                           ? std::optional(key)
-                           : std::nullopt;
-        masters::handBackComposites(tx, pick.heads);
-        if (!sheet::placeComposites(tx, position(level), key, composites, m_messages))
-            return std::nullopt;
-        return key;
+        const SheetPosition where = position(level);
+        const bool placed
+                = pick.several()
+                          ? sheet::placeComposites(tx, where, key, *composites, m_messages)
+                          : sheet::insertComposite(tx, where, key, composites->front(), m_messages);
+        return placed ? std::optional(key) : std::nullopt;
     });
 }
 
@@ -353,20 +330,22 @@ bool WorkingSheets::placePicks(Level level, int row, const masters::MaterialPick
             });
 }
 
+bool WorkingSheets::placePastPrice(Level level, int row, const masters::PastPricePick &pick)
+{
+    return onRow(
+            level, row, RowGuard::LeaveToOperation, [&](db::Transaction &tx, const LineKey &key) {
+                return sheet::placePastPrice(tx, position(level), key, pick, m_messages);
+            });
+}
+
 std::optional<std::vector<masters::TransferRow>> WorkingSheets::transferRows(Level level)
 {
-    std::vector<masters::TransferRow> rows;
-    if (!perform([&](db::Transaction &tx) {
-            rows = transferRowsOfSheet(tx, position(level));
-            return true;
-        }))
-        return std::nullopt;
-    return rows;
+    return read([&](db::Transaction &tx) { return transferRowsOfSheet(tx, position(level)); });
 }
 
 bool WorkingSheets::deleteZeroQuantityRows(Level level)
 {
-    const bool done = perform([&](db::Transaction &tx) {
+    const bool done = write([&](db::Transaction &tx) {
         return sheet::deleteZeroQuantityRows(tx, level, m_messages);
     });
     m_navigation.reload(level);
@@ -375,7 +354,7 @@ bool WorkingSheets::deleteZeroQuantityRows(Level level)
 
 bool WorkingSheets::mergeMaterials(MergeRemarks remarks, std::optional<Level> onlySheet)
 {
-    const bool done = perform([&](db::Transaction &tx) {
+    const bool done = write([&](db::Transaction &tx) {
         return sheet::mergeMaterials(tx,
                                      remarks,
                                      onlySheet ? std::optional(position(*onlySheet)) : std::nullopt,
@@ -387,7 +366,7 @@ bool WorkingSheets::mergeMaterials(MergeRemarks remarks, std::optional<Level> on
 
 bool WorkingSheets::mergeDuplicateKeys(Level level)
 {
-    const bool done = perform([&](db::Transaction &tx) {
+    const bool done = write([&](db::Transaction &tx) {
         sheet::mergeDuplicateKeys(tx, level);
         return true;
     });
@@ -397,7 +376,7 @@ bool WorkingSheets::mergeDuplicateKeys(Level level)
 
 bool WorkingSheets::rebuild(const std::function<void(int, int)> &progress)
 {
-    const bool done = perform([&](db::Transaction &tx) {
+    const bool done = write([&](db::Transaction &tx) {
         sheet::rebuild(tx, progress);
         return true;
     });
@@ -408,8 +387,8 @@ bool WorkingSheets::rebuild(const std::function<void(int, int)> &progress)
 
 bool WorkingSheets::clearConfirmDates()
 {
-    const bool done = perform(
-            [&](db::Transaction &tx) { return sheet::clearConfirmDates(tx, m_messages); });
+    const bool done
+            = write([&](db::Transaction &tx) { return sheet::clearConfirmDates(tx, m_messages); });
     m_navigation.reloadShownSheet();
     return done;
 }
@@ -417,7 +396,7 @@ bool WorkingSheets::clearConfirmDates()
 bool WorkingSheets::clearChangeDates()
 {
     const bool done
-            = perform([&](db::Transaction &tx) { return sheet::clearChangeDates(tx, m_messages); });
+            = write([&](db::Transaction &tx) { return sheet::clearChangeDates(tx, m_messages); });
     m_navigation.reloadShownSheet();
     return done;
 }

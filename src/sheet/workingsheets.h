@@ -8,6 +8,7 @@
 #include "sheetnavigation.h"
 
 #include "base/messages.h"
+#include "base/operation.h"
 #include "db/connection.h"
 #include "tools/clock.h"
 
@@ -21,6 +22,7 @@
 namespace vela::masters {
 class Lookups;
 struct MaterialPick;
+struct PastPricePick;
 struct TransferRow;
 } // namespace vela::masters
 
@@ -87,15 +89,19 @@ public:
     int copyRows(Level level, int row, const std::vector<int> &marked);
     int cutRows(Level level, int row, const std::vector<int> &marked);
     int pasteRows(Level level, int row, PasteFrom from = PasteFrom::Clipboard);
+    // Lines chosen elsewhere (見積参照) pasted at the cursor row and calculated.
+    int pasteLines(Level level, int row, const std::vector<Line> &lines);
     bool insertSubtotal(Level level, int row);
     // The composites taken in the composite picker placed at the summary or breakdown row:
-    // one fills the row; several (handed back through M_2X) fill it and follow it.
+    // one fills the row; several fill it and follow it in the picker's order.
     bool insertComposites(Level level, int row, const masters::CompositePick &pick);
     // 部材入替 with what the material picker took.
     bool swapMaterial(Level level, int row, const masters::MaterialPick &pick);
     // The material picker's pick placed at the cursor row: the first row fills it, the others
     // follow it.
     bool placePicks(Level level, int row, const masters::MaterialPick &pick);
+    // 過去単価参照 with what the past-price dialog took.
+    bool placePastPrice(Level level, int row, const masters::PastPricePick &pick);
     // 部材ALL: the shown sheet's lines as the transfer files them; none after a database error.
     std::optional<std::vector<masters::TransferRow>> transferRows(Level level);
     bool deleteZeroQuantityRows(Level level);
@@ -106,14 +112,22 @@ public:
     bool clearConfirmDates();
     bool clearChangeDates();
 
-    // Every work type in sheet order: each line calculated again and each sheet rolled up.
-    // progress receives "<work type>を再計算します。" before each one.
-    bool recalculateAllWorkTypes(const std::function<void(const QString &)> &progress);
-
-    // Runs one operation in its own transaction; the guarded place for database errors.
-    bool perform(const std::function<bool(db::Transaction &)> &operation);
-    // The same for an operation that leaves the working lines as they are (no edited()).
-    bool read(const std::function<bool(db::Transaction &)> &operation);
+    // An operation on the working set in a transaction of its own (base::write: committed when
+    // done, rolled back when refused); a done one tells edited().
+    template<typename Operation>
+    auto write(Operation &&operation)
+    {
+        auto result = base::write(m_work, m_messages, std::forward<Operation>(operation));
+        if (result)
+            emit edited();
+        return result;
+    }
+    // A read of the working set (base::read).
+    template<typename Operation>
+    auto read(Operation &&operation)
+    {
+        return base::read(m_work, m_messages, std::forward<Operation>(operation));
+    }
 
     // The shared database holds the lookups (units, accounts) and the suppliers; without it the
     // lookups are not offered and the sheets show codes without names.
@@ -130,7 +144,7 @@ public:
     const tools::Clock &clock() const { return m_clock; }
 
 signals:
-    // An operation of perform changed the working lines.
+    // An operation of write() changed the working lines.
     void edited();
     void pageChanged(vela::sheet::Page page);
     void sheetReloaded(vela::sheet::Level level);
@@ -144,6 +158,12 @@ private:
                int row,
                RowGuard guard,
                const std::function<bool(db::Transaction &, const LineKey &)> &operation);
+    // A paste in front of the cursor row `row` (after the last row without one); reads the
+    // sheet again and returns the rows pasted.
+    int paste(Level level,
+              int row,
+              const std::function<std::optional<int>(db::Transaction &,
+                                                     const std::optional<LineKey> &)> &operation);
     // Runs an edit that may make a row, reads the sheet again and puts the cursor on that row.
     bool editSheet(Level level,
                    const std::function<std::optional<LineKey>(db::Transaction &)> &operation);

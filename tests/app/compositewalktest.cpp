@@ -32,16 +32,10 @@
 using namespace vela;
 using namespace vela::app;
 
+using vela::test::exec;
 using vela::test::whenOpen;
 
 namespace {
-
-void exec(db::Connection &c, const QString &sql)
-{
-    db::Transaction tx(c);
-    tx.exec(sql);
-    tx.commit();
-}
 
 // A workstation whose Estimate database has the part 壁 with two wall finishes; the working
 // set holds the work type 内装工事 with a breakdown line 壁 of 10 ㎡.

@@ -35,16 +35,10 @@
 using namespace vela;
 using namespace vela::app;
 
+using vela::test::exec;
 using vela::test::whenOpen;
 
 namespace {
-
-void exec(db::Connection &c, const QString &sql)
-{
-    db::Transaction tx(c);
-    tx.exec(sql);
-    tx.commit();
-}
 
 // A workstation whose Estimate database has one large work type with two middle ones, a few
 // materials, customers, staff and branches; the working set holds a work type with a breakdown

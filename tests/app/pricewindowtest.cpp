@@ -36,16 +36,10 @@
 using namespace vela;
 using namespace vela::app;
 
+using vela::test::exec;
 using vela::test::whenOpen;
 
 namespace {
-
-void exec(db::Connection &c, const QString &sql, const db::Params &params = {})
-{
-    db::Transaction tx(c);
-    tx.exec(sql, params);
-    tx.commit();
-}
 
 // A workstation whose working set holds 建築工事 with the breakdown line 内装 and two details,
 // rolled up; the main window is shown on its cover page.

@@ -36,13 +36,10 @@ void insertHeads(db::Connection &c, const QStringList &heads)
         const QStringList f = text.split(u' ');
         const QStringList key = f[0].split(u'-');
         const QStringList names = f[1].split(u'/');
-        const auto orNull = [](const QString &t) {
-            return t.isEmpty() ? db::Value() : db::Value(t);
-        };
         head.bind({{u"BUI"_qs, key[0].toLongLong()},
                    {u"BANGOU"_qs, key[1].toLongLong()},
-                   {u"NAME_01"_qs, orNull(names[0])},
-                   {u"NAME_02"_qs, orNull(names.value(1))},
+                   {u"NAME_01"_qs, db::textOrNull(names[0])},
+                   {u"NAME_02"_qs, db::textOrNull(names.value(1))},
                    {u"KIN_01"_qs, f[2].toDouble()},
                    {u"KIN_02"_qs, f[3].toDouble()}});
         head.execute();
@@ -172,7 +169,7 @@ private slots:
     void aFailureHalfWayLeavesTheMasterAsItWas();
     void searchFindsKeysInBothWidthsWithinThePartInTheClickedOrder_data();
     void searchFindsKeysInBothWidthsWithinThePartInTheClickedOrder();
-    void oneTakenCompositeIsNamedSeveralGoIntoTheScratchTable();
+    void oneTakenCompositeIsNamedSeveralAreHandedBackInTheirOrder();
     void factorRegistrationReplacesTheComponentsAndSumsThem();
     void factorRegistrationOfAMissingSetIsRefused();
     void aChildLineBecomesAComponentPerUnitOfItsHead_data();
@@ -380,9 +377,8 @@ void CompositesTest::searchFindsKeysInBothWidthsWithinThePartInTheClickedOrder()
     QCOMPARE(names(searchComposites(tx, {bui, key1, key2, CompositeOrder(order)})), found);
 }
 
-void CompositesTest::oneTakenCompositeIsNamedSeveralGoIntoTheScratchTable()
+void CompositesTest::oneTakenCompositeIsNamedSeveralAreHandedBackInTheirOrder()
 {
-    MastersDatabase db;
     const CompositeHead a{1, 3, u"塗装"_qs, u"EP"_qs, u"㎡"_qs, 300, 500};
     const CompositeHead b{2, 1, u"クロス張り"_qs, std::nullopt, u"㎡"_qs, 900, 1500};
 
@@ -394,25 +390,7 @@ void CompositesTest::oneTakenCompositeIsNamedSeveralGoIntoTheScratchTable()
     QCOMPARE(two.bui, qint64(-999));
     QCOMPARE(two.bangou, qint64(-999));
     QVERIFY(two.several());
-
-    exec(db.connection(), u"INSERT INTO M_2X (CNT,NAME01) VALUES (1,'前回')"_qs);
-    db::Transaction tx(db.connection());
-    handBackComposites(tx, two.heads);
-    QStringList rows;
-    for (const db::Row &r : tx.query(u"select * from M_2X order by CNT"_qs))
-        rows.append(u"%1 %2-%3-%4 %5/%6 %7 %8/%9 %10"_qs.arg(shown(r, u"CNT"_qs),
-                                                             shown(r, u"BL_KUBUN"_qs),
-                                                             shown(r, u"BM_KUBUN"_qs),
-                                                             shown(r, u"BS_KUBUN"_qs),
-                                                             shown(r, u"NAME01"_qs),
-                                                             shown(r, u"NAME02"_qs),
-                                                             shown(r, u"TAN"_qs),
-                                                             shown(r, u"KIN_02"_qs),
-                                                             shown(r, u"KIN_01"_qs),
-                                                             shown(r, u"KAMOKU"_qs)));
-    QCOMPARE(rows,
-             (QStringList{u"1 999-1-3 塗装/EP ㎡ 500/300 777"_qs,
-                          u"2 999-2-1 クロス張り/- ㎡ 1500/900 777"_qs}));
+    QCOMPARE(two.heads, (std::vector<CompositeHead>{a, b}));
 }
 
 void CompositesTest::factorRegistrationReplacesTheComponentsAndSumsThem()

@@ -17,6 +17,7 @@
 
 using namespace vela;
 using namespace vela::masters;
+using vela::test::exec;
 using vela::test::insertMemos;
 using vela::test::LookupDatabase;
 using vela::test::memoGroup;
@@ -25,13 +26,6 @@ using vela::test::ScriptedMessages;
 namespace {
 
 constexpr int nameColumn = 1;
-
-void exec(db::Connection &c, const QString &sql)
-{
-    db::Transaction tx(c);
-    tx.exec(sql);
-    tx.commit();
-}
 
 // Edits a cell as a user does: F2 opens it, the text replaces what was there (Japanese text
 // arrives whole, as an input method commits it), Enter posts it into the list.

@@ -12,6 +12,7 @@
 
 using namespace vela;
 using namespace vela::masters;
+using vela::test::exec;
 using vela::test::insertMemos;
 using vela::test::LookupDatabase;
 using vela::test::memoGroup;
@@ -33,13 +34,6 @@ QStringList rateTexts(const std::vector<TaxRate> &rates)
     for (const TaxRate &r : rates)
         out.append(r.start.toString(u"yyyy/MM/dd") + QStringLiteral(" %1").arg(r.rate));
     return out;
-}
-
-void exec(db::Connection &c, const QString &sql)
-{
-    db::Transaction tx(c);
-    tx.exec(sql);
-    tx.commit();
 }
 
 } // namespace

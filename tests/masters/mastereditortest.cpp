@@ -13,6 +13,7 @@
 
 using namespace vela;
 using namespace vela::masters;
+using vela::test::exec;
 using vela::test::ScriptedMessages;
 
 Q_DECLARE_METATYPE(vela::masters::MasterKind)
@@ -32,13 +33,6 @@ struct EstimateDatabase
     }
     db::Connection &connection() { return place.connection(); }
 };
-
-void exec(db::Connection &c, const QString &sql)
-{
-    db::Transaction tx(c);
-    tx.exec(sql);
-    tx.commit();
-}
 
 qint64 number(db::Connection &c, const QString &sql)
 {

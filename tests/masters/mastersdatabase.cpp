@@ -36,13 +36,6 @@ MastersDatabase::MastersDatabase()
     schema::runDdl(connection(), schema::lineTableDdl(QStringLiteral("M_2W")));
 }
 
-void exec(db::Connection &c, const QString &sql, const db::Params &params)
-{
-    db::Transaction tx(c);
-    tx.exec(sql, params);
-    tx.commit();
-}
-
 void insertMaterials(db::Connection &c, const std::vector<TestMaterial> &materials)
 {
     db::Transaction tx(c);

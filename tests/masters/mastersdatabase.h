@@ -19,8 +19,6 @@ struct MastersDatabase
     db::Connection &connection() { return place.connection(); }
 };
 
-void exec(db::Connection &c, const QString &sql, const db::Params &params = {});
-
 // A material of MAS_BUZAI; texts given empty are stored as null.
 struct TestMaterial
 {

@@ -68,11 +68,9 @@ form(qint64 bl, qint64 bm, const QString &name, const QString &spec, const QStri
 std::optional<qint64>
 registerForm(db::Connection &c, const MaterialForm &f, ScriptedMessages &messages)
 {
-    std::optional<qint64> number;
-    base::perform(c, messages, [&](db::Transaction &tx) {
-        number = registerMaterial(tx, f, u"PC1"_qs, now, messages);
+    return base::write(c, messages, [&](db::Transaction &tx) {
+        return registerMaterial(tx, f, u"PC1"_qs, now, messages);
     });
-    return number;
 }
 
 TransferRow transferRow(
@@ -107,7 +105,7 @@ class MaterialsTest : public QObject
 private slots:
     void theSearchFindsWhatItsKeysAndWorkTypeSay_data();
     void theSearchFindsWhatItsKeysAndWorkTypeSay();
-    void aPickIsHandedBackInM2XWithTheMaterialsDecimalPlaces();
+    void aPickCarriesTheMaterialsCodesPricesAndDecimalPlaces();
     void workTypeListsLeaveRetiredWorkTypesOut();
     void registeringAKnownMaterialUpdatesItInPlaceAndKeepsItsNumber();
     void anEmptySpecificationMatchesOnlyAMissingOne();
@@ -177,37 +175,32 @@ void MaterialsTest::theSearchFindsWhatItsKeysAndWorkTypeSay()
     QCOMPARE(names(materials, findMaterials(materials, key1, key2)), found);
 }
 
-void MaterialsTest::aPickIsHandedBackInM2XWithTheMaterialsDecimalPlaces()
+void MaterialsTest::aPickCarriesTheMaterialsCodesPricesAndDecimalPlaces()
 {
     MastersDatabase d;
     insertSearchMaster(d.connection());
     exec(d.connection(), u"update MAS_BUZAI set KETA=1, KU_KAMOKU=3, S_CD=7 where BS_KUBUN=2"_qs);
-    exec(d.connection(), u"insert into M_2X (CNT,NAME01) values (1,'left over')"_qs);
     db::Transaction tx(d.connection());
     const auto listed = selectMaterials(tx, WorkTypeCode{1, 1});
-    handBackPicks(tx,
-                  {pickedMaterial(listed[1], 2),
-                   pickedMaterial(listed[0], 1),
-                   pickedWorkType(1, 2, u"内装"_qs, std::nullopt)});
     QStringList rows;
-    for (const db::Row &r : tx.query(u"select * from M_2X order by CNT nulls last"_qs)) {
-        rows.append(QStringLiteral("%1 %2-%3-%4 %5 %6 %7 %8/%9 S_KETA %10 KU_S_KETA %11")
-                            .arg(r.int64(u"CNT"_qs).value_or(-1))
-                            .arg(r.int64(u"BL_KUBUN"_qs).value_or(-1))
-                            .arg(r.int64(u"BM_KUBUN"_qs).value_or(-1))
-                            .arg(r.int64(u"BS_KUBUN"_qs).value_or(-1))
-                            .arg(r.text(u"NAME01"_qs).value_or(u"-"_qs),
-                                 r.text(u"TAN"_qs).value_or(u"-"_qs))
-                            .arg(r.int64(u"KAMOKU"_qs).value_or(-1))
-                            .arg(r.int64(u"KIN_01"_qs).value_or(-1))
-                            .arg(r.int64(u"KIN_02"_qs).value_or(-1))
-                            .arg(r.int64(u"S_KETA"_qs).value_or(-1))
-                            .arg(r.int64(u"KU_S_KETA"_qs).value_or(-1)));
-    }
+    for (const PickedRow &r : {pickedMaterial(listed[0], 1),
+                               pickedMaterial(listed[1], 2),
+                               pickedWorkType(1, 2, u"内装"_qs, std::nullopt)})
+        rows.append(QStringLiteral("%1 %2-%3-%4 %5 %6 %7 %8/%9 S_KETA %10 S_CD %11")
+                            .arg(r.cnt.value_or(-1))
+                            .arg(r.bl)
+                            .arg(r.bm)
+                            .arg(r.bs.value_or(-1))
+                            .arg(r.name01.value_or(u"-"_qs), r.tan.value_or(u"-"_qs))
+                            .arg(r.kamoku.value_or(-1))
+                            .arg(r.kin01.value_or(-1))
+                            .arg(r.kin02.value_or(-1))
+                            .arg(r.keta)
+                            .arg(r.sCd.value_or(-1)));
     QCOMPARE(rows,
-             (QStringList{u"1 1-1-1 石膏ボード 枚 -1 600/980 S_KETA 2 KU_S_KETA -1"_qs,
-                          u"2 1-1-2 合板 枚 3 1500/2000 S_KETA 1 KU_S_KETA -1"_qs,
-                          u"-1 1-2--1 内装 - -1 -1/-1 S_KETA 2 KU_S_KETA -1"_qs}));
+             (QStringList{u"1 1-1-1 石膏ボード 枚 -1 600/980 S_KETA 2 S_CD -1"_qs,
+                          u"2 1-1-2 合板 枚 3 1500/2000 S_KETA 1 S_CD 7"_qs,
+                          u"-1 1-2--1 内装 - -1 -1/-1 S_KETA 2 S_CD -1"_qs}));
 }
 
 void MaterialsTest::workTypeListsLeaveRetiredWorkTypesOut()
@@ -407,7 +400,7 @@ void MaterialsTest::transferNumbersInReplaceAndAddMode()
                transferRow(u"既存"_qs, u"x"_qs, u"個"_qs, 5, 6)};
     std::vector<std::pair<int, int>> progress;
     ScriptedMessages messages;
-    QVERIFY(base::perform(d.connection(), messages, [&](db::Transaction &tx) {
+    QVERIFY(base::write(d.connection(), messages, [&](db::Transaction &tx) {
         transferMaterials(tx, rows, 201, mode, u"PC1"_qs, now, [&](int done, int total) {
             progress.emplace_back(done, total);
         });
@@ -425,7 +418,7 @@ void MaterialsTest::transferBringsComponentsAlong()
     TransferRow row = transferRow(u"型枠"_qs, QString(), u"㎡"_qs, 3200, 4500);
     row.kamoku = 2;
     ScriptedMessages messages;
-    QVERIFY(base::perform(d.connection(), messages, [&](db::Transaction &tx) {
+    QVERIFY(base::write(d.connection(), messages, [&](db::Transaction &tx) {
         transferMaterials(tx, {row}, 201, TransferMode::Add, u"PC1"_qs, now);
     }));
     QCOMPARE(vela::test::componentRows(d.connection()),
@@ -444,7 +437,7 @@ void MaterialsTest::aTransferFailingHalfWayLeavesTheMastersAsTheyWere()
     TransferRow tooLong = transferRow(u"型枠"_qs, QString(), u"㎡"_qs, 3200, 4500);
     tooLong.name03 = QString(61, u'x');
     ScriptedMessages messages;
-    QVERIFY(!base::perform(d.connection(), messages, [&](db::Transaction &tx) {
+    QVERIFY(!base::write(d.connection(), messages, [&](db::Transaction &tx) {
         transferMaterials(tx,
                           {transferRow(u"鉄筋"_qs, u"D13"_qs, u"t"_qs, 98000, 125000), tooLong},
                           201,

@@ -261,12 +261,12 @@ void PartiesTest::takingASupplierGivesItAShortNameAndAfterAYesTheWorkType()
         return searchSuppliers(tx, s).rows.front();
     };
     ScriptedMessages yes({true});
-    QVERIFY(base::perform(d.connection(), yes, [&](db::Transaction &tx) {
+    QVERIFY(base::write(d.connection(), yes, [&](db::Transaction &tx) {
         QCOMPARE(takeSupplier(tx, supplier(2), 101, yes), 2);
     }));
     QCOMPARE(yes.shown, QStringList{u"株式会社 北辰基礎に工種をセットしますか？"_qs});
     ScriptedMessages no({false});
-    QVERIFY(base::perform(d.connection(), no, [&](db::Transaction &tx) {
+    QVERIFY(base::write(d.connection(), no, [&](db::Transaction &tx) {
         takeSupplier(tx, supplier(4), 101, no);
         // one with a work type of its own is not asked
         takeSupplier(tx, supplier(3), 101, no);
@@ -328,7 +328,7 @@ void PartiesTest::registeringABranchWithAnExistingCodeReplacesIt()
     MastersDatabase d;
     ScriptedMessages messages({false, true});
     const auto run = [&](const std::function<bool(db::Transaction &)> &operation) {
-        return base::perform(d.connection(), messages, operation);
+        return base::write(d.connection(), messages, operation);
     };
     const Branch first{1, u"本社"_qs, u"山本"_qs, u"160-0023"_qs, u"新宿区"_qs, {}, u"03"_qs, {}};
     const Branch second{1, u"本店"_qs, {}, {}, u"渋谷区"_qs, {}, {}, u"04"_qs};
@@ -376,7 +376,7 @@ void PartiesTest::thePostalDataIsImportedAndFound()
     exec(d.connection(), u"INSERT INTO LOOK_ZIP (ZIP_CD,KEN_NAME) VALUES ('9999999','古い')"_qs);
     ScriptedMessages messages;
     std::vector<std::pair<int, int>> progress;
-    QVERIFY(base::perform(d.connection(), messages, [&](db::Transaction &tx) {
+    QVERIFY(base::write(d.connection(), messages, [&](db::Transaction &tx) {
         importPostalCodes(
                 tx, file.codes, [&](int n, int total) { progress.emplace_back(n, total); });
     }));

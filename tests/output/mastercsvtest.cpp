@@ -15,18 +15,12 @@
 using namespace vela;
 using namespace vela::masters;
 using namespace vela::output;
+using vela::test::exec;
 using vela::test::ScriptedMessages;
 
 Q_DECLARE_METATYPE(vela::output::TextEncoding)
 
 namespace {
-
-void exec(db::Connection &c, const QString &sql)
-{
-    db::Transaction tx(c);
-    tx.exec(sql);
-    tx.commit();
-}
 
 // MAS_BUZAI as "BL-BM-BS name spec unit price" in code order.
 QStringList materialRows(db::Connection &c)

@@ -4,7 +4,6 @@
 #include "db/transaction.h"
 #include "fixedclock.h"
 #include "registeredestimates.h"
-#include "schema/schemaupgrade.h"
 #include "scriptedmessages.h"
 
 #include <QComboBox>
@@ -23,19 +22,17 @@ using vela::reg::EstimateListWindow;
 
 namespace {
 
-// The list as the cover page opens it, on a shared database with five estimates and a work
-// database of its own, on 13 December 2026.
+// The list as the cover page opens it, on a shared database with five estimates, on 13 December
+// 2026.
 struct OpenList
 {
     test::RegisteredEstimates shared;
-    test::TestDatabase work{u"listwork"_qs};
     test::ScriptedMessages messages;
     test::FixedClock clock{QDateTime(QDate(2026, 12, 13), QTime(9, 0))};
-    EstimateListWindow window{shared.connection(), work.connection(), messages, clock};
+    EstimateListWindow window{shared.connection(), messages, clock};
 
     explicit OpenList(bool reference = false)
     {
-        schema::prepareLocalDatabase(work.connection());
         window.setReferenceMode(reference);
         window.show();
     }
@@ -72,14 +69,6 @@ struct OpenList
         statusFilter()->setCurrentText(status);
         click(u"検索絞込"_qs);
         return listed();
-    }
-    std::vector<sheet::Line> scratch()
-    {
-        db::Transaction tx(work.connection());
-        std::vector<sheet::Line> lines;
-        for (const db::Row &row : tx.query(u"select * from M_2X order by CNT, NAME01"_qs))
-            lines.push_back(sheet::lineFromRow(row));
-        return lines;
     }
 };
 
@@ -351,11 +340,6 @@ void ListWindowTest::takingAnEstimateHandsBackItsNumberLoadModeAndHeader()
 void ListWindowTest::referenceModeDrillsDownAndCopiesTheChosenLinesWithTheirColumns()
 {
     OpenList list(true);
-    {
-        db::Transaction tx(list.work.connection());
-        tx.exec(u"insert into M_2X (CNT, NAME01) values (9, '前回の行')"_qs);
-        tx.commit();
-    }
     QPushButton *takeAll = list.button(u"全選択取込"_qs);
     QVERIFY(!takeAll->isVisible());
 
@@ -379,8 +363,7 @@ void ListWindowTest::referenceModeDrillsDownAndCopiesTheChosenLinesWithTheirColu
     list.click(u"読　込"_qs);
 
     QCOMPARE(list.window.result(), int(QDialog::Accepted));
-    QCOMPARE(list.window.copiedLines(), 2);
-    const std::vector<sheet::Line> copied = list.scratch();
+    const std::vector<sheet::Line> &copied = list.window.chosenLines();
     QCOMPARE(names(copied), (QStringList{u"足場"_qs, u"養生"_qs}));
     const sheet::Line from = test::registeredLines()[2]; // 足場
     const sheet::Line &to = copied[0];
@@ -428,7 +411,7 @@ void ListWindowTest::referenceModeTakesALeafRowAtOnceAndTakeAllTakesTheWholeTab(
         list.click(how);
 
     QCOMPARE(list.window.result(), int(QDialog::Accepted));
-    QTEST(names(list.scratch()), "copied");
+    QTEST(names(list.window.chosenLines()), "copied");
 }
 
 QTEST_MAIN(ListWindowTest)

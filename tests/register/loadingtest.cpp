@@ -303,13 +303,9 @@ private slots:
         db::Transaction read(ws.estimate());
         const auto chosen = reg::registeredLines(read, 7, sheet::Level::Summary);
         QCOMPARE(chosen.size(), size_t(2));
-        {
-            db::Transaction tx(ws.work());
-            reg::copyLinesToScratch(tx, {chosen[1]});
-            tx.commit();
-        }
         QVERIFY(ws.sheets->showSummary());
-        QCOMPARE(ws.sheets->pasteRows(sheet::Level::Summary, 0, sheet::PasteFrom::ChosenLines), 1);
+        QCOMPARE(ws.sheets->pasteLines(sheet::Level::Summary, 0, reg::referenceLines({chosen[1]})),
+                 1);
         QCOMPARE(workingLines(ws.work()),
                  QStringList({u"1 0 0 解体工事 | 1.0000 | 10/0 | 10 | - | - -"_qs,
                               u"2 0 0 土工事 | 1.0000 | 800/600 | 800 | 3 | - -"_qs}));

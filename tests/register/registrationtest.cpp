@@ -60,15 +60,34 @@ void setStoredHeader(db::Connection &shared, qint64 number, const QString &assig
 }
 
 // Every later insert into that table fails, as a full disk or a damaged table would make it.
-void failInsertsInto(db::Connection &c, const QString &table)
+void createInjectedFault(db::Connection &c)
 {
     db::Transaction tx(c);
     tx.exec(u"create exception INJECTED_FAULT 'injected fault'"_qs);
     tx.commit();
+}
+
+void failInsertsInto(db::Connection &c, const QString &table)
+{
+    createInjectedFault(c);
     db::Transaction trigger(c);
     trigger.exec(u"create trigger INJECTED_FAULT_%1 for %1 before insert as "
                  "begin exception INJECTED_FAULT; end"_qs.arg(table));
     trigger.commit();
+}
+
+// A read of whole rows of the table (select *) fails; reads of named columns and writes work.
+void failRowReadsOf(db::Connection &c, const QString &table)
+{
+    createInjectedFault(c);
+    db::Transaction function(c);
+    function.exec(u"create function INJECTED_FAULT_VALUE returns integer as "
+                  "begin exception INJECTED_FAULT; end"_qs);
+    function.commit();
+    db::Transaction column(c);
+    column.exec(u"alter table %1 add INJECTED_FAULT computed by (INJECTED_FAULT_VALUE())"_qs.arg(
+            table));
+    column.commit();
 }
 
 // The id of the attachment a connection holds, to cut it from outside.
@@ -362,7 +381,7 @@ private slots:
         sheet::CoverHeader header = coverWith(u"倉庫新築工事"_qs, today.addDays(1));
         QVERIFY(ws.registerWith(header, {true}).succeeded);
         const QStringList before = registeredLines(shared.connection(), 1);
-        failInsertsInto(ws.work(), u"M_2X"_qs);
+        failRowReadsOf(ws.work(), u"M_2W"_qs);
 
         const reg::RegisterOutcome outcome
                 = ws.registerWith(header, {true, true}, {RegisterChoice::Overwrite});

@@ -482,7 +482,7 @@ void ServerLossTest::aListSearchIsToldOnceAndHandsBackNoRows()
     const qint64 registered
             = count(*m_shared, QStringLiteral("select count(*) N from DAT_MITUMORI_H"));
     QVERIFY(registered > 0);
-    reg::EstimateRegister list(*m_estimate, *m_editWork, m_messages, m_clock);
+    reg::EstimateRegister list(*m_estimate, m_messages, m_clock);
     const auto search = [&] {
         return list.search(reg::EstimateSearch{}, std::nullopt);
     };

@@ -74,7 +74,7 @@ SoakWorkstation::SoakWorkstation(const QString &programFolder,
                                                  m_session.workstationName(),
                                                  m_session.settings().staffCode);
     m_list = std::make_unique<reg::EstimateRegister>(
-            m_session.estimate(), m_session.local(), m_user, tools::Clock::system());
+            m_session.estimate(), m_user, tools::Clock::system());
 }
 
 QString SoakWorkstation::nextJobName()

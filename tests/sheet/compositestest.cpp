@@ -140,10 +140,9 @@ void CompositesTest::severalCompositesFillTheRowAndFollowItInTheirOrder()
     insertLine(tx, pricedLine({2, 0, 0, 3}, u"外構工事"_qs, u"1"_qs));
     const auto wall = wallFinish();
     const auto floor = floorFinish();
-    masters::handBackComposites(tx, {floor.head, wall.head});
     ScriptedMessages messages;
 
-    QVERIFY(placeComposites(tx, SheetPosition::summary(), {4, 0, 0, 2}, {wall, floor}, messages));
+    QVERIFY(placeComposites(tx, SheetPosition::summary(), {4, 0, 0, 2}, {floor, wall}, messages));
 
     QCOMPARE(sheetLines(tx, SheetPosition::summary()),
              (QStringList{u"仮設工事: - | 1 1 - | 0/0 | 0/0"_qs,
@@ -153,8 +152,6 @@ void CompositesTest::severalCompositesFillTheRowAndFollowItInTheirOrder()
     QCOMPARE(sheetLines(tx, SheetPosition::breakdown(4)),
              QStringList{u"フローリング: 1 | 2 2 ㎡ | 6900/4800 | 13800/9600"_qs});
     QCOMPARE(sheetLines(tx, SheetPosition::breakdown(5)).size(), 3);
-    QCOMPARE(tx.queryOne(u"select count(*) as N from M_2X"_qs).int64(u"N"_qs),
-             std::optional<qint64>(0));
     QCOMPARE(lineTreeProblems(tx), QString());
 }
 

@@ -132,7 +132,6 @@ private slots:
     void theCalculatorOpensWithTheStoredExpression();
     void editingALineOfAGroupRefreshesItsSubtotal();
     void choosingAPercentUnitRecalculatesTheAmounts();
-    void recalculatingAWorkTypeRecomputesItsLinesAndRollsThemUp();
     void renumberingADetailSheetNumbersItsRowsFromOneInOrder();
     void goingDownFromASubtotalWorkTypeIsRefusedAndCreatesNothing();
     void aTypedDetailLineShowsRolledUpOnBothParentsOnTheWayUp();
@@ -537,44 +536,6 @@ void LineEditingTest::choosingAPercentUnitRecalculatesTheAmounts()
     QCOMPARE(figures(lineAt(tx, 1, 1, 1)), u"- | 5 5 % | 100/80 | 5/4"_qs);
     setUnit(tx, sheet, line.key, u"m"_qs);
     QCOMPARE(figures(lineAt(tx, 1, 1, 1)), u"- | 5 5 m | 100/80 | 500/400"_qs);
-}
-
-void LineEditingTest::recalculatingAWorkTypeRecomputesItsLinesAndRollsThemUp()
-{
-    WorkDatabase work;
-    db::Transaction tx(work.connection());
-    // Amounts as an older price list left them: stored figures that no longer match.
-    const auto stale = [](Line line) {
-        line.kin04 = 1;
-        line.kin03 = 1;
-        return line;
-    };
-    insertLine(tx, pricedLine({1, 0, 0, 1}, u"建築"_qs));
-    insertLine(tx, pricedLine({1, 1, 0, 1}, u"基礎"_qs, u"1"_qs));
-    insertLine(tx, stale(pricedLine({1, 1, 1, 1}, u"鉄筋"_qs, u"1"_qs, 1000, 600)));
-    Line formula = stale(pricedLine({1, 1, 2, 2}, u"型枠"_qs, u"1"_qs, 100, 50));
-    formula.keisan1 = u"2*3"_qs;
-    formula.keisan2 = u"2*3"_qs;
-    insertLine(tx, formula);
-    Line confirmed = stale(pricedLine({1, 1, 3, 3}, u"確認済"_qs, u"1"_qs, 500, 500));
-    confirmed.eDate02 = QDate(2024, 5, 1);
-    insertLine(tx, confirmed);
-    insertLine(tx, stale(pricedLine({1, 2, 0, 2}, u"足場"_qs, u"2"_qs, 100, 70)));
-    insertLine(tx, pricedLine({2, 0, 0, 2}, u"設備"_qs));
-    insertLine(tx, stale(pricedLine({2, 1, 0, 1}, u"配管"_qs, u"2"_qs, 100, 70)));
-
-    ScriptedMessages messages;
-    recalculateWorkType(tx, 1, messages);
-    QCOMPARE(figures(lineAt(tx, 1, 1, 1)), u"- | 1 1 - | 1000/600 | 1000/600"_qs);
-    QCOMPARE(figures(lineAt(tx, 1, 1, 2)), u"- | 6 6 - | 100/50 | 600/300"_qs);
-    QCOMPARE(figures(lineAt(tx, 1, 1, 3)), u"- | 1 1 - | 500/500 | 1/1"_qs);
-    QCOMPARE(figures(lineAt(tx, 1, 1)), u"9998 | 1 1 式 | 1601/901 | 1601/901"_qs);
-    QCOMPARE(figures(lineAt(tx, 1, 2)), u"- | 2 2 - | 100/70 | 200/140"_qs);
-    QCOMPARE(figures(lineAt(tx, 1)), u"9999 | 1 1 式 | 1801/1041 | 1801/1041"_qs);
-    QCOMPARE(figures(lineAt(tx, 2, 1)), u"- | 2 2 - | 100/70 | 1/1"_qs);
-    QCOMPARE(messages.shown, QStringList());
-    QCOMPARE(lineTreeProblems(tx), QString());
-    QCOMPARE(vela::test::rollUpViolations(tx), QStringList());
 }
 
 void LineEditingTest::renumberingADetailSheetNumbersItsRowsFromOneInOrder()

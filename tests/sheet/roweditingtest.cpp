@@ -7,6 +7,7 @@
 #include "sheet/rollup.h"
 #include "sheet/workingsheets.h"
 
+#include "base/operation.h"
 #include "db/transaction.h"
 #include "invariants.h"
 #include "schema/schemaupgrade.h"
@@ -14,7 +15,10 @@
 #include "testdatabase.h"
 #include "testlines.h"
 
+#include <QSignalSpy>
 #include <QTest>
+
+#include <functional>
 
 using namespace vela;
 using namespace vela::sheet;
@@ -177,7 +181,31 @@ qint64 firstSubtotal(db::Transaction &tx, const SheetPosition &position)
     return -1;
 }
 
+// Every row of the working header, the working lines and the clipboard, each as the text of
+// all its columns: equal dumps mean the working set is byte for byte as it was.
+QStringList workingSetDump(db::Connection &work)
+{
+    db::Transaction tx(work);
+    QStringList rows;
+    for (const char *table : {"M_1", "M_2W", "M_2X2"}) {
+        QStringList tableRows;
+        for (const db::Row &row : tx.query(u"select * from "_qs + QLatin1String(table))) {
+            QStringList cells;
+            for (int i = 0; i < row.size(); ++i)
+                cells.append(row.at(i).toDebugString());
+            tableRows.append(QLatin1String(table) + u": "_qs + cells.join(u'|'));
+        }
+        tableRows.sort();
+        rows += tableRows;
+    }
+    return rows;
+}
+
+using SheetEdit = std::function<bool(WorkingSheets &)>;
+
 } // namespace
+
+Q_DECLARE_METATYPE(SheetEdit)
 
 class RowEditingTest : public QObject
 {
@@ -208,6 +236,8 @@ private slots:
     void rebuildingNumbersEveryLineInDisplayOrder();
     void clearingDatesAsksFirst_data();
     void clearingDatesAsksFirst();
+    void aRefusedEditLeavesTheWorkingSetAsItWas_data();
+    void aRefusedEditLeavesTheWorkingSetAsItWas();
 };
 
 void RowEditingTest::insertingPutsABlankRowAtTheCursor_data()
@@ -275,21 +305,31 @@ void RowEditingTest::copyingThePreviousRowPlacesACopyBelowIt()
     QFETCH(int, cursor);
     QFETCH(bool, copied);
     WorkDatabase work;
-    db::Transaction tx(work.connection());
     const SheetPosition detail = sheetAt(Level::Detail);
-    fill(tx, Level::Detail, rows);
-    Line source = selectSheet(tx, detail).at(size_t(std::max(cursor - 1, 0)));
-    source.keisan1 = u"0.5*2"_qs;
-    tx.exec(u"UPDATE M_2W set KEISAN_1=:F where "_qs + QLatin1String(lineKeyCondition),
-            {{u"F"_qs, source.keisan1},
-             {u"L_KUBUN"_qs, source.key.l},
-             {u"M_KUBUN"_qs, source.key.m},
-             {u"S_KUBUN"_qs, source.key.s},
-             {u"CNT"_qs, source.key.cnt}});
+    Line source;
+    LineKey at;
+    {
+        db::Transaction tx(work.connection());
+        fill(tx, Level::Detail, rows);
+        source = selectSheet(tx, detail).at(size_t(std::max(cursor - 1, 0)));
+        source.keisan1 = u"0.5*2"_qs;
+        tx.exec(u"UPDATE M_2W set KEISAN_1=:F where "_qs + QLatin1String(lineKeyCondition),
+                {{u"F"_qs, source.keisan1},
+                 {u"L_KUBUN"_qs, source.key.l},
+                 {u"M_KUBUN"_qs, source.key.m},
+                 {u"S_KUBUN"_qs, source.key.s},
+                 {u"CNT"_qs, source.key.cnt}});
+        at = rowKey(tx, detail, cursor);
+        tx.commit();
+    }
     ScriptedMessages messages;
 
-    const auto copy = copyPreviousRow(tx, detail, rowKey(tx, detail, cursor), messages);
+    // In a transaction of its own, as the sheets run it: a copy that copies nothing is rolled back.
+    const auto copy = base::write(work.connection(), messages, [&](db::Transaction &tx) {
+        return copyPreviousRow(tx, detail, at, messages);
+    });
 
+    db::Transaction tx(work.connection());
     QCOMPARE(copy.has_value(), copied);
     QTEST(sheetText(tx, detail), "text");
     QTEST(firstSubtotal(tx, detail), "subtotal");
@@ -433,15 +473,15 @@ void RowEditingTest::cutRowsArePastedElsewhereInTheirOrderOnce()
     fillSheet(tx, to, {u"X"_qs, u"Y"_qs});
     ScriptedMessages messages({true});
 
-    QCOMPARE(cutRows(tx, from, rowKeys(tx, from, {3, 1}), messages), 2);
-    QCOMPARE(pasteRows(tx, to, rowKey(tx, to, 1), messages), 2);
+    QCOMPARE(cutRows(tx, from, rowKeys(tx, from, {3, 1}), messages), std::optional(2));
+    QCOMPARE(pasteRows(tx, to, rowKey(tx, to, 1), messages), std::optional(2));
 
     QCOMPARE(sheetText(tx, from), u"A C"_qs);
     QCOMPARE(sheetText(tx, to), u"X B D Y"_qs);
     QCOMPARE(keysText(tx, to), u"1/1 2/3 3/4 4/2"_qs);
     QCOMPARE(clipboardText(tx), QString());
     const QStringList afterFirst = tableDump(tx);
-    QCOMPARE(pasteRows(tx, to, rowKey(tx, to, 0), messages), 0);
+    QCOMPARE(pasteRows(tx, to, rowKey(tx, to, 0), messages), std::optional(0));
     QCOMPARE(tableDump(tx), afterFirst);
     QCOMPARE(lineTreeProblems(tx), QString());
 }
@@ -459,7 +499,7 @@ void RowEditingTest::aRowPastedIntoTheSummarySheetBecomesAWorkTypeWithoutBreakdo
                        SheetPosition::summary(),
                        rowKey(tx, SheetPosition::summary(), 1),
                        messages),
-             1);
+             std::optional(1));
 
     QCOMPARE(sheetText(tx, SheetPosition::summary()), u"建築工事 B 設備工事"_qs);
     const Line workType = selectSheet(tx, SheetPosition::summary()).at(1);
@@ -477,7 +517,7 @@ void RowEditingTest::nothingIsPastedUnderASubtotalRow()
     const QStringList before = tableDump(tx);
     ScriptedMessages messages;
 
-    QCOMPARE(pasteRows(tx, SheetPosition::breakdown(2), std::nullopt, messages), 0);
+    QCOMPARE(pasteRows(tx, SheetPosition::breakdown(2), std::nullopt, messages), std::nullopt);
 
     QCOMPARE(messages.shown, QStringList{u"小計行の下には明細は作成できません。"_qs});
     QCOMPARE(tableDump(tx), before);
@@ -751,11 +791,18 @@ void RowEditingTest::swappingAMaterialKeepsTheQuantities()
     if (locked)
         line.eDate02 = QDate(2026, 4, 1);
     insertLine(tx, line);
-    tx.exec(u"Insert into M_2X (CNT,BL_kubun,BM_kubun,BS_kubun,NAME01,NAME02,TAN,KIN_01,KIN_02) "
-            "Values (1,5,6,7,'異形鉄筋','D13','本',50,70)"_qs);
+    Line material;
+    material.blKubun = 5;
+    material.bmKubun = 6;
+    material.bsKubun = 7;
+    material.name01 = u"異形鉄筋"_qs;
+    material.name02 = u"D13"_qs;
+    material.tan = u"本"_qs;
+    material.kin01 = 50;
+    material.kin02 = 70;
     ScriptedMessages messages;
 
-    QCOMPARE(swapMaterial(tx, sheetAt(Level::Detail), line.key, mode, messages), !locked);
+    QCOMPARE(swapMaterial(tx, sheetAt(Level::Detail), line.key, material, mode, messages), !locked);
 
     const Line after = *selectLine(tx, line.key);
     QTEST(after.name01.value_or(QString()), "name");
@@ -834,6 +881,59 @@ void RowEditingTest::clearingDatesAsksFirst()
     QCOMPARE(messages.shown, QStringList{u"全ての確認日付を空にしてよろしいですか？"_qs});
     QCOMPARE(after.eDate02.has_value(), !answer || changeDates);
     QCOMPARE(after.eDate03.has_value(), !answer || !changeDates);
+}
+
+void RowEditingTest::aRefusedEditLeavesTheWorkingSetAsItWas_data()
+{
+    // The detail sheet of (1, 1) shows A@1 =1 B C! when the edit starts.
+    QTest::addColumn<SheetEdit>("edit");
+    QTest::addColumn<QList<bool>>("answers");
+
+    QTest::newRow("copy of the previous row below a subtotal row")
+            << SheetEdit([](WorkingSheets &s) { return s.copyPreviousRow(Level::Detail, 2); })
+            << QList<bool>();
+    QTest::newRow("copy of the previous row on the first row")
+            << SheetEdit([](WorkingSheets &s) { return s.copyPreviousRow(Level::Detail, 0); })
+            << QList<bool>();
+    QTest::newRow("delete answered no")
+            << SheetEdit([](WorkingSheets &s) { return s.deleteRows(Level::Detail, 0, {}); })
+            << QList<bool>{false};
+    QTest::newRow("delete of marked rows with a locked one") << SheetEdit([](WorkingSheets &s) {
+        return s.deleteRows(Level::Detail, 0, {0, 3});
+    }) << QList<bool>{true};
+    QTest::newRow("cut answered no")
+            << SheetEdit([](WorkingSheets &s) { return s.cutRows(Level::Detail, 2, {}) > 0; })
+            << QList<bool>{false};
+    QTest::newRow("quantity of a subtotal row") << SheetEdit([](WorkingSheets &s) {
+        return s.editCell(Level::Detail, 1, u"M_KAZU"_qs, u"3"_qs);
+    }) << QList<bool>();
+}
+
+void RowEditingTest::aRefusedEditLeavesTheWorkingSetAsItWas()
+{
+    QFETCH(SheetEdit, edit);
+    QFETCH(QList<bool>, answers);
+    WorkDatabase work;
+    {
+        db::Transaction tx(work.connection());
+        fill(tx, Level::Detail, {u"A@1"_qs, u"=1"_qs, u"B"_qs, u"C!"_qs});
+        // A blank row on another sheet, and rows on the clipboard.
+        insertLine(tx, vela::test::blankLine({1, 2, 1, 1}));
+        copyRows(tx, sheetAt(Level::Detail), rowKeys(tx, sheetAt(Level::Detail), {2}));
+        tx.commit();
+    }
+    ScriptedMessages messages(std::deque<bool>(answers.begin(), answers.end()));
+    WorkingSheets sheets(work.connection(), messages);
+    QVERIFY(sheets.showSummary());
+    QVERIFY(sheets.goDown());
+    QVERIFY(sheets.goDown());
+    const QStringList before = workingSetDump(work.connection());
+    QSignalSpy edited(&sheets, &WorkingSheets::edited);
+
+    QVERIFY(!edit(sheets));
+
+    QCOMPARE(workingSetDump(work.connection()), before);
+    QCOMPARE(edited.count(), 0);
 }
 
 QTEST_GUILESS_MAIN(RowEditingTest)

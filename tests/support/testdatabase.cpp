@@ -3,6 +3,7 @@
 #include "app/appsettings.h"
 
 #include "db/dberror.h"
+#include "db/transaction.h"
 
 #include <QDir>
 #include <QFile>
@@ -45,6 +46,13 @@ db::ConnectionParams testServerParams(const QString &database)
     p.port = testServerPort();
     p.password = testServerPassword();
     return p;
+}
+
+void exec(db::Connection &c, const QString &sql, const db::Params &params)
+{
+    db::Transaction tx(c);
+    tx.exec(sql, params);
+    tx.commit();
 }
 
 namespace {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "db/connection.h"
+#include "db/statement.h"
 
 #include <QString>
 
@@ -14,6 +15,9 @@ QString testServerPassword();
 
 // A program folder VELA under root whose settings reach the test server; returns its path.
 QString testWorkstation(const QString &root);
+
+// One statement in a transaction of its own, committed: how a test sets up its rows.
+void exec(db::Connection &c, const QString &sql, const db::Params &params = {});
 
 // A fresh, empty UTF8 database on the test server, dropped again at the end of the test.
 class TestDatabase

@@ -77,18 +77,6 @@ void MasterActions::registerMaterial(sheet::Level level, int row)
     }
 }
 
-std::optional<std::vector<masters::CompositeComponent>>
-MasterActions::childComponents(const sheet::Line &line)
-{
-    std::vector<masters::CompositeComponent> components;
-    if (!m_sheets.read([&](db::Transaction &tx) {
-            components = sheet::componentsOfLine(tx, line);
-            return true;
-        }))
-        return std::nullopt;
-    return components;
-}
-
 void MasterActions::insertComposite(sheet::Level level, int row)
 {
     const sheet::Line *line = m_sheets.line(level, row);
@@ -102,38 +90,15 @@ void MasterActions::insertComposite(sheet::Level level, int row)
 
 void MasterActions::registerComposite(sheet::Level level, int row)
 {
-    const sheet::Line *shown = m_sheets.line(level, row);
-    if (!shown || level == sheet::Level::Detail)
-        return;
-    const sheet::Line line = *shown;
-    const auto components = childComponents(line);
-    if (!components)
-        return;
-    masters::CompositeForm form;
-    // A line placed from a composite names its part.
-    if (line.blKubun.value_or(0) == 999)
-        form.bui = line.bmKubun.value_or(0);
-    form.name01 = line.name01.value_or(QString());
-    form.name02 = line.name02.value_or(QString());
-    form.tan = line.tan.value_or(QString());
-    form.kin01 = line.kin01;
-    form.kin02 = line.kin02;
-    m_compositeRegistration->edit(form, *components);
+    if (const auto start = sheet::compositeRegistrationFor(m_sheets, level, row))
+        m_compositeRegistration->edit(start->form, start->components);
 }
 
 void MasterActions::registerFactors(sheet::Level level, int row)
 {
-    const sheet::Line *shown = m_sheets.line(level, row);
-    // Only a line made from a finishing set names one.
-    if (!shown || level == sheet::Level::Detail || shown->blKubun.value_or(0) != 999
-        || shown->bmKubun.value_or(0) <= 0 || shown->bsKubun.value_or(0) <= 0)
-        return;
-    const sheet::Line line = *shown;
-    const auto components = childComponents(line);
-    if (!components)
-        return;
-    m_masters->registerFactors(
-            line.name01.value_or(QString()), *line.bmKubun, *line.bsKubun, *components);
+    if (const auto factors = sheet::factorRegistrationFor(m_sheets, level, row))
+        m_masters->registerFactors(
+                factors->lineName, factors->bui, factors->bangou, factors->components);
 }
 
 void MasterActions::transferMaterials(sheet::Level level)

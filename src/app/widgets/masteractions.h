@@ -75,10 +75,6 @@ public:
     void startMasterProgram(masters::MasterProgram program);
 
 private:
-    // The child lines of a composite or finishing-set line as components per unit.
-    std::optional<std::vector<masters::CompositeComponent>>
-    childComponents(const sheet::Line &line);
-
     Session &m_session;
     base::Messages &m_messages;
     masters::Lookups &m_lookups;

@@ -3,7 +3,6 @@
 #include "app/session.h"
 #include "masters/widgets/pastpricedialog.h"
 #include "register/widgets/estimatelistwindow.h"
-#include "sheet/cover.h"
 #include "sheet/lineediting.h"
 #include "sheet/widgets/coverpage.h"
 #include "sheet/widgets/markupdialog.h"
@@ -31,35 +30,16 @@ PriceActions::PriceActions(Session &session,
 
 void PriceActions::changeMarkup()
 {
-    using sheet::Level;
-    using sheet::Page;
-    sheet::MarkupScope scope = sheet::MarkupScope::everyLine();
-    QString scopeText = sheet::MarkupDialog::everyLineText();
-    const Page page = m_sheets.page();
-    if (page == Page::Summary || page == Page::Breakdown) {
-        const Level level = Level(int(page));
-        const sheet::Line *line = m_sheets.line(level, m_sheets.currentRow(level));
-        if (!line)
-            return;
-        scope = page == Page::Summary ? sheet::MarkupScope::workType(line->key.l)
-                                      : sheet::MarkupScope::breakdownLine(line->key.l, line->key.m);
-        scopeText = sheet::MarkupDialog::lineText(line->name01.value_or(QString()));
-    } else if (page != Page::Cover) {
+    const std::optional<sheet::MarkupStart> start = sheet::startMarkup(m_sheets);
+    if (!start)
         return;
-    }
-    sheet::SummaryTotals totals;
-    if (!m_sheets.read([&](db::Transaction &tx) {
-            totals = sheet::summaryTotals(tx);
-            return true;
-        }))
-        return;
-    m_markup->setRunner([this, scope](const sheet::MarkupDialog::Request &request) {
-        return m_sheets.perform([&](db::Transaction &tx) {
-            return sheet::applyMarkup(
-                    tx, request.action, request.rate, request.rounding, scope, m_messages);
-        });
+    m_markup->setRunner([this, scope = start->scope](const sheet::MarkupDialog::Request &request) {
+        return sheet::changeMarkup(m_sheets, request.action, request.rate, request.rounding, scope);
     });
-    if (m_markup->openWith(totals.estimate, totals.budget, scopeText) == QDialog::Accepted)
+    const QString scopeText = start->lineName ? sheet::MarkupDialog::lineText(*start->lineName)
+                                              : sheet::MarkupDialog::everyLineText();
+    if (m_markup->openWith(start->estimateTotal, start->budgetTotal, scopeText)
+        == QDialog::Accepted)
         showNewFigures();
 }
 
@@ -77,8 +57,7 @@ void PriceActions::refreshFromEstimate()
 
 std::optional<qint64> PriceActions::chooseFromList()
 {
-    reg::EstimateListWindow list(
-            m_session.estimate(), m_session.local(), m_messages, m_sheets.clock(), &m_window);
+    reg::EstimateListWindow list(m_session.estimate(), m_messages, m_sheets.clock(), &m_window);
     list.setReferenceMode(false);
     if (list.exec() != QDialog::Accepted || list.choice().number <= 0)
         return std::nullopt;
@@ -99,15 +78,10 @@ void PriceActions::referPastPrices(sheet::Level level, int row)
     case sheet::PastPriceTarget::Line:
         break;
     }
-    const sheet::LineKey key = line->key;
     const auto pick = m_pastPrices->pick(line->name01.value_or(QString()),
                                          line->name02.value_or(QString()));
-    if (!pick)
-        return;
-    m_sheets.perform([&](db::Transaction &tx) {
-        return sheet::placePastPrice(tx, m_sheets.position(level), key, *pick, m_messages);
-    });
-    m_sheets.navigation().reload(level);
+    if (pick)
+        m_sheets.placePastPrice(level, row, *pick);
 }
 
 void PriceActions::showNewFigures()

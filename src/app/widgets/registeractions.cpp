@@ -96,8 +96,7 @@ void RegisterActions::loadFromList()
 {
     if (!m_sheets.leaveSheets())
         return;
-    reg::EstimateListWindow list(
-            m_session.estimate(), m_session.local(), m_messages, m_sheets.clock(), &m_window);
+    reg::EstimateListWindow list(m_session.estimate(), m_messages, m_sheets.clock(), &m_window);
     list.setGridFont(m_gridFont);
     list.setReferenceMode(false);
     connectPrinting(list);
@@ -157,16 +156,15 @@ void RegisterActions::restore()
 
 void RegisterActions::pasteFromEstimate(sheet::Level level, int row)
 {
-    reg::EstimateListWindow list(
-            m_session.estimate(), m_session.local(), m_messages, m_sheets.clock(), &m_window);
+    reg::EstimateListWindow list(m_session.estimate(), m_messages, m_sheets.clock(), &m_window);
     list.setGridFont(m_gridFont);
     list.setReferenceMode(true);
     connectPrinting(list);
     if (m_fileOutput)
         connect(&list, &reg::EstimateListWindow::fileOutputRequested, this, m_fileOutput);
-    if (list.exec() != QDialog::Accepted || list.copiedLines() <= 0)
+    if (list.exec() != QDialog::Accepted || list.chosenLines().empty())
         return;
-    m_sheets.pasteRows(level, row, sheet::PasteFrom::ChosenLines);
+    m_sheets.pasteLines(level, row, list.chosenLines());
 }
 
 void RegisterActions::connectPrinting(reg::EstimateListWindow &list)

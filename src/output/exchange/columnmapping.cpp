@@ -50,11 +50,6 @@ QString workText(const QString &text)
     return text.left(workTextLength);
 }
 
-db::Value textOrNull(const QString &text)
-{
-    return text.isEmpty() ? db::Value() : db::Value(text);
-}
-
 void createTable(db::Connection &work, const QString &table, const QString &ddl)
 {
     if (!work.tableExists(table))
@@ -74,7 +69,7 @@ bool prepareFileImport(db::Connection &work, base::Messages &messages)
         messages.notice(base::userMessage(e));
         return false;
     }
-    return base::perform(work, messages, [](db::Transaction &tx) {
+    return base::write(work, messages, [](db::Transaction &tx) {
         tx.exec(QStringLiteral("Delete from M_2X"));
         tx.exec(QStringLiteral("DELETE FROM CMV_01"));
         tx.exec(QStringLiteral("DELETE FROM CMV_02"));
@@ -111,13 +106,13 @@ bool ColumnMapping::open()
 {
     m_record = 1;
     const bool applySaved = QFile::exists(m_markerPath);
-    return base::perform(m_work, m_messages, [&](db::Transaction &tx) {
+    return base::write(m_work, m_messages, [&](db::Transaction &tx) {
         tx.exec(QStringLiteral("delete from CMV_02"));
         db::Statement target = tx.prepare(insertTargetSql);
         for (const MappingTarget &t : mappingTargets()) {
             target.bind({{QStringLiteral("CD"), t.code},
                          {QStringLiteral("NAME01"), t.name},
-                         {QStringLiteral("NAME02"), textOrNull(t.column)},
+                         {QStringLiteral("NAME02"), db::textOrNull(t.column)},
                          {QStringLiteral("NAME03"), t.kind}});
             target.execute();
         }
@@ -130,7 +125,7 @@ bool ColumnMapping::open()
             column.bind({{QStringLiteral("CD"), c},
                          {QStringLiteral("NAME01"), name},
                          {QStringLiteral("NAME02"),
-                          hasExample ? textOrNull(workText(recordFields(1).value(c - 1)))
+                          hasExample ? db::textOrNull(workText(recordFields(1).value(c - 1)))
                                      : db::Value()},
                          {QStringLiteral("NAME03"), db::Value()},
                          {QStringLiteral("CD2"), m_firstLineIsData ? 0 : targetOfHeader(name)}});
@@ -149,16 +144,17 @@ bool ColumnMapping::setFirstLineIsData(bool on)
         return true;
     m_firstLineIsData = on;
     m_record = 1;
-    return base::perform(m_work, m_messages, [&](db::Transaction &tx) {
+    return base::write(m_work, m_messages, [&](db::Transaction &tx) {
         db::Statement update = tx.prepare(
                 QStringLiteral("UPDATE CMV_01 set NAME01=:NAME01,NAME02=:NAME02 where CD=:CD"));
         const qsizetype count = m_file.records.front().size();
         for (int c = 1; c <= count; ++c) {
-            update.bind({{QStringLiteral("CD"), c},
-                         {QStringLiteral("NAME01"), columnName(c)},
-                         {QStringLiteral("NAME02"),
-                          recordCount() >= 1 ? textOrNull(workText(recordFields(1).value(c - 1)))
-                                             : db::Value()}});
+            update.bind(
+                    {{QStringLiteral("CD"), c},
+                     {QStringLiteral("NAME01"), columnName(c)},
+                     {QStringLiteral("NAME02"),
+                      recordCount() >= 1 ? db::textOrNull(workText(recordFields(1).value(c - 1)))
+                                         : db::Value()}});
             update.execute();
         }
     });
@@ -169,13 +165,13 @@ bool ColumnMapping::showRecord(int record)
     if (record < 1 || record > recordCount())
         return false;
     m_record = record;
-    return base::perform(m_work, m_messages, [&](db::Transaction &tx) {
+    return base::write(m_work, m_messages, [&](db::Transaction &tx) {
         db::Statement update
                 = tx.prepare(QStringLiteral("UPDATE CMV_01 set NAME02=:NAME02 where CD=:CD"));
         const QStringList &fields = recordFields(record);
         for (int c = 1; c <= fields.size(); ++c) {
             update.bind({{QStringLiteral("CD"), c},
-                         {QStringLiteral("NAME02"), textOrNull(workText(fields.at(c - 1)))}});
+                         {QStringLiteral("NAME02"), db::textOrNull(workText(fields.at(c - 1)))}});
             update.execute();
         }
     });
@@ -186,7 +182,7 @@ bool ColumnMapping::setTarget(int column, int target)
     const bool known = std::any_of(mappingTargets().cbegin(),
                                    mappingTargets().cend(),
                                    [target](const MappingTarget &t) { return t.code == target; });
-    return base::perform(m_work, m_messages, [&](db::Transaction &tx) {
+    return base::write(m_work, m_messages, [&](db::Transaction &tx) {
         tx.exec(QStringLiteral("UPDATE CMV_01 set CD2=:CD2 where CD=:CD"),
                 {{QStringLiteral("CD2"), known ? target : 0}, {QStringLiteral("CD"), column}});
     });
@@ -194,7 +190,7 @@ bool ColumnMapping::setTarget(int column, int target)
 
 bool ColumnMapping::saveCorrespondence()
 {
-    if (!base::perform(m_work, m_messages, [&](db::Transaction &tx) {
+    if (!base::write(m_work, m_messages, [&](db::Transaction &tx) {
             tx.exec(QStringLiteral("Delete from CMV_M"));
             tx.exec(QStringLiteral("INsert into CMV_M (CD,CD2,NAME01) select CD,CD2,NAME01 from "
                                    "CMV_01"));
@@ -211,7 +207,7 @@ bool ColumnMapping::saveCorrespondence()
 
 bool ColumnMapping::recallCorrespondence()
 {
-    return base::perform(m_work, m_messages, [&](db::Transaction &tx) {
+    return base::write(m_work, m_messages, [&](db::Transaction &tx) {
         tx.exec(QStringLiteral("UPDATE CMV_01 a set CD2=(select first 1 m.CD2 from CMV_M m where "
                                "m.CD=a.CD) where exists (select 1 from CMV_M m where m.CD=a.CD)"));
     });
@@ -220,7 +216,7 @@ bool ColumnMapping::recallCorrespondence()
 std::vector<MappingColumn> ColumnMapping::columns()
 {
     std::vector<MappingColumn> list;
-    base::perform(m_work, m_messages, [&](db::Transaction &tx) {
+    base::read(m_work, m_messages, [&](db::Transaction &tx) {
         tx.forEachRow(QStringLiteral("SELECT a.*,b.NAME01 as TARGET_NAME FROM CMV_01 a left join "
                                      "CMV_02 b on b.CD=a.CD2 order by a.CD"),
                       {},
@@ -240,7 +236,7 @@ std::optional<int> ColumnMapping::importRecords(const std::function<void(int, in
 {
     // The mapped columns: targets 2 to 13; of two columns mapped to one field the later wins.
     std::vector<std::pair<int, QString>> mapped; // file column from 1, line column
-    if (!base::perform(m_work, m_messages, [&](db::Transaction &tx) {
+    if (!base::read(m_work, m_messages, [&](db::Transaction &tx) {
             tx.forEachRow(QStringLiteral("SELECT a.CD,a.NAME01,a.NAME02, a.NAME03, a.CD2,b.NAME02 "
                                          "as LINE_COLUMN FROM CMV_01 a,CMV_02 b where a.CD2>1 and "
                                          "a.CD2=b.CD order by a.CD2, a.CD"),
@@ -320,7 +316,7 @@ std::optional<int> ColumnMapping::importRecords(const std::function<void(int, in
         lines.push_back(std::move(line));
     }
 
-    if (!base::perform(m_work, m_messages, [&](db::Transaction &tx) {
+    if (!base::write(m_work, m_messages, [&](db::Transaction &tx) {
             tx.exec(QStringLiteral("Delete from M_2X2"));
             db::Statement insert = tx.prepare(insertImportedSql);
             for (const sheet::Line &l : lines) {

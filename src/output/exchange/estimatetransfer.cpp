@@ -57,7 +57,7 @@ bool exportTransfer(db::Connection &work, base::Messages &messages, const Transf
     QStringList lines;
     GridTable table;
     table.titles = transferTableColumns();
-    if (!base::perform(work, messages, [&](db::Transaction &tx) {
+    if (!base::read(work, messages, [&](db::Transaction &tx) {
             lines = transferCoverLines(request.cover ? *request.cover : sheet::readCover(tx),
                                        request.viewCaption,
                                        *kind);
@@ -118,7 +118,7 @@ std::optional<QString> importTransfer(db::Connection &work,
     }
 
     const TransferContent &content = parse.content;
-    if (!base::perform(work, messages, [&](db::Transaction &tx) {
+    if (!base::write(work, messages, [&](db::Transaction &tx) {
             sheet::CoverHeader header = current ? *current : sheet::readCover(tx);
             applyTransferCover(content.cover, header);
             sheet::storeCover(tx, header);

@@ -20,7 +20,7 @@ importMitFile(db::Connection &work, base::Messages &messages, const QString &pat
         messages.notice(readRefusal(path, *error));
         return std::nullopt;
     }
-    if (!base::perform(work, messages, [&](db::Transaction &tx) {
+    if (!base::write(work, messages, [&](db::Transaction &tx) {
             tx.exec(QStringLiteral("Delete from M_2W"));
             db::Statement insert = tx.prepare(
                     schema::insertStatement(QStringLiteral("M_2W"), schema::lineColumnNames()));

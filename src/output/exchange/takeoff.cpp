@@ -214,7 +214,7 @@ TakeoffDesk::TakeoffDesk(db::Connection &work, db::Connection &estimate, base::M
 std::optional<std::vector<masters::Part>> TakeoffDesk::parts()
 {
     std::optional<std::vector<masters::Part>> parts;
-    base::perform(
+    base::read(
             m_estimate, m_messages, [&](db::Transaction &tx) { parts = masters::selectParts(tx); });
     return parts;
 }
@@ -222,7 +222,7 @@ std::optional<std::vector<masters::Part>> TakeoffDesk::parts()
 std::optional<std::vector<masters::CompositeHead>> TakeoffDesk::sets(qint64 bui)
 {
     std::optional<std::vector<masters::CompositeHead>> sets;
-    base::perform(m_estimate, m_messages, [&](db::Transaction &tx) {
+    base::read(m_estimate, m_messages, [&](db::Transaction &tx) {
         sets = masters::searchComposites(tx, {bui, QString(), QString(), {}});
     });
     return sets;
@@ -231,7 +231,7 @@ std::optional<std::vector<masters::CompositeHead>> TakeoffDesk::sets(qint64 bui)
 std::optional<TakeoffResolved> TakeoffDesk::resolve(const std::vector<TakeoffRow> &rows)
 {
     std::optional<TakeoffResolved> resolved;
-    base::perform(m_estimate, m_messages, [&](db::Transaction &tx) {
+    base::read(m_estimate, m_messages, [&](db::Transaction &tx) {
         resolved = resolveTakeoff(tx, rows);
     });
     return resolved;
@@ -245,13 +245,13 @@ std::optional<sheet::CoverHeader> TakeoffDesk::store(const std::vector<TakeoffEn
     header.rounding = sheet::TaxRounding::Truncate;
     header.status = sheet::statusCaptions().front();
     header.names[1] = jobName;
-    if (!base::perform(m_estimate, m_messages, [&](db::Transaction &tx) {
+    if (!base::read(m_estimate, m_messages, [&](db::Transaction &tx) {
             header.rate = sheet::rateInForce(tx, header.estimateDate).value_or(0);
         }))
         return std::nullopt;
     std::optional<sheet::CoverHeader> stored;
     try {
-        base::perform(m_work, m_messages, [&](db::Transaction &tx) {
+        base::write(m_work, m_messages, [&](db::Transaction &tx) {
             stored = writeTakeoff(tx, entries, header, m_messages);
         });
     } catch (const base::UserError &e) {

@@ -670,7 +670,7 @@ void writeCover(WorkbookWriter &w, const EstimateData &d)
 bool exportWorkbook(db::Connection &work, base::Messages &messages, const WorkbookExport &request)
 {
     EstimateData data;
-    if (!base::perform(work, messages, [&](db::Transaction &tx) {
+    if (!base::read(work, messages, [&](db::Transaction &tx) {
             data = readEstimate(tx, request.cover);
         }))
         return false;

@@ -268,7 +268,7 @@ std::optional<PrintHandOver> prepareEstimatePrint(EstimatePrintContext &c,
     bool justRegistered = false;
     bool hasLines = false;
     sheet::SummaryTotals totals;
-    const bool read = c.sheets.read([&](db::Transaction &tx) {
+    const bool read = base::write(c.sheets.workConnection(), messages, [&](db::Transaction &tx) {
         justRegistered = c.registeredLines && workingLinesDigest(tx) == *c.registeredLines;
         if (justRegistered) {
             totals = sheet::summaryTotals(tx);

@@ -62,12 +62,11 @@ QString listDate(const QDate &date)
 } // namespace
 
 EstimateListWindow::EstimateListWindow(db::Connection &estimate,
-                                       db::Connection &work,
                                        base::Messages &messages,
                                        const tools::Clock &clock,
                                        QWidget *parent)
     : QDialog(parent)
-    , m_register(estimate, work, messages, clock)
+    , m_register(estimate, messages, clock)
     , m_messages(messages)
     , m_clock(clock)
     , m_panel(new EstimateSearchPanel([this](qint64 code) { return m_register.branchName(code); },
@@ -195,7 +194,7 @@ void EstimateListWindow::showEvent(QShowEvent *event)
     // Every showing starts afresh: nothing taken, the estimates tab, a year back from the
     // first of the month.
     m_choice = {};
-    m_copiedLines = 0;
+    m_chosenLines.clear();
     m_tabs->setCurrentIndex(Estimates);
     tabShown(Estimates);
     const QDate yearAgo = m_clock.today().addDays(-365);
@@ -354,10 +353,10 @@ void EstimateListWindow::takeAll()
 
 void EstimateListWindow::takeLines(Tab tab)
 {
-    const std::vector<sheet::Line> chosen = linesTab(tab)->chosenLines();
-    if (chosen.empty() || !m_register.copyToScratch(chosen))
+    std::vector<sheet::Line> chosen = linesTab(tab)->chosenLines();
+    if (chosen.empty())
         return;
-    m_copiedLines = int(chosen.size());
+    m_chosenLines = referenceLines(std::move(chosen));
     if (const EstimateListRow *estimate = currentRow())
         m_choice = estimateChoice(*estimate, LoadMode::Normal);
     accept();

@@ -25,8 +25,8 @@ class EstimateStatusDialog;
 class RegisteredLinesTab;
 
 // TFORM_MITU_SEL (見積検索): searches the registered estimates and hands one back to the cover
-// page's 読込, or, in reference mode (見積参照), copies chosen lines of one into the scratch
-// table M_2X for the sheets to paste. Created once and shown again for every use: each showing
+// page's 読込, or, in reference mode (見積参照), hands back chosen lines of one for the sheets to
+// paste. Created once and shown again for every use: each showing
 // starts on the 見積書 (estimates) tab, a year back, and searches afresh.
 class EstimateListWindow : public QDialog
 {
@@ -35,7 +35,6 @@ public:
     enum Tab { Estimates = 0, Summary = 1, Breakdown = 2, Detail = 3 };
 
     EstimateListWindow(db::Connection &estimate,
-                       db::Connection &work,
                        base::Messages &messages,
                        const tools::Clock &clock,
                        QWidget *parent = nullptr);
@@ -46,8 +45,8 @@ public:
 
     // The estimate taken (number 0 when none) and how to load it.
     const EstimateChoice &choice() const { return m_choice; }
-    // In reference mode: how many lines the last 読込 put into M_2X.
-    int copiedLines() const { return m_copiedLines; }
+    // In reference mode: the lines the last 読込 took, as the paste takes them.
+    const std::vector<sheet::Line> &chosenLines() const { return m_chosenLines; }
 
     // The grids take the main sheet's font; the columns are fitted to it.
     void setGridFont(const QFont &font);
@@ -121,7 +120,7 @@ private:
     bool m_reference = false;
     std::vector<EstimateListRow> m_rows;
     EstimateChoice m_choice;
-    int m_copiedLines = 0;
+    std::vector<sheet::Line> m_chosenLines;
 };
 
 } // namespace vela::reg
