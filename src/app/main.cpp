@@ -1,6 +1,7 @@
 // The program: one main window per workstation and program folder.
 #include "app/appsettings.h"
 #include "app/closebackup.h"
+#include "app/serverwatch.h"
 #include "app/session.h"
 #include "app/singleinstance.h"
 #include "app/widgets/mainwindow.h"
@@ -54,12 +55,16 @@ int main(int argc, char **argv)
         return 2;
     }
     afterStart(session, QSysInfo::machineHostName());
+    for (const QString &notice : session.startNotices())
+        messages.notice(notice);
     if (const auto failures = takeBackupFailures(settings.dataRoot))
         messages.notice(*failures);
 
     MainWindow window(session, messages);
     QObject::connect(
             &instance, &SingleInstance::raiseRequested, &window, &MainWindow::bringToFront);
+    ServerWatch watch(localServerOptions(settings), messages);
+    watch.start();
     window.show();
     return application.exec();
 }

@@ -83,7 +83,13 @@ CloseOutcome closeWorkstation(Session &session,
                                 .arg(e.message()));
     }
     session.disconnect();
-    session.backupOnClose(now);
+    const QStringList failures = session.backupOnClose(now);
+    if (!failures.isEmpty())
+        messages.notice(QStringLiteral("終了時のバックアップを作成できませんでした。"
+                                       "前のバックアップはそのまま残っています。\n"
+                                       "バックアップフォルダーの空き容量と書き込み権限を"
+                                       "確認してください。\n\n")
+                        + failures.join(u'\n'));
     return CloseOutcome::Closed;
 }
 
