@@ -4,6 +4,8 @@
 #include "app/serverwatch.h"
 #include "app/session.h"
 #include "app/singleinstance.h"
+#include "app/terminationrequests.h"
+#include "app/widgets/endonrequest.h"
 #include "app/widgets/mainwindow.h"
 #include "app/widgets/messageform.h"
 #include "app/workstation.h"
@@ -54,6 +56,8 @@ int main(int argc, char **argv)
         messages.notice(e.message());
         return 2;
     }
+    // From here on a request to end is kept until the window can close.
+    TerminationRequests terminations;
     afterStart(session, QSysInfo::machineHostName());
     for (const QString &notice : session.startNotices())
         messages.notice(notice);
@@ -63,6 +67,7 @@ int main(int argc, char **argv)
     MainWindow window(session, messages);
     QObject::connect(
             &instance, &SingleInstance::raiseRequested, &window, &MainWindow::bringToFront);
+    endOnRequest(terminations, window, [&window] { window.closeOnRequest(); });
     ServerWatch watch(localServerOptions(settings), messages);
     watch.start();
     window.show();

@@ -11,6 +11,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QTextStream>
 
 namespace vela::app {
 
@@ -50,6 +51,17 @@ void afterStart(Session &session, const QString &hostName)
 {
     QFile::remove(hp05File(session.settings().programFolder));
     session.setWorkstationName(hostName);
+}
+
+void UnattendedMessages::notice(const QString &text)
+{
+    QTextStream(stderr) << text << '\n';
+}
+
+bool UnattendedMessages::ask(const QString &text)
+{
+    QTextStream(stderr) << text << QStringLiteral(" → はい") << '\n';
+    return true;
 }
 
 CloseOutcome closeWorkstation(Session &session,
