@@ -2,6 +2,8 @@
 
 #include "appsettings.h"
 #include "maintenance.h"
+#include "restorecandidate.h"
+#include "restoreswap.h"
 #include "session.h"
 
 #include "base/messages.h"
@@ -19,6 +21,8 @@
 #include <functional>
 #include <map>
 
+#include <ibase.h>
+
 namespace vela::app {
 
 namespace {
@@ -32,9 +36,12 @@ const char *const overview
           "コマンド:\n"
           "  backup FILE.zip       データベースをバックアップして ZIP に保存します\n"
           "  restore FILE          ZIP / PAR / FBK からデータベースをレストアします\n"
-          "  verify FILE           バックアップを一時データベースに戻し、件数を比べます\n"
+          "  verify FILE           バックアップを一時データベースに戻し、バックアップ時の記録と\n"
+          "                        照合します\n"
           "  optimize              スイープ、索引の統計の更新、データベースの検査を行います\n"
           "  list                  登録されている見積を一覧表示します\n"
+          "  prepare FILE TARGET   バックアップを新しいデータベース TARGET に戻して検査します\n"
+          "                        （restore と verify が別のプロセスとして使います）\n"
           "\n"
           "各コマンドの説明: vela-admin コマンド --help\n"
           "終了コード: 0 成功、1 失敗、2 使い方の誤り\n";
@@ -57,17 +64,31 @@ const std::map<QString, const char *> &commandHelp()
              "\n"
              "バックアップから見積データベースを戻します。ZIP / PAR は最初のファイルが .fbk\n"
              "（サーバーのバックアップ）か .fdb（データベースそのもの）であるものに限ります。\n"
-             "新しいデータベースを別のファイルに作り、できあがってから入れ替えます。それまでの\n"
-             "データベースは <名前>_yyyymmdd_hhnnss.fdb として同じフォルダーに残ります。\n"
+             "新しいデータベースを別のファイルに作り、データベースサーバーの外の別のプロセスで\n"
+             "検査します（戻す途中の警告、データベースの検査、バックアップ時の記録との照合）。\n"
+             "すべて正常なときだけ入れ替えます。それまでのデータベースは\n"
+             "<名前>_yyyymmdd_hhnnss.fdb として同じフォルダーに残ります。番号（ジェネレーター）は\n"
+             "バックアップ時と以前のデータベースのうち大きいほうより戻りません。\n"
              "ほかのワークステーションが接続している間は実行しません。\n"
              "\n"
              "  --yes   確認の質問をせずに実行します（端末でないときは必須）\n"},
             {QStringLiteral("verify"),
              "使い方: vela-admin verify FILE.zip|FILE.par|FILE.fbk\n"
              "\n"
-             "バックアップを一時データベースに戻し、すべての表の件数を今のデータベースと\n"
-             "比べて表示します。一時データベースは最後に削除します。戻せないバックアップや\n"
-             "件数の合わない表があれば終了コード 1 です。\n"},
+             "バックアップを一時データベースに戻して検査し、すべての表の件数と内容、\n"
+             "ジェネレーターの値をバックアップ時に書いた記録（manifest.json）と照合します。\n"
+             "今のデータベースとは比べないので、その後に登録が進んでいても正しく判定します。\n"
+             "一時データベースは最後に削除します。戻せないバックアップや記録と合わない表が\n"
+             "あれば終了コード 1 です。記録のない古いバックアップは、戻せることと検査だけを\n"
+             "確かめます。\n"},
+            {QStringLiteral("prepare"),
+             "使い方: vela-admin prepare FILE TARGET\n"
+             "\n"
+             "バックアップ FILE を新しいデータベース TARGET に戻し、restore と同じ検査をします。\n"
+             "データベースエンジンをこのプロセスの中で動かすので、壊れたバックアップでも\n"
+             "データベースサーバーには影響しません。restore と verify はこれを別のプロセスとして\n"
+             "起動します。進み具合と結果を @progress / @step / @report の行で出力します。\n"
+             "検査に通れば終了コード 0、通らなければ 1 です。\n"},
             {QStringLiteral("optimize"),
              "使い方: vela-admin optimize\n"
              "\n"
@@ -138,7 +159,7 @@ CommandLine parseCommandLine(const QStringList &arguments,
         throw UsageError(
                 plainCount == 0
                         ? QStringLiteral("余分な引数があります: %1").arg(line.plain.join(u' '))
-                        : QStringLiteral("ファイルを1つ指定してください。"));
+                        : QStringLiteral("ファイルを%1つ指定してください。").arg(plainCount));
     return line;
 }
 
@@ -292,32 +313,78 @@ void printTable(QTextStream &out, const std::vector<QStringList> &rows, const QL
 int verify(const AppSettings &s, const QStringList &arguments, const QString &cwd, AdminConsole &c)
 {
     const CommandLine line = parseCommandLine(arguments, {}, {}, 1);
-    std::vector<TableRows> tables;
+    CandidateReport report;
     {
         ProgressLine progress(c, QStringLiteral("検証中"));
-        tables = verifyBackup(s, absolute(cwd, line.plain[0]), progress.callback());
+        report = verifyBackup(s, absolute(cwd, line.plain[0]), progress.callback());
     }
-    std::vector<QStringList> rows = {{QStringLiteral("表"),
-                                      QStringLiteral("バックアップ"),
-                                      QStringLiteral("現在"),
-                                      QString()}};
-    int differing = 0;
-    for (const TableRows &t : tables) {
-        if (!t.matches())
-            ++differing;
-        rows.push_back({t.table,
-                        count(t.inBackup),
-                        count(t.live),
-                        t.matches() ? QString() : QStringLiteral("不一致")});
+    if (!report.tables.empty()) {
+        std::vector<QStringList> rows = {{QStringLiteral("表"),
+                                          QStringLiteral("件数"),
+                                          QStringLiteral("バックアップ時"),
+                                          QStringLiteral("照合")}};
+        for (const TableCheck &t : report.tables)
+            rows.push_back({t.table,
+                            count(t.rows),
+                            count(t.expectedRows),
+                            !report.hadManifest ? QStringLiteral("-")
+                            : t.matches         ? QStringLiteral("一致")
+                                                : QStringLiteral("不一致")});
+        printTable(c.out, rows, {false, true, true, false});
     }
-    printTable(c.out, rows, {false, true, true, false});
-    if (differing > 0) {
-        c.err << QStringLiteral("%1 個の表で件数が一致しません。").arg(differing) << '\n';
+    if (!report.sound) {
+        c.err << QStringLiteral("異常: このバックアップは使えません。") << '\n';
+        for (const QString &problem : std::as_const(report.problems))
+            c.err << problem << '\n';
+        if (!report.detail.isEmpty())
+            c.err << QStringLiteral("（データベースエンジンの報告: %1）").arg(report.detail)
+                  << '\n';
         return adminFailed;
     }
-    c.out << QStringLiteral("バックアップは正常に戻せます。すべての表の件数が一致しました。")
+    if (!report.hadManifest) {
+        c.out << QStringLiteral(
+                "このバックアップは戻せます。ただし内容の記録（manifest.json）がない"
+                "古い形式のため、戻す途中の警告、データベースの検査とすべての行の"
+                "読み出しだけを確かめました。中身がバックアップ時と同じかどうかは"
+                "照合できません。")
+              << '\n';
+        return adminSucceeded;
+    }
+    c.out << QStringLiteral("正常: バックアップは戻せます。すべての表の件数と内容、"
+                            "ジェネレーターの値がバックアップ時の記録と一致しました。")
           << '\n';
     return adminSucceeded;
+}
+
+// The check of a restore, in a process of its own: the database engine runs in here, with a
+// lock folder of its own, on files the server never touches.
+int prepare(const QStringList &arguments, const QString &cwd, AdminConsole &c)
+{
+    const CommandLine line = parseCommandLine(arguments, {}, {}, 2);
+    const QString source = absolute(cwd, line.plain[0]);
+    const QString target = absolute(cwd, line.plain[1]);
+    const QString engine = target + QStringLiteral(".engine");
+    if (!QDir().mkpath(engine + QStringLiteral("/lock"))
+        || !QDir().mkpath(engine + QStringLiteral("/tmp")))
+        throw base::UserError(QStringLiteral("フォルダー %1 を作成できません。").arg(engine));
+    // Read by the engine when it first opens a file, which is after this.
+    qputenv("FIREBIRD_LOCK", QFile::encodeName(engine + QStringLiteral("/lock")));
+    qputenv("FIREBIRD_TMP", QFile::encodeName(engine + QStringLiteral("/tmp")));
+    int shown = -1;
+    const CandidateReport report
+            = buildCandidate(source, target, [&](int percent, const QString &step) {
+                  if (!step.isEmpty())
+                      c.out << QStringLiteral("@step ") << step << '\n';
+                  if (percent != shown)
+                      c.out << QStringLiteral("@progress ") << percent << '\n';
+                  shown = percent;
+                  c.out.flush();
+              });
+    c.out << QStringLiteral("\n@report ") << QString::fromUtf8(report.toJson()) << '\n';
+    c.out.flush();
+    // The engine is let go before the process ends, with every file closed.
+    fb_shutdown(0, fb_shutrsn_app_stopped);
+    return report.sound ? adminSucceeded : adminFailed;
 }
 
 int optimize(const AppSettings &s, const QStringList &arguments, AdminConsole &c)
@@ -375,7 +442,7 @@ int list(const AppSettings &s, const QStringList &arguments, AdminConsole &c)
     const QStringList titles = {QStringLiteral("見積№"),
                                 QStringLiteral("見積日"),
                                 QStringLiteral("区分"),
-                                QStringLiteral("請負先"),
+                                QStringLiteral("得意先"),
                                 QStringLiteral("工事名称"),
                                 QStringLiteral("見積金額"),
                                 QStringLiteral("税込合計")};
@@ -446,9 +513,15 @@ int runAdminCommand(const QStringList &arguments,
 
     AppSettings settings;
     try {
+        if (command == QLatin1String("prepare"))
+            return prepare(rest, currentFolder, console);
         settings = loadSettings(folder);
         if (settings.estimateDatabaseIsLocal())
             LocalServer(localServerOptions(settings)).ensureRunning();
+        if (holdsEstimateDatabase(settings)) {
+            if (const auto recovered = recoverInterruptedRestore(settings))
+                console.err << *recovered << '\n';
+        }
         if (command == QLatin1String("backup"))
             return backup(settings, rest, currentFolder, console);
         if (command == QLatin1String("restore"))

@@ -1,9 +1,12 @@
 #pragma once
 
+#include "base/usererror.h"
+
+#include <QByteArray>
 #include <QString>
 
 #include <functional>
-#include <stdexcept>
+#include <vector>
 
 namespace vela::app {
 
@@ -19,11 +22,23 @@ enum class EntryKind {
 // where a file is written.
 EntryKind entryKind(const QString &entryName);
 
-class ArchiveError : public std::runtime_error
+// An archive that cannot be read or written; the text says so in the user's words, with the
+// library's own words as a detail.
+class ArchiveError : public base::UserError
 {
 public:
-    using std::runtime_error::runtime_error;
+    using UserError::UserError;
 };
+
+struct ArchiveEntry
+{
+    QString name;
+    qint64 size = 0; // uncompressed
+};
+
+// The entries of a ZIP archive in their order. Throws ArchiveError when the file is no readable
+// ZIP archive.
+std::vector<ArchiveEntry> archiveEntries(const QString &zipPath);
 
 // The name of the first entry of a ZIP archive; empty when the archive holds no entry. Throws
 // ArchiveError when the file is no readable ZIP archive.
@@ -31,9 +46,27 @@ QString firstEntryName(const QString &zipPath);
 
 // Writes the contents of the archive's first entry to `target`, which must not exist yet,
 // telling the percentage written as it goes. Throws ArchiveError (and leaves no partial
-// target) on any failure.
+// target) on any failure, a damaged entry among them.
 void extractFirstEntry(const QString &zipPath,
                        const QString &target,
                        const std::function<void(int percent)> &progress = {});
+
+// The contents of the entry of that name, at most maxBytes of it; an empty array when the
+// archive has no such entry. Throws ArchiveError when it cannot be read whole.
+QByteArray readEntry(const QString &zipPath, const QString &entryName, qint64 maxBytes);
+
+// One entry of an archive being written: a file's contents, or bytes held in memory.
+struct ArchiveSource
+{
+    QString entryName;
+    QString file;
+    QByteArray bytes;
+};
+
+// Writes a ZIP archive of the entries in their order, deflate-compressed. It is written under a
+// unique temporary name beside zipPath, synced and checked, and only then replaces an existing
+// archive; on any failure the old archive stays as it was. Throws ArchiveError, whose text
+// begins 「ファイルに書き込めませんでした。」 and names a full disk as such.
+void writeArchive(const QString &zipPath, const std::vector<ArchiveSource> &entries);
 
 } // namespace vela::app

@@ -1,8 +1,12 @@
 #include "closebackup.h"
 
+#include "backuparchive.h"
+#include "backupmanifest.h"
+
 #include "db/connection.h"
 #include "db/dberror.h"
 #include "db/transaction.h"
+#include "tools/wholefile.h"
 
 #include <QDir>
 #include <QFile>
@@ -10,7 +14,10 @@
 #include <QProcess>
 #include <QTemporaryDir>
 
-#include <zip.h>
+#include <cerrno>
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
 
 namespace vela::app {
 
@@ -34,28 +41,41 @@ QString failureFile(const QString &dataRoot)
 
 } // namespace
 
-void recordBackupFailures(const QString &dataRoot, const QStringList &failures)
+bool recordBackupFailures(const QString &dataRoot, const QStringList &failures)
 {
-    QFile file(failureFile(dataRoot));
-    if (!file.open(QIODevice::Append | QIODevice::Text))
-        return; // nowhere to tell it: the close stays quiet as it always was
+    const QString path = failureFile(dataRoot);
+    QByteArray text;
+    QFile earlier(path);
+    if (earlier.open(QIODevice::ReadOnly))
+        text = earlier.readAll();
+    earlier.close();
     for (const QString &line : failures)
-        file.write((line + u'\n').toUtf8());
+        text += (line + u'\n').toUtf8();
+    if (!tools::writeWholeFile(path, text))
+        return true;
+    // Creating an empty file needs no free space: it still says that something failed.
+    QFile marker(path);
+    if (!marker.exists())
+        marker.open(QIODevice::WriteOnly);
+    return false;
 }
 
 std::optional<QString> takeBackupFailures(const QString &dataRoot)
 {
     QFile file(failureFile(dataRoot));
-    if (!file.open(QIODevice::ReadOnly | QIODevice::Text))
+    if (!file.exists())
         return std::nullopt;
-    const QString lines = QString::fromUtf8(file.readAll()).trimmed();
+    QString lines;
+    if (file.open(QIODevice::ReadOnly | QIODevice::Text))
+        lines = QString::fromUtf8(file.readAll()).trimmed();
     file.close();
     file.remove();
+    const QString told = QStringLiteral("前回終了時のバックアップを作成できませんでした。\n"
+                                        "バックアップフォルダーの空き容量と書き込み権限を"
+                                        "確認してください。\n\n");
     if (lines.isEmpty())
-        return std::nullopt;
-    return QStringLiteral("前回終了時のバックアップを作成できませんでした。\n"
-                          "バックアップフォルダーの空き容量と書き込み権限を確認してください。\n\n")
-           + lines;
+        return told + QStringLiteral("（理由はディスクがいっぱいで記録できませんでした。）");
+    return told + lines;
 }
 
 namespace {
@@ -103,11 +123,53 @@ private:
     bool m_frozen = true;
 };
 
+// The bytes of the file, every write checked, so that a full disk is named as such.
 void copyFile(const QString &from, const QString &to)
 {
-    if (!QFile::copy(from, to))
-        throw BackupError("cannot copy " + from.toStdString());
+    QFile in(from);
+    if (!in.open(QIODevice::ReadOnly))
+        throw BackupError(QStringLiteral("%1 を読めません: %2").arg(from, in.errorString()));
+    tools::WholeFile out(to);
+    if (!out.open())
+        throw BackupError(out.errorText());
+    QByteArray buffer(4 << 20, Qt::Uninitialized);
+    for (;;) {
+        const qint64 n = in.read(buffer.data(), buffer.size());
+        if (n < 0)
+            throw BackupError(QStringLiteral("%1 を読めません: %2").arg(from, in.errorString()));
+        if (n == 0)
+            break;
+        if (!out.write(QByteArrayView(buffer.constData(), n)))
+            throw BackupError(out.errorText());
+    }
+    if (!out.commit())
+        throw BackupError(out.errorText());
 }
+
+// Held while a database is frozen and copied; waits for another process's copy to end. The
+// lock file stays: one removed while another process opens it would lock nothing.
+class CopyLock
+{
+public:
+    explicit CopyLock(const QString &path)
+        : m_fd(::open(QFile::encodeName(path).constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0666))
+    {
+        if (m_fd >= 0) {
+            while (::flock(m_fd, LOCK_EX) != 0 && errno == EINTR) {
+            }
+        }
+    }
+    ~CopyLock()
+    {
+        if (m_fd >= 0)
+            ::close(m_fd);
+    }
+    CopyLock(const CopyLock &) = delete;
+    CopyLock &operator=(const CopyLock &) = delete;
+
+private:
+    int m_fd;
+};
 
 // A file copied while the database was frozen still says so in its header; this clears it.
 void markCopyWhole(const QString &copy, const QString &lockDir)
@@ -119,43 +181,13 @@ void markCopyWhole(const QString &copy, const QString &lockDir)
     nbackup.start(QStringLiteral("/usr/bin/nbackup"), {QStringLiteral("-F"), copy});
     if (!nbackup.waitForFinished(120000) || nbackup.exitStatus() != QProcess::NormalExit
         || nbackup.exitCode() != 0)
-        throw BackupError("nbackup -F failed: " + nbackup.readAllStandardError().toStdString());
+        throw BackupError(
+                QStringLiteral("データベースのコピーを仕上げられませんでした。\n"
+                               "（nbackup -F: %1）")
+                        .arg(QString::fromLocal8Bit(nbackup.readAllStandardError()).trimmed()));
 }
 
 } // namespace
-
-void writeZip(const QString &file, const QString &zipPath, const QString &entryName)
-{
-    const QString partial = zipPath + QStringLiteral(".part");
-    QFile::remove(partial);
-    int error = 0;
-    zip_t *archive
-            = zip_open(QFile::encodeName(partial).constData(), ZIP_CREATE | ZIP_TRUNCATE, &error);
-    if (!archive)
-        throw BackupError("cannot create " + partial.toStdString());
-    zip_source_t *source = zip_source_file(archive, QFile::encodeName(file).constData(), 0, -1);
-    const zip_int64_t index = source ? zip_file_add(archive,
-                                                    entryName.toUtf8().constData(),
-                                                    source,
-                                                    ZIP_FL_OVERWRITE | ZIP_FL_ENC_UTF_8)
-                                     : -1;
-    if (index < 0) {
-        if (source)
-            zip_source_free(source);
-        zip_discard(archive);
-        throw BackupError("cannot add " + file.toStdString());
-    }
-    // The default level: level 9 takes eight times as long for an archive 4 % smaller.
-    zip_set_file_compression(archive, zip_uint64_t(index), ZIP_CM_DEFLATE, 0);
-    if (zip_close(archive) != 0) {
-        zip_discard(archive);
-        QFile::remove(partial);
-        throw BackupError("cannot write " + partial.toStdString());
-    }
-    QFile::remove(zipPath);
-    if (!QFile::rename(partial, zipPath))
-        throw BackupError("cannot replace " + zipPath.toStdString());
-}
 
 bool endLeftoverBackupMode(db::Connection &c)
 {
@@ -173,15 +205,17 @@ bool endLeftoverBackupMode(db::Connection &c)
     return true;
 }
 
-void archiveDatabase(const db::ConnectionParams &params,
-                     const QString &databaseFile,
-                     const QString &zipPath,
-                     const QString &entryName)
+void copyDatabaseFile(const db::ConnectionParams &params,
+                      const QString &databaseFile,
+                      const QString &copy)
 {
-    QTemporaryDir work;
-    if (!work.isValid() || !QFileInfo::exists(databaseFile))
-        throw BackupError("nothing to back up at " + databaseFile.toStdString());
-    const QString copy = work.filePath(entryName);
+    if (!QFileInfo::exists(databaseFile))
+        throw BackupError(
+                QStringLiteral("バックアップするデータベース %1 がありません。").arg(databaseFile));
+    // One copy of a database at a time: the server knows one frozen state, and the first copy
+    // to end would thaw the file under the second.
+    const QFileInfo file(databaseFile);
+    CopyLock lock(file.dir().filePath(u'.' + file.fileName() + QStringLiteral(".backup-lock")));
     try {
         db::Connection c(params);
         c.connect();
@@ -189,12 +223,57 @@ void archiveDatabase(const db::ConnectionParams &params,
         copyFile(databaseFile, copy);
         frozen.thaw();
     } catch (const db::DbError &e) {
-        throw BackupError(e.what());
+        throw BackupError(
+                QStringLiteral("データベースをコピーできませんでした。\n（%1）").arg(e.message()));
     }
-    const QString lockDir = work.filePath(QStringLiteral("lock"));
+    const QString lockDir = copy + QStringLiteral(".lock");
     QDir().mkpath(lockDir);
-    markCopyWhole(copy, lockDir);
-    writeZip(copy, zipPath, entryName);
+    try {
+        markCopyWhole(copy, lockDir);
+    } catch (const BackupError &) {
+        QDir(lockDir).removeRecursively();
+        throw;
+    }
+    QDir(lockDir).removeRecursively();
+}
+
+void archiveDatabase(const db::ConnectionParams &params,
+                     const QString &databaseFile,
+                     const QString &zipPath,
+                     const QString &entryName,
+                     Manifest manifest)
+{
+    const QString folder = QFileInfo(zipPath).absolutePath();
+    QDir().mkpath(folder);
+    // The copy and the archive lie side by side until the archive is complete.
+    if (const auto tooFull = tools::checkFreeSpace(folder, 2 * QFileInfo(databaseFile).size()))
+        throw BackupError(*tooFull);
+    QTemporaryDir work(folder + QStringLiteral("/.close-XXXXXX"));
+    if (!work.isValid())
+        throw BackupError(QStringLiteral("作業フォルダーを %1 に作れません。").arg(folder));
+    const QString copy = work.filePath(entryName);
+    copyDatabaseFile(params, databaseFile, copy);
+    std::vector<ArchiveSource> entries = {{entryName, copy, {}}};
+    if (manifest == Manifest::With) {
+        BackupManifest written;
+        try {
+            db::ConnectionParams ofCopy = params;
+            ofCopy.database = copy;
+            db::Connection c(ofCopy);
+            written = readManifest(c);
+        } catch (const db::DbError &e) {
+            throw BackupError(QStringLiteral("バックアップの内容を記録できませんでした。\n（%1）")
+                                      .arg(e.message()));
+        }
+        written.databaseBytes = QFileInfo(copy).size();
+        written.taken = QDateTime::currentDateTime();
+        entries.push_back({manifestEntryName(), {}, written.toJson()});
+    }
+    try {
+        writeArchive(zipPath, entries);
+    } catch (const ArchiveError &e) {
+        throw BackupError(e.message());
+    }
 }
 
 } // namespace vela::app

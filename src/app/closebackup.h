@@ -1,5 +1,6 @@
 #pragma once
 
+#include "base/usererror.h"
 #include "db/connection.h"
 
 #include <QDate>
@@ -16,35 +17,46 @@ namespace vela::app {
 QString weeklyArchiveName(const QDate &day);
 QString dailyArchiveName(const QDate &day);
 
-// Writes a ZIP holding one consistent copy of the database file, named entryName. The server
-// keeps the file frozen while it is copied (other workstations may still be writing), and the
-// copy is marked whole again so that it opens on its own. The archive replaces an existing one
-// only once it is complete. Throws BackupError.
+// A backup that could not be written; the text says why in the user's words.
+class BackupError : public base::UserError
+{
+public:
+    using UserError::UserError;
+};
+
+// Whether an archive carries the manifest of what it holds (the Estimate database's does, so
+// that a restore can prove it).
+enum class Manifest { Without, With };
+
+// Writes a ZIP holding one consistent copy of the database file, named entryName (and, when
+// asked, the manifest of the copy). The server keeps the file frozen while it is copied (other
+// workstations may still be writing), and the copy is marked whole again so that it opens on
+// its own. The work is done in a folder of its own beside the archive, after a check of the
+// free space there; the archive replaces an existing one only once it is complete. Throws
+// BackupError.
 void archiveDatabase(const db::ConnectionParams &params,
                      const QString &databaseFile,
                      const QString &zipPath,
-                     const QString &entryName);
+                     const QString &entryName,
+                     Manifest manifest = Manifest::Without);
+
+// Makes a consistent copy of a database that others may be writing: frozen while the file is
+// copied, then marked whole. The copy must not exist yet. Throws BackupError.
+void copyDatabaseFile(const db::ConnectionParams &params,
+                      const QString &databaseFile,
+                      const QString &copy);
 
 // A database left frozen for copying by a backup that never ended (a crash, a power cut) is
 // thawed again. Returns whether it was frozen.
 bool endLeftoverBackupMode(db::Connection &connection);
 
-// Writes a ZIP archive holding `file` as its one entry entryName, deflate-compressed. It is
-// written under a temporary name and replaces an existing archive only once complete. Throws
-// BackupError.
-void writeZip(const QString &file, const QString &zipPath, const QString &entryName);
-
 // The close backups that failed, a line each, kept in BACK_UP/BACKUP_ERROR.TXT under the data
-// root until the next start tells them.
-void recordBackupFailures(const QString &dataRoot, const QStringList &failures);
+// root until the next start tells them. When the lines cannot be written (a full disk), an
+// empty file of that name still tells the next start that a backup failed. Returns whether the
+// lines were written.
+bool recordBackupFailures(const QString &dataRoot, const QStringList &failures);
 // The message telling the recorded failures, which are forgotten once taken; nullopt when
 // every backup since the last start was written.
 std::optional<QString> takeBackupFailures(const QString &dataRoot);
-
-class BackupError : public std::runtime_error
-{
-public:
-    using std::runtime_error::runtime_error;
-};
 
 } // namespace vela::app

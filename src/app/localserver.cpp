@@ -1,5 +1,7 @@
 #include "localserver.h"
 
+#include "tools/wholefile.h"
+
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
@@ -77,9 +79,21 @@ bool LocalServer::ensureRunning()
         throw ServerError(QStringLiteral("データベースサーバー %1 が見つかりません。"
                                          "firebird3.0-server をインストールしてください。")
                                   .arg(m_options.serverBinary));
+    QDir().mkpath(m_options.root);
+    if (const auto tooFull = tools::checkFreeSpace(m_options.root, minimumRoom))
+        throw ServerError(QStringLiteral("データベースサーバーを起動できません。\n") + *tooFull);
     prepareRoot();
     startDetached();
     return true;
+}
+
+qint64 LocalServer::runningPid(const QString &root)
+{
+    QFile in(root + QStringLiteral("/firebird.pid"));
+    if (!in.open(QIODevice::ReadOnly))
+        return 0;
+    const qint64 pid = in.readAll().trimmed().toLongLong();
+    return processAlive(pid) && serverOfRoot(pid, root) ? pid : 0;
 }
 
 void LocalServer::prepareRoot()
@@ -104,17 +118,15 @@ void LocalServer::prepareRoot()
 
     // Written on every start so that a changed port takes effect. The server binds loopback
     // only; the port option of the server binary would bind every interface.
-    QFile conf(root.filePath(QStringLiteral("firebird.conf")));
-    if (!conf.open(QIODevice::WriteOnly | QIODevice::Truncate))
-        throw ServerError(QStringLiteral("%1 を書き込めません。").arg(conf.fileName()));
     const QString text = QStringLiteral("RemoteServicePort = %1\n"
                                         "RemoteBindAddress = 127.0.0.1\n"
                                         "SecurityDatabase = %2\n"
                                         "UdfAccess = None\n")
                                  .arg(m_options.port)
                                  .arg(root.filePath(QStringLiteral("security3.fdb")));
-    conf.write(text.toUtf8());
-    conf.close();
+    if (const auto failed
+        = tools::writeWholeFile(root.filePath(QStringLiteral("firebird.conf")), text.toUtf8()))
+        throw ServerError(*failed);
 
     if (!QFileInfo::exists(root.filePath(QStringLiteral("security3.fdb"))))
         createSecurityDatabase();
@@ -174,9 +186,8 @@ void LocalServer::startDetached()
     if (!server.startDetached(&pid))
         throw ServerError(QStringLiteral("データベースサーバー %1 を起動できません。")
                                   .arg(m_options.serverBinary));
-    QFile pidOut(pidFile());
-    if (pidOut.open(QIODevice::WriteOnly | QIODevice::Truncate))
-        pidOut.write(QByteArray::number(pid) + '\n');
+    // Without it the server still runs; only stopping it by its folder does not find it.
+    tools::writeWholeFile(pidFile(), QByteArray(QByteArray::number(pid) + '\n'));
     waitUntilAnswering(pid);
 }
 
@@ -198,11 +209,8 @@ void LocalServer::waitUntilAnswering(qint64 pid)
 
 bool LocalServer::stop(const QString &root, int port)
 {
-    QFile in(root + QStringLiteral("/firebird.pid"));
-    if (!in.open(QIODevice::ReadOnly))
-        return false;
-    const qint64 pid = in.readAll().trimmed().toLongLong();
-    if (!processAlive(pid) || !serverOfRoot(pid, root))
+    const qint64 pid = runningPid(root);
+    if (pid == 0)
         return false;
     ::kill(pid_t(pid), SIGTERM);
     QElapsedTimer timer;

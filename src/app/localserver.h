@@ -33,8 +33,16 @@ public:
     static bool isAnswering(int port,
                             std::chrono::milliseconds timeout = std::chrono::milliseconds(300));
 
-    // Makes sure a server answers; returns true when this call started one.
+    // Makes sure a server answers; returns true when this call started one. A server is started
+    // only where its folder has room to run (minimumRoom): its lock table lives there, and a
+    // full disk ends it at the next attachment.
     bool ensureRunning();
+
+    // Free bytes the instance's folder needs for the server to start and keep running.
+    static constexpr qint64 minimumRoom = 32LL * 1024 * 1024;
+
+    // The process id of this folder's server when it runs; 0 otherwise.
+    static qint64 runningPid(const QString &root);
 
     // Stops the instance this folder's pid file names, if it runs and is that folder's server;
     // waits until the port is free.

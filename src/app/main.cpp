@@ -1,8 +1,11 @@
 // The program: one main window per workstation and program folder.
 #include "app/appsettings.h"
 #include "app/closebackup.h"
+#include "app/serverwatch.h"
 #include "app/session.h"
 #include "app/singleinstance.h"
+#include "app/terminationrequests.h"
+#include "app/widgets/endonrequest.h"
 #include "app/widgets/mainwindow.h"
 #include "app/widgets/messageform.h"
 #include "app/workstation.h"
@@ -53,13 +56,20 @@ int main(int argc, char **argv)
         messages.notice(e.message());
         return 2;
     }
+    // From here on a request to end is kept until the window can close.
+    TerminationRequests terminations;
     afterStart(session, QSysInfo::machineHostName());
+    for (const QString &notice : session.startNotices())
+        messages.notice(notice);
     if (const auto failures = takeBackupFailures(settings.dataRoot))
         messages.notice(*failures);
 
     MainWindow window(session, messages);
     QObject::connect(
             &instance, &SingleInstance::raiseRequested, &window, &MainWindow::bringToFront);
+    endOnRequest(terminations, window, [&window] { window.closeOnRequest(); });
+    ServerWatch watch(localServerOptions(settings), messages);
+    watch.start();
     window.show();
     return application.exec();
 }

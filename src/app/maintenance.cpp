@@ -1,7 +1,9 @@
 #include "maintenance.h"
 
 #include "backuparchive.h"
+#include "backupmanifest.h"
 #include "closebackup.h"
+#include "restoreswap.h"
 
 #include "base/usererror.h"
 #include "db/connection.h"
@@ -9,24 +11,19 @@
 #include "db/servicemanager.h"
 #include "db/serviceprogress.h"
 #include "db/transaction.h"
+#include "tools/wholefile.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QRegularExpression>
 #include <QTemporaryDir>
-
-#include <chrono>
-#include <map>
 
 namespace vela::app {
 
 namespace {
 
 const QString notABackup = QStringLiteral("バックアップファイルではありません!");
-
-// How long a restore waits for the attachments present to end once it has shut the database
-// for new ones.
-constexpr std::chrono::seconds shutdownWait{5};
 
 QString backupFolder(const AppSettings &s)
 {
@@ -39,9 +36,17 @@ void reportTo(const Progress &progress, int percent, const QString &line)
         progress(percent, line);
 }
 
-// The output of a backup or restore as progress between `from` and `to` percent.
+// Another step's progress as a share of this one's, between `from` and `to` percent.
+Progress share(const Progress &progress, int from, int to)
+{
+    return [progress, from, to](int percent, const QString &line) {
+        reportTo(progress, from + (to - from) * percent / 100, line);
+    };
+}
+
+// The output of a backup as progress between `from` and `to` percent.
 db::ServiceManager::Output
-serviceProgress(const Progress &progress, db::ServiceProgress &reading, int from = 0, int to = 100)
+serviceProgress(const Progress &progress, db::ServiceProgress &reading, int from, int to)
 {
     return [&progress, &reading, from, to](const QString &line) {
         const int percent = line.isEmpty() ? reading.percent() : reading.take(line);
@@ -49,162 +54,66 @@ serviceProgress(const Progress &progress, db::ServiceProgress &reading, int from
     };
 }
 
-// What the chosen file gives a restore: a server backup to restore from, or a database file
-// that takes the live database's place as it is.
-struct Prepared
-{
-    EntryKind kind = EntryKind::NotABackup;
-    QString path;
-};
-
-// An archive's first entry is written to backupTarget or databaseTarget by its kind; an .fbk
-// file is used where it lies. Nothing for a file of any other kind. Throws UserError with the
-// text the user reads.
-std::optional<Prepared> prepare(const QString &chosen,
-                                const QString &backupTarget,
-                                const QString &databaseTarget,
-                                const Progress &progress,
-                                int extractedAt)
-{
-    if (!isRestoreSource(chosen))
-        return std::nullopt;
-    if (QFileInfo(chosen).suffix().compare(QLatin1String("fbk"), Qt::CaseInsensitive) == 0) {
-        if (!QFileInfo(chosen).isFile())
-            throw base::UserError(QStringLiteral("バックアップファイルが存在しません: ") + chosen);
-        return Prepared{EntryKind::BackupFile, chosen};
-    }
-    try {
-        const EntryKind kind = entryKind(firstEntryName(chosen));
-        if (kind == EntryKind::NotABackup)
-            throw base::UserError(notABackup);
-        const QString target = kind == EntryKind::BackupFile ? backupTarget : databaseTarget;
-        reportTo(progress, 0, QStringLiteral("展開しています: ") + QFileInfo(chosen).fileName());
-        extractFirstEntry(chosen, target, [&](int percent) {
-            reportTo(progress, extractedAt * percent / 100, QString());
-        });
-        return Prepared{kind, target};
-    } catch (const ArchiveError &e) {
-        throw base::UserError(QStringLiteral("エラー: ") + QString::fromStdString(e.what()));
-    }
-}
-
 db::ConnectionParams paramsFor(const AppSettings &s, const QString &database)
 {
     db::ConnectionParams p = s.estimateParams();
     p.database = database;
+    p.createDatabase = false;
     return p;
 }
 
-// A restored database must be an Estimate database: the registered estimates and the generator
-// of their numbers (a local work database has the former as well).
-void checkEstimateDatabase(const AppSettings &s, const QString &database)
+// What a look at the chosen file tells before anything else is done: the room a candidate
+// built from it needs beside the live database. Throws base::UserError with what is wrong with
+// the file.
+qint64 roomNeeded(const QString &source)
 {
-    db::Connection c(paramsFor(s, database));
-    db::Transaction tx(c);
-    const bool numbered
-            = tx.queryOptional(QStringLiteral("select 1 from RDB$GENERATORS "
-                                              "where RDB$GENERATOR_NAME = 'MITUMORI_H_ID'"))
-                      .has_value();
-    tx.commit();
-    if (!numbered || !c.tableExists(QStringLiteral("DAT_MITUMORI_H")))
-        throw base::UserError(QStringLiteral("見積データベースのバックアップではありません。"));
-}
-
-// The workstations attached to the live database, besides the asking connection, by host name
-// (or address).
-QStringList otherWorkstations(const AppSettings &s)
-{
-    db::Connection c(s.estimateParams());
-    db::Transaction tx(c);
-    QStringList hosts;
-    for (const db::Row &row : tx.query(
-                 QStringLiteral("select distinct coalesce(MON$REMOTE_HOST, MON$REMOTE_ADDRESS, '') "
-                                "as HOST from MON$ATTACHMENTS "
-                                "where MON$ATTACHMENT_ID <> CURRENT_CONNECTION "
-                                "and MON$SYSTEM_FLAG = 0")))
-        hosts << row.text(QStringLiteral("HOST")).value_or(QString()).trimmed();
-    tx.commit();
-    return hosts;
-}
-
-QString attachedMessage(const QStringList &hosts)
-{
-    QStringList names;
-    for (const QString &host : hosts)
-        names << (host.isEmpty() ? QStringLiteral("サーバー上のプログラム") : host);
-    return QStringLiteral("ほかに %1 台のワークステーション（%2）がデータベースに接続しています。\n"
-                          "すべてのワークステーションで見積を終了してから、"
-                          "もう一度レストアしてください。")
-            .arg(hosts.size())
-            .arg(names.join(QStringLiteral("、")));
-}
-
-void refuseWhileAttached(const AppSettings &s)
-{
-    const QStringList hosts = otherWorkstations(s);
-    if (!hosts.isEmpty())
-        throw base::UserError(attachedMessage(hosts));
-}
-
-// Puts the complete new database in the live one's place. The live database is shut down
-// first, so that no attachment keeps writing into the file once it has been renamed; from
-// then on every failure brings it back online under its own name.
-// Returns where the replaced database is kept.
-QString
-swapIn(const AppSettings &s, const QString &candidate, const QString &live, const QDateTime &now)
-{
-    if (!QFileInfo::exists(live)) {
-        if (!QFile::rename(candidate, live))
-            throw base::UserError(QStringLiteral("データベースを %1 に置けません。").arg(live));
-        return {};
+    const QFileInfo file(source);
+    if (!isRestoreSource(source))
+        throw base::UserError(notABackup);
+    if (file.suffix().compare(QLatin1String("fbk"), Qt::CaseInsensitive) == 0) {
+        if (!file.isFile())
+            throw base::UserError(QStringLiteral("バックアップファイルが存在しません: ") + source);
+        // a restored database is about twice its server backup
+        return 2 * file.size();
     }
-    db::ServiceManager services(s.estimateParams());
+    if (!file.isFile())
+        throw base::UserError(QStringLiteral("バックアップファイルが存在しません: ") + source);
     try {
-        services.shutDown(live, shutdownWait);
-    } catch (const db::DbError &) {
-        refuseWhileAttached(s);
-        throw;
+        const std::vector<ArchiveEntry> entries = archiveEntries(source);
+        if (entries.empty() || entryKind(entries.front().name) == EntryKind::NotABackup)
+            throw base::UserError(notABackup);
+        const qint64 entry = entries.front().size;
+        if (entryKind(entries.front().name) == EntryKind::DatabaseFile)
+            return entry;
+        std::optional<BackupManifest> manifest;
+        try {
+            manifest = BackupManifest::fromJson(readEntry(source, manifestEntryName(), 64 << 20));
+        } catch (const ArchiveError &) {
+            // the check tells it
+        }
+        return entry
+               + (manifest && manifest->databaseBytes > 0 ? manifest->databaseBytes : 2 * entry);
+    } catch (const ArchiveError &e) {
+        throw base::UserError(e.message());
     }
-    const QString kept = keptDatabasePath(live, now);
-    if (!QFile::rename(live, kept)) {
-        services.bringOnline(live);
-        throw base::UserError(QStringLiteral("既存DBのリネームに失敗しました"));
-    }
-    if (!QFile::rename(candidate, live)) {
-        QFile::rename(kept, live);
-        services.bringOnline(live);
-        throw base::UserError(QStringLiteral("データベースを %1 に置けません。").arg(live));
-    }
-    try {
-        services.bringOnline(kept);
-    } catch (const db::DbError &) {
-        // the kept file holds every row all the same; it merely stays shut down
-    }
-    return kept;
 }
 
-QString quotedName(const QString &name)
+QString refusalText(const CandidateReport &report)
 {
-    QString doubled = name;
-    doubled.replace(u'"', QStringLiteral("\"\""));
-    return u'"' + doubled + u'"';
+    QString text = QStringLiteral("このバックアップは使えないため、レストアしませんでした。"
+                                  "データベースは元のままです。\n\n")
+                   + report.problems.join(u'\n');
+    if (!report.detail.isEmpty())
+        text += QStringLiteral("\n\n（データベースエンジンの報告: %1）")
+                        .arg(report.detail.left(2000));
+    return text;
 }
 
-std::map<QString, qint64> rowCounts(db::Connection &c)
+QString withoutManifestNote()
 {
-    db::Transaction tx(c);
-    std::map<QString, qint64> counts;
-    for (const db::Row &row : tx.query(QStringLiteral(
-                 "select trim(RDB$RELATION_NAME) as NAME from RDB$RELATIONS "
-                 "where coalesce(RDB$SYSTEM_FLAG, 0) = 0 and RDB$VIEW_BLR is null"))) {
-        const QString table = row.text(QStringLiteral("NAME")).value_or(QString());
-        counts[table]
-                = tx.queryOne(QStringLiteral("select count(*) as N from ") + quotedName(table))
-                          .int64(QStringLiteral("N"))
-                          .value_or(0);
-    }
-    tx.commit();
-    return counts;
+    return QStringLiteral("このバックアップは内容の記録（manifest.json）がない古い形式です。"
+                          "戻す途中の警告、データベースの検査とすべての行の読み出しは確かめました"
+                          "が、中身がバックアップ時と同じかどうかは照合できません。");
 }
 
 } // namespace
@@ -239,25 +148,50 @@ bool backupEstimateDatabase(const AppSettings &s,
         return false;
     }
     QDir().mkpath(backupFolder(s));
-    const QString backupFile = backupFolder(s) + QStringLiteral("/backup.fbk");
-    QFile::remove(backupFile);
+    // The copy and the server backup lie side by side in the work folder; the archive needs
+    // about as much again where it is written.
+    const qint64 size = QFileInfo(s.databasePath).size();
+    for (const auto &[folder, needed] : {std::pair{backupFolder(s), 2 * size},
+                                         std::pair{QFileInfo(zipPath).absolutePath(), size}}) {
+        if (const auto tooFull = tools::checkFreeSpace(folder, needed)) {
+            messages.notice(QStringLiteral("バックアップエラー: ") + *tooFull);
+            return false;
+        }
+    }
+    QTemporaryDir work(backupFolder(s) + QStringLiteral("/backup-XXXXXX"));
+    const QString copy = work.filePath(QFileInfo(s.databasePath).fileName());
+    const QString backupFile = work.filePath(QStringLiteral("backup.fbk"));
+    BackupManifest manifest;
     try {
+        reportTo(progress, 0, QStringLiteral("データベースをコピーしています"));
+        copyDatabaseFile(s.estimateParams(), s.databasePath, copy);
+        reportTo(progress, 10, QStringLiteral("すべての行を読んで記録しています"));
+        {
+            db::Connection c(paramsFor(s, copy));
+            manifest = readManifest(c);
+        }
+        manifest.databaseBytes = QFileInfo(copy).size();
+        manifest.taken = QDateTime::currentDateTime();
         db::ServiceProgress reading;
         db::ServiceManager(s.estimateParams())
-                .backup(s.databasePath, backupFile, serviceProgress(progress, reading, 0, 95));
+                .backup(copy, backupFile, serviceProgress(progress, reading, 20, 90));
+        QFile::remove(copy);
+    } catch (const BackupError &e) {
+        messages.notice(QStringLiteral("バックアップエラー: ") + e.message());
+        return false;
     } catch (const db::DbError &e) {
-        QFile::remove(backupFile);
         messages.notice(QStringLiteral("バックアップエラー: ") + e.message());
         return false;
     }
     try {
-        writeZip(backupFile, zipPath, QStringLiteral("backup.fbk"));
-    } catch (const BackupError &e) {
-        QFile::remove(backupFile);
-        messages.notice(QStringLiteral("ZIP作成エラー: ") + QString::fromStdString(e.what()));
+        reportTo(progress, 90, QStringLiteral("ZIP ファイルを書いています"));
+        writeArchive(zipPath,
+                     {{QStringLiteral("backup.fbk"), backupFile, {}},
+                      {manifestEntryName(), {}, manifest.toJson()}});
+    } catch (const ArchiveError &e) {
+        messages.notice(QStringLiteral("ZIP作成エラー: ") + e.message());
         return false;
     }
-    QFile::remove(backupFile);
     reportTo(progress, 100, QString());
     messages.notice(QStringLiteral("バックアップしました。"));
     return true;
@@ -295,80 +229,95 @@ RestoreResult restoreEstimateDatabase(const AppSettings &s,
     const QString live = QDir::cleanPath(s.databasePath);
     // Beside the live file, so that the swap is a rename within one file system.
     const QString candidate = live + QStringLiteral(".restore");
-    QFile::remove(candidate);
-    QDir().mkpath(backupFolder(s));
-    QTemporaryDir work(backupFolder(s) + QStringLiteral("/restore-XXXXXX"));
     RestoreResult result;
     try {
-        // Refused before the long part when others are attached; the shutdown checks again.
+        // The file is looked at before anything else, so that a wrong choice is told as such.
+        const qint64 needed = roomNeeded(chosenFile);
+        RestoreLock lock(live);
+        if (!lock.acquired())
+            throw base::UserError(QStringLiteral("ほかでデータベースのレストアを実行中です。"));
+        if (const auto tooFull = tools::checkFreeSpace(QFileInfo(live).absolutePath(), needed))
+            throw base::UserError(*tooFull);
+        // The check touches nothing the other workstations use: a damaged backup is told as
+        // such before anyone has to close the program.
+        removeCandidate(candidate);
+        const CandidateReport report
+                = checkInChild(checkerProgram(), chosenFile, candidate, share(progress, 0, 90));
+        if (!report.sound) {
+            removeCandidate(candidate);
+            messages.notice(refusalText(report));
+            return {};
+        }
+        // Refused while others are attached; the shutdown of the swap checks again.
         if (QFileInfo::exists(live))
             refuseWhileAttached(s);
-        const auto prepared = prepare(
-                chosenFile, work.filePath(QStringLiteral("backup.fbk")), candidate, progress, 10);
-        if (!prepared)
-            return {};
-        if (prepared->kind == EntryKind::BackupFile) {
-            db::ServiceProgress reading;
-            db::ServiceManager(s.estimateParams())
-                    .restore(prepared->path, candidate, serviceProgress(progress, reading, 10, 99));
-        }
-        checkEstimateDatabase(s, candidate);
-        result.kept = swapIn(s, candidate, live, now);
+        removeCandidateWorkFiles(candidate);
+        reportTo(progress, 92, QStringLiteral("データベースを入れ替えています"));
+        SwapPlan plan{live,
+                      candidate,
+                      QFileInfo::exists(live) ? keptDatabasePath(live, now) : QString(),
+                      report.manifestGenerators};
+        swapIn(s, plan);
+        result.kept = plan.kept;
+        result.done = true;
+        reportTo(progress, 100, QString());
+        messages.notice(report.hadManifest ? QStringLiteral("リストアが完了しました。")
+                                           : QStringLiteral("リストアが完了しました。\n\n")
+                                                     + withoutManifestNote());
     } catch (const base::UserError &e) {
-        QFile::remove(candidate);
+        removeCandidate(candidate);
         messages.notice(e.message());
         return {};
     } catch (const db::DbError &e) {
-        QFile::remove(candidate);
+        removeCandidate(candidate);
         messages.notice(QStringLiteral("エラー: ") + e.message());
         return {};
     }
-    result.done = true;
-    reportTo(progress, 100, QString());
-    messages.notice(QStringLiteral("リストアが完了しました。"));
     return result;
 }
 
-std::vector<TableRows>
-verifyBackup(const AppSettings &s, const QString &file, const Progress &progress)
+CandidateReport verifyBackup(const AppSettings &s, const QString &file, const Progress &progress)
 {
-    if (!holdsEstimateDatabase(s))
-        throw base::UserError(QStringLiteral("データーメンテナンスはサーバーで実行してください。"));
+    const qint64 needed = roomNeeded(file);
     QDir().mkpath(backupFolder(s));
+    if (const auto tooFull = tools::checkFreeSpace(backupFolder(s), needed))
+        throw base::UserError(*tooFull);
     QTemporaryDir work(backupFolder(s) + QStringLiteral("/verify-XXXXXX"));
-    const QString copy = work.filePath(QStringLiteral("verify.fdb"));
-    const auto prepared
-            = prepare(file, work.filePath(QStringLiteral("backup.fbk")), copy, progress, 10);
-    if (!prepared)
-        throw base::UserError(notABackup);
-    std::map<QString, qint64> inBackup;
-    std::map<QString, qint64> live;
-    try {
-        if (prepared->kind == EntryKind::BackupFile) {
-            db::ServiceProgress reading;
-            db::ServiceManager(s.estimateParams())
-                    .restore(prepared->path, copy, serviceProgress(progress, reading, 10, 90));
-        }
-        db::Connection restored(paramsFor(s, copy));
-        inBackup = rowCounts(restored);
-        restored.dropDatabase();
-        db::Connection liveConnection(s.estimateParams());
-        live = rowCounts(liveConnection);
-    } catch (const db::DbError &e) {
-        throw base::UserError(QStringLiteral("エラー: ") + e.message());
+    const QString target = work.filePath(QStringLiteral("verify.fdb"));
+    const CandidateReport report = checkInChild(checkerProgram(), file, target, progress);
+    removeCandidate(target);
+    return report;
+}
+
+QString validationLine(const QString &line)
+{
+    static const QRegularExpression time(QStringLiteral("^\\d\\d:\\d\\d:\\d\\d\\.\\d+\\s+"));
+    static const QRegularExpression relation(
+            QStringLiteral("^Relation \\d+ \\((.+)\\)( is ok| : (\\d+) ERRORS found)?$"));
+    QString text = line.trimmed();
+    text.remove(time);
+    if (text.isEmpty())
+        return {};
+    if (text == QLatin1String("Validation started"))
+        return QStringLiteral("検査を始めました。");
+    if (text == QLatin1String("Validation finished"))
+        return QStringLiteral("検査が終わりました。");
+    if (text.startsWith(QLatin1String("process pointer page"))
+        || text.startsWith(QLatin1String("Index ")))
+        return {};
+    if (const auto m = relation.match(text); m.hasMatch()) {
+        if (m.captured(2).isEmpty())
+            return {};
+        if (m.captured(3).isEmpty())
+            return QStringLiteral("    表 %1: 正常").arg(m.captured(1));
+        return QStringLiteral("    表 %1: 誤りが %2 件見つかりました")
+                .arg(m.captured(1), m.captured(3));
     }
-    std::map<QString, TableRows> tables;
-    for (const auto &[table, n] : inBackup)
-        tables[table].inBackup = n;
-    for (const auto &[table, n] : live)
-        tables[table].live = n;
-    std::vector<TableRows> rows;
-    for (auto &[table, counts] : tables) {
-        counts.table = table;
-        rows.push_back(counts);
-    }
-    reportTo(progress, 100, QString());
-    return rows;
+    if (text.startsWith(QLatin1String("Error: ")))
+        return QStringLiteral("        誤り（エンジンの報告）: ") + text.mid(7);
+    if (text.startsWith(QLatin1String("Warning: ")))
+        return QStringLiteral("        注意（エンジンの報告）: ") + text.mid(9);
+    return QStringLiteral("    ") + text;
 }
 
 bool optimizeEstimateDatabase(const AppSettings &s,
@@ -387,7 +336,9 @@ bool optimizeEstimateDatabase(const AppSettings &s,
                      "where coalesce(RDB$SYSTEM_FLAG, 0) = 0 "
                      "and coalesce(RDB$INDEX_INACTIVE, 0) = 0 order by RDB$INDEX_NAME"))) {
             const QString index = row.text(QStringLiteral("NAME")).value_or(QString());
-            tx.exec(QStringLiteral("SET STATISTICS INDEX ") + quotedName(index));
+            QString doubled = index;
+            doubled.replace(u'"', QStringLiteral("\"\""));
+            tx.exec(QStringLiteral("SET STATISTICS INDEX \"%1\"").arg(doubled));
             output(QStringLiteral("    ") + index);
         }
         tx.commit();
@@ -400,7 +351,8 @@ bool optimizeEstimateDatabase(const AppSettings &s,
             return;
         if (line.contains(QLatin1String("ERRORS found")))
             ++damaged;
-        output(line);
+        if (const QString shown = validationLine(line); !shown.isEmpty())
+            output(shown);
     });
     if (damaged > 0) {
         output(QStringLiteral("検査で %1 件の表に誤りが見つかりました。バックアップから"

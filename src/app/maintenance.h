@@ -1,6 +1,7 @@
 #pragma once
 
 #include "appsettings.h"
+#include "restorecandidate.h"
 
 #include "base/messages.h"
 
@@ -30,14 +31,12 @@ QString proposedBackupName(const QDate &day);
 // the time as yyyymmdd_hhnnss and ".fdb" (V_DEDEV.FDB → V_DEDEV_20240509_101500.fdb).
 QString keptDatabasePath(const QString &database, const QDateTime &at);
 
-// Progress of a long step in percent, with the server's line that moved it; the line is empty
-// when nothing new came and the caller may just repaint.
-using Progress = std::function<void(int percent, const QString &line)>;
-
-// バックアップ: the server backs the Estimate database up into BACK_UP/backup.fbk, which then
-// becomes the one entry "backup.fbk" of the ZIP archive zipPath. An existing archive of that
-// name is replaced only by a complete one. Tells "バックアップしました。" or what failed, and
-// returns whether the archive was written.
+// バックアップ: a consistent copy of the Estimate database is taken (others may go on working),
+// the server backs the copy up, and the ZIP archive zipPath receives "backup.fbk" and the
+// manifest of the copy — what every table holds and where every generator stands. The work is
+// done in a folder of its own (two backups at once do not meet), after a check of the free
+// space, and an existing archive of that name is replaced only by a complete one. Tells
+// "バックアップしました。" or what failed, and returns whether the archive was written.
 bool backupEstimateDatabase(const AppSettings &s,
                             const QString &zipPath,
                             base::Messages &messages,
@@ -52,11 +51,13 @@ bool isRestoreSource(const QString &file);
 bool confirmRestore(const AppSettings &s, base::Messages &messages);
 
 // レストア from a ZIP or PAR archive whose first entry is a plain .fbk (a server backup) or
-// .fdb (a database file) name, or from an .fbk file; any other file does nothing. The new
-// database is made in a file of its own beside the live one; only when it is complete and
-// holds the estimate tables is the live database shut down — refused while other workstations
-// are attached — and the files swapped, the old one kept under keptDatabasePath(). A failure at
-// any step leaves the live database in place and usable. Tells the outcome.
+// .fdb (a database file) name, or from an .fbk file; any other file does nothing. The file is
+// looked at first; then a candidate database is built beside the live one and checked in a
+// process of its own (checkInChild), so that a damaged backup cannot touch the office's server
+// nor disturb the workstations at work; only a sound candidate takes the live database's place
+// (swapIn), refused while other workstations are attached, the old one kept under
+// keptDatabasePath(). A failure at any step leaves the live database in place and usable.
+// Tells the outcome.
 struct RestoreResult
 {
     bool done = false; // the restored database is the live one now
@@ -68,27 +69,21 @@ RestoreResult restoreEstimateDatabase(const AppSettings &s,
                                       const QDateTime &now,
                                       const Progress &progress = {});
 
-// The rows of one table in a backup and in the live database (none when the live database
-// lacks the table, and the reverse).
-struct TableRows
-{
-    QString table;
-    std::optional<qint64> inBackup;
-    std::optional<qint64> live;
-
-    bool matches() const { return inBackup == live; }
-};
-
-// Restores an archive or .fbk as a restore would, but into a temporary database, and counts
-// the rows of every table there and in the live database, in the order of the table names.
-// Throws base::UserError when the file is no usable backup.
-std::vector<TableRows>
+// Builds a candidate from an archive or .fbk as a restore would, in a temporary folder, checks
+// it against the manifest written with the backup (never against the live database) and removes
+// it again. Throws base::UserError when the file cannot be looked at.
+CandidateReport
 verifyBackup(const AppSettings &s, const QString &file, const Progress &progress = {});
 
 // データー最適化: a sweep, fresh statistics for every index and an online validation of the
-// Estimate database, each step announced as "[n/3] …" and followed by the server's lines.
-// Returns false when the validation found errors. Throws db::DbError.
+// Estimate database, each step announced as "[n/3] …" and followed by what the validation says,
+// in Japanese with the engine's own words where they help. Returns false when the validation
+// found errors. Throws db::DbError.
 bool optimizeEstimateDatabase(const AppSettings &s,
                               const std::function<void(const QString &line)> &output);
+
+// One line of the server's validation output in the user's words; empty for a line not worth
+// showing.
+QString validationLine(const QString &line);
 
 } // namespace vela::app

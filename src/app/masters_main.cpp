@@ -3,6 +3,8 @@
 //   vela-masters --page work-types|materials|units|customers|suppliers|staff|branches|composites
 #include "app/appsettings.h"
 #include "app/session.h"
+#include "app/terminationrequests.h"
+#include "app/widgets/endonrequest.h"
 #include "app/widgets/messageform.h"
 #include "db/dberror.h"
 #include "masters/mastereditor.h"
@@ -68,6 +70,8 @@ int main(int argc, char **argv)
     output::MasterFileDialogs files(messages);
     masters::MastersWindow window(editor);
     window.setFiles(&files);
+    app::TerminationRequests terminations;
+    app::endOnRequest(terminations, window, [&window] { window.close(); });
     window.show();
     window.showPage(*shown);
     return application.exec();

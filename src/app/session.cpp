@@ -2,12 +2,15 @@
 
 #include "closebackup.h"
 #include "localserver.h"
+#include "maintenance.h"
+#include "restoreswap.h"
 #include "sheet/linehistory.h"
 
 #include "db/dberror.h"
 #include "db/transaction.h"
 #include "schema/estimatedatabase.h"
 #include "schema/schemaupgrade.h"
+#include "tools/wholefile.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -59,10 +62,27 @@ void Session::open()
             throw StartupError(QStringLiteral("フォルダー %1 を作成できません。")
                                        .arg(root.filePath(QLatin1String(folder))));
     }
+    // A server whose folder is full ends at the next attachment, this workstation's among them.
+    if (const auto tooFull
+        = tools::checkFreeSpace(m_settings.serverRoot(), LocalServer::minimumRoom))
+        throw StartupError(QStringLiteral("データベースサーバーのフォルダーに余裕がないため、"
+                                          "起動しません。\n")
+                           + *tooFull);
     try {
         LocalServer(localServerOptions(m_settings)).ensureRunning();
     } catch (const ServerError &e) {
         throw StartupError(e.message());
+    }
+    m_startNotices.clear();
+    // Before anything opens the Estimate database, or creates a new one where a restore left
+    // none for a moment.
+    if (holdsEstimateDatabase(m_settings)) {
+        try {
+            if (const auto recovered = recoverInterruptedRestore(m_settings))
+                m_startNotices << *recovered;
+        } catch (const base::UserError &e) {
+            throw StartupError(e.message());
+        }
     }
     try {
         connectAll();
@@ -74,6 +94,12 @@ void Session::open()
             schema::upgradeSharedDatabase(m_estimate, m_local);
     } catch (const db::DbError &e) {
         disconnect();
+        if (e.connectionLost() && LocalServer::runningPid(m_settings.serverRoot()) == 0
+            && !LocalServer::isAnswering(m_settings.port))
+            throw StartupError(
+                    QStringLiteral("データベースサーバーが停止しました。\n")
+                    + tools::checkFreeSpace(m_settings.serverRoot(), LocalServer::minimumRoom)
+                              .value_or(QStringLiteral("もう一度起動してください。")));
         throw StartupError(explainConnectionError(e, m_settings));
     }
 }
@@ -102,26 +128,35 @@ void Session::appendHistoryCopy(const QDateTime &now)
     tx.commit();
 }
 
-void Session::backupOnClose(const QDateTime &now)
+QStringList Session::backupOnClose(const QDateTime &now)
 {
     if (!m_settings.programPath.isEmpty() || !m_settings.estimateDatabaseIsLocal())
-        return;
+        return {};
     const QString backups = m_settings.dataRoot + QStringLiteral("/BACK_UP/");
     QStringList failures;
-    const auto archive
-            = [&](const db::ConnectionParams &params, const QString &file, const QString &zipName) {
-                  try {
-                      archiveDatabase(params, file, backups + zipName, QFileInfo(file).fileName());
-                  } catch (const BackupError &e) {
-                      // a failed backup leaves the previous archive of that day in place
-                      failures.append(now.toString(QStringLiteral("yyyy/MM/dd hh:mm ")) + zipName
-                                      + QStringLiteral(": ") + QString::fromStdString(e.what()));
-                  }
-              };
-    archive(m_settings.estimateParams(), m_settings.databasePath, weeklyArchiveName(now.date()));
-    archive(m_settings.localParams(), m_settings.localDatabasePath(), dailyArchiveName(now.date()));
+    const auto archive = [&](const db::ConnectionParams &params,
+                             const QString &file,
+                             const QString &zipName,
+                             Manifest manifest) {
+        try {
+            archiveDatabase(params, file, backups + zipName, QFileInfo(file).fileName(), manifest);
+        } catch (const BackupError &e) {
+            // a failed backup leaves the previous archive of that day in place
+            failures.append(now.toString(QStringLiteral("yyyy/MM/dd hh:mm ")) + zipName
+                            + QStringLiteral(": ") + QString(e.message()).replace(u'\n', u' '));
+        }
+    };
+    archive(m_settings.estimateParams(),
+            m_settings.databasePath,
+            weeklyArchiveName(now.date()),
+            Manifest::With);
+    archive(m_settings.localParams(),
+            m_settings.localDatabasePath(),
+            dailyArchiveName(now.date()),
+            Manifest::Without);
     if (!failures.isEmpty())
         recordBackupFailures(m_settings.dataRoot, failures);
+    return failures;
 }
 
 void Session::disconnect()

@@ -10,6 +10,7 @@
 
 #include <QDateTime>
 #include <QString>
+#include <QStringList>
 
 namespace vela::app {
 
@@ -29,18 +30,21 @@ public:
     const QString &workstationName() const { return m_workstationName; }
     void setWorkstationName(const QString &name) { m_workstationName = name.left(15); }
 
-    // Starts the local server when none answers, creates the local work database on a new
-    // workstation and the Estimate database when it is served here and missing, connects both
-    // and brings their tables up to date. Throws StartupError.
+    // Starts the local server when none answers, finishes or undoes a restore that a crash
+    // interrupted, creates the local work database on a new workstation and the Estimate
+    // database when it is served here and missing, connects both and brings their tables up to
+    // date. Throws StartupError.
     void open();
+    // What the start found worth telling the user (an interrupted restore dealt with).
+    const QStringList &startNotices() const { return m_startNotices; }
 
     // Appends the working lines to the local history, stamped with the time of the copy.
     void appendHistoryCopy(const QDateTime &now);
 
     // Writes the rotating archives of both database files when they live on this workstation.
-    // Quiet by design: closing never fails over a backup; a failure is written to
-    // BACK_UP/BACKUP_ERROR.TXT and told at the next start.
-    void backupOnClose(const QDateTime &now);
+    // Closing never fails over a backup: a failure is returned, a line each, to be told now,
+    // and written to BACK_UP/BACKUP_ERROR.TXT to be told again at the next start.
+    QStringList backupOnClose(const QDateTime &now);
 
     void disconnect();
 
@@ -51,6 +55,7 @@ private:
     db::Connection m_estimate;
     db::Connection m_local;
     QString m_workstationName;
+    QStringList m_startNotices;
 };
 
 // The workstation's own database server, as its settings describe it.

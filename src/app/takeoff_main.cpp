@@ -9,6 +9,8 @@
 #include "app/appsettings.h"
 #include "app/startuperrors.h"
 #include "app/takeoffhandover.h"
+#include "app/terminationrequests.h"
+#include "app/widgets/endonrequest.h"
 #include "app/widgets/messageform.h"
 #include "base/usererror.h"
 #include "db/connection.h"
@@ -135,6 +137,10 @@ int main(int argc, char **argv)
             startCaller(programFolder, messages);
             window.close();
         });
+        // The converter writes in one transaction: a request to end closes the window, and
+        // an import under way is rolled back with the attachment.
+        app::TerminationRequests terminations;
+        app::endOnRequest(terminations, window, [&window] { window.close(); });
         window.show();
         return application.exec();
     } catch (const base::UserError &e) {

@@ -11,6 +11,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QTextStream>
 
 namespace vela::app {
 
@@ -52,6 +53,17 @@ void afterStart(Session &session, const QString &hostName)
     session.setWorkstationName(hostName);
 }
 
+void UnattendedMessages::notice(const QString &text)
+{
+    QTextStream(stderr) << text << '\n';
+}
+
+bool UnattendedMessages::ask(const QString &text)
+{
+    QTextStream(stderr) << text << QStringLiteral(" → はい") << '\n';
+    return true;
+}
+
 CloseOutcome closeWorkstation(Session &session,
                               base::Messages &messages,
                               int sheetFontSize,
@@ -83,7 +95,13 @@ CloseOutcome closeWorkstation(Session &session,
                                 .arg(e.message()));
     }
     session.disconnect();
-    session.backupOnClose(now);
+    const QStringList failures = session.backupOnClose(now);
+    if (!failures.isEmpty())
+        messages.notice(QStringLiteral("終了時のバックアップを作成できませんでした。"
+                                       "前のバックアップはそのまま残っています。\n"
+                                       "バックアップフォルダーの空き容量と書き込み権限を"
+                                       "確認してください。\n\n")
+                        + failures.join(u'\n'));
     return CloseOutcome::Closed;
 }
 

@@ -26,6 +26,15 @@ void afterStart(Session &session, const QString &hostName);
 
 enum class CloseOutcome { Closed, Stayed };
 
+// For a close requested from outside (SIGTERM), when no one may be there to answer: every
+// question is answered はい and every text goes to stderr.
+class UnattendedMessages : public base::Messages
+{
+public:
+    void notice(const QString &text) override;
+    bool ask(const QString &text) override;
+};
+
 // Closing the main window. Unless HP_05.inf exists or the program closes itself, it asks
 // "終了しますか？"; on はい the working lines are appended to the local history, the connections
 // are closed and the databases archived when they live here. On いいえ nothing is changed.

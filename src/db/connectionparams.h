@@ -22,8 +22,12 @@ struct ConnectionParams
     // How long attaching waits for a server that does not answer; 0 leaves it to the client
     // (minutes for a machine that is switched off).
     int connectTimeoutSeconds = 10;
+    // The database file is opened by the engine inside this process rather than through a
+    // server: for a file no server may touch until it has been checked. Server, port and
+    // password are not used.
+    bool embedded = false;
 
-    // "host/port:database", the form the client library takes.
+    // "host/port:database" (the bare path when embedded), the form the client library takes.
     QString connectionString() const;
 };
 

@@ -13,49 +13,55 @@ using namespace Firebird;
 
 namespace {
 
-// The request buffer of a service action: the action's tag, then its parameters, each a tag
-// followed by its value (strings with a two-byte length, numbers in four bytes, both
-// little-endian as the server reads them).
+// The request of a service action, built by the client's own builder: the action's tag, then
+// its parameters. The builder knows the form each parameter takes for that action.
 class Request
 {
 public:
-    explicit Request(unsigned char action) { m_bytes.append(char(action)); }
+    explicit Request(unsigned char action)
+    {
+        fb::guarded({}, [&] {
+            m_builder = fb::util()->getXpbBuilder(&m_status, IXpbBuilder::SPB_START, nullptr, 0);
+            m_builder->insertTag(&m_status, action);
+        });
+    }
+    ~Request()
+    {
+        if (m_builder)
+            m_builder->dispose();
+    }
+    Request(const Request &) = delete;
+    Request &operator=(const Request &) = delete;
 
     Request &text(unsigned char tag, const QString &value)
     {
         const QByteArray utf8 = value.toUtf8();
-        if (utf8.size() > 0xFFFF)
-            throw DbError(QStringLiteral("A path for the service manager is too long"));
-        m_bytes.append(char(tag));
-        m_bytes.append(char(utf8.size() & 0xFF));
-        m_bytes.append(char((utf8.size() >> 8) & 0xFF));
-        m_bytes.append(utf8);
+        fb::guarded({}, [&] { m_builder->insertString(&m_status, tag, utf8.constData()); });
         return *this;
     }
-    Request &number(unsigned char tag, quint32 value)
+    Request &number(unsigned char tag, int value)
     {
-        m_bytes.append(char(tag));
-        for (int shift = 0; shift < 32; shift += 8)
-            m_bytes.append(char((value >> shift) & 0xFF));
+        fb::guarded({}, [&] { m_builder->insertInt(&m_status, tag, value); });
         return *this;
     }
     Request &byte(unsigned char tag, unsigned char value)
     {
-        m_bytes.append(char(tag));
-        m_bytes.append(char(value));
+        fb::guarded({}, [&] { m_builder->insertBytes(&m_status, tag, &value, 1); });
         return *this;
     }
     Request &flag(unsigned char tag)
     {
-        m_bytes.append(char(tag));
+        fb::guarded({}, [&] { m_builder->insertTag(&m_status, tag); });
         return *this;
     }
     Request &database(const QString &path) { return text(isc_spb_dbname, path); }
 
-    const QByteArray &bytes() const { return m_bytes; }
+    // The builder goes to the caller, who disposes of it.
+    IXpbBuilder *release() { return std::exchange(m_builder, nullptr); }
 
 private:
-    QByteArray m_bytes;
+    fb::Status m_status;
+    IXpbBuilder *m_builder = nullptr;
 };
 
 int readLength(const unsigned char *p)
@@ -108,25 +114,29 @@ ServiceManager::ServiceManager(ConnectionParams params)
     : m_params(std::move(params))
 {}
 
-void ServiceManager::run(const QByteArray &request, const Output &output)
+void ServiceManager::run(IXpbBuilder *request, const Output &output)
 {
     const QString target
-            = (m_params.server.isEmpty() ? QStringLiteral("127.0.0.1") : m_params.server) + u'/'
-              + QString::number(m_params.port) + QStringLiteral(":service_mgr");
+            = m_params.embedded
+                      ? QStringLiteral("service_mgr")
+                      : (m_params.server.isEmpty() ? QStringLiteral("127.0.0.1") : m_params.server)
+                                + u'/' + QString::number(m_params.port)
+                                + QStringLiteral(":service_mgr");
     fb::Status st;
     IXpbBuilder *spb = nullptr;
     IService *service = nullptr;
     try {
         spb = fb::util()->getXpbBuilder(&st, IXpbBuilder::SPB_ATTACH, nullptr, 0);
         spb->insertString(&st, isc_spb_user_name, m_params.user.toUtf8().constData());
-        spb->insertString(&st, isc_spb_password, m_params.password.toUtf8().constData());
+        if (!m_params.embedded)
+            spb->insertString(&st, isc_spb_password, m_params.password.toUtf8().constData());
         service = fb::provider()->attachServiceManager(
                 &st, target.toUtf8().constData(), spb->getBufferLength(&st), spb->getBuffer(&st));
         spb->dispose();
         spb = nullptr;
-        service->start(&st,
-                       unsigned(request.size()),
-                       reinterpret_cast<const unsigned char *>(request.constData()));
+        service->start(&st, request->getBufferLength(&st), request->getBuffer(&st));
+        request->dispose();
+        request = nullptr;
 
         // Each query waits up to a second for the next line, so that a caller showing
         // progress is called back at least that often.
@@ -150,6 +160,8 @@ void ServiceManager::run(const QByteArray &request, const Output &output)
         service->detach(&st);
         service = nullptr;
     } catch (const FbException &e) {
+        if (request)
+            request->dispose();
         if (spb)
             spb->dispose();
         if (service)
@@ -164,19 +176,21 @@ void ServiceManager::backup(const QString &database,
 {
     Request r(isc_action_svc_backup);
     r.database(database).text(isc_spb_bkp_file, backupFile).flag(isc_spb_verbose);
-    run(r.bytes(), output);
+    run(r.release(), output);
 }
 
 void ServiceManager::restore(const QString &backupFile,
                              const QString &database,
-                             const Output &output)
+                             const Output &output,
+                             Verbosity verbosity)
 {
     Request r(isc_action_svc_restore);
     r.text(isc_spb_bkp_file, backupFile)
             .text(isc_spb_dbname, database)
-            .number(isc_spb_options, isc_spb_res_create)
-            .flag(isc_spb_verbose);
-    run(r.bytes(), output);
+            .number(isc_spb_options, isc_spb_res_create);
+    if (verbosity == Verbosity::Verbose)
+        r.flag(isc_spb_verbose);
+    run(r.release(), output);
 
     // A backup file that ends early ends the service without an error, its output simply
     // stopping; the new database then stays shut down as the restore left it. Only a restore
@@ -200,14 +214,22 @@ void ServiceManager::validate(const QString &database, const Output &output)
 {
     Request r(isc_action_svc_validate);
     r.database(database);
-    run(r.bytes(), output);
+    run(r.release(), output);
+}
+
+void ServiceManager::validateFully(const QString &database, const Output &output)
+{
+    Request r(isc_action_svc_repair);
+    r.database(database).number(isc_spb_options,
+                                isc_spb_rpr_validate_db | isc_spb_rpr_full | isc_spb_rpr_check_db);
+    run(r.release(), output);
 }
 
 void ServiceManager::sweep(const QString &database)
 {
     Request r(isc_action_svc_repair);
     r.database(database).number(isc_spb_options, isc_spb_rpr_sweep_db);
-    run(r.bytes(), {});
+    run(r.release(), {});
 }
 
 void ServiceManager::shutDown(const QString &database, std::chrono::seconds wait)
@@ -215,15 +237,15 @@ void ServiceManager::shutDown(const QString &database, std::chrono::seconds wait
     Request r(isc_action_svc_properties);
     r.database(database)
             .byte(isc_spb_prp_shutdown_mode, isc_spb_prp_sm_full)
-            .number(isc_spb_prp_attachments_shutdown, quint32(wait.count()));
-    run(r.bytes(), {});
+            .number(isc_spb_prp_attachments_shutdown, int(wait.count()));
+    run(r.release(), {});
 }
 
 void ServiceManager::bringOnline(const QString &database)
 {
     Request r(isc_action_svc_properties);
     r.database(database).byte(isc_spb_prp_online_mode, isc_spb_prp_sm_normal);
-    run(r.bytes(), {});
+    run(r.release(), {});
 }
 
 } // namespace vela::db

@@ -165,6 +165,8 @@ private:
     std::optional<bool> hasLines();
     bool confirmCover();
     bool chooseNumbering();
+    std::optional<bool> registeredNumberExists(qint64 number);
+    bool takeNewNumber();
     bool overwriteAllowed(qint64 number);
     bool forgetNumber();
     void offerToday(bool newNumber);
@@ -181,6 +183,8 @@ private:
     std::optional<masters::TaxRate> taxDate;
     // The shared copy failed because the server went away; the user has been told once.
     bool serverLost = false;
+    // The shared copy found the estimate it was to overwrite gone, and wrote nothing.
+    bool refusedAtWrite = false;
 };
 
 bool Registering::reconnect()
@@ -319,6 +323,33 @@ bool Registering::overwriteAllowed(qint64 number)
     return true;
 }
 
+// Whether the registered estimate of that number is there (marked deleted or not); none when it
+// could not be read (the error has been shown).
+std::optional<bool> Registering::registeredNumberExists(qint64 number)
+{
+    try {
+        db::Transaction tx(c.estimate);
+        const bool exists = tx.queryOptional(QStringLiteral("select first 1 M_NO from "
+                                                            "DAT_MITUMORI_H where M_NO=:M_NO"),
+                                             {{QStringLiteral("M_NO"), number}})
+                                    .has_value();
+        tx.commit();
+        return exists;
+    } catch (const db::DbError &e) {
+        messages.notice(failureNotice(e));
+        return std::nullopt;
+    }
+}
+
+bool Registering::takeNewNumber()
+{
+    taxDate = readRate(QDate(9999, 12, 31));
+    if (!forgetNumber())
+        return false;
+    offerToday(true);
+    return true;
+}
+
 bool Registering::chooseNumbering()
 {
     const qint64 number = h.estimateNo.value_or(0);
@@ -329,16 +360,27 @@ bool Registering::chooseNumbering()
     }
     out.choice = c.chooser.choose();
     switch (out.choice) {
-    case RegisterChoice::Overwrite:
+    case RegisterChoice::Overwrite: {
         if (h.locked)
             out.choice = RegisterChoice::Cancelled;
-        return overwriteAllowed(number);
-    case RegisterChoice::NewNumber:
-        taxDate = readRate(QDate(9999, 12, 31));
-        if (!forgetNumber())
+        // A number the Estimate database no longer holds (a restore went back before it) is
+        // never written again by an overwrite: another estimate may be given it.
+        const std::optional<bool> exists = registeredNumberExists(number);
+        if (!exists)
             break;
-        offerToday(true);
-        return true;
+        if (!*exists) {
+            if (!messages.ask(QStringLiteral("見積№%1 は見積データベースにありません"
+                                             "（バックアップから戻した後などです）。\n\r"
+                                             "上書きはできません。新しい見積№で登録しますか？")
+                                      .arg(number)))
+                break;
+            out.choice = RegisterChoice::NewNumber;
+            return takeNewNumber();
+        }
+        return overwriteAllowed(number);
+    }
+    case RegisterChoice::NewNumber:
+        return takeNewNumber();
     case RegisterChoice::Cancelled:
     case RegisterChoice::None:
         break;
@@ -359,8 +401,18 @@ bool Registering::writeSharedCopy(qint64 number, const std::vector<db::Row> &lin
             const QString tag = QStringLiteral("DELETE_") + QString::number(number);
             for (const char *table : {"DAT_MITUMORI_M", "DAT_MITUMORI_H"}) {
                 const QString t = QLatin1String(table);
-                shared.exec(QStringLiteral("UPDATE %1 set PC_NAME=:TAG WHERE M_NO=:M_NO").arg(t),
-                            {{QStringLiteral("TAG"), tag}, {QStringLiteral("M_NO"), number}});
+                const qint64 tagged = shared.exec(
+                        QStringLiteral("UPDATE %1 set PC_NAME=:TAG WHERE M_NO=:M_NO").arg(t),
+                        {{QStringLiteral("TAG"), tag}, {QStringLiteral("M_NO"), number}});
+                // The header went away since it was looked at: an overwrite never inserts.
+                if (tagged == 0 && t == QLatin1String("DAT_MITUMORI_H")) {
+                    messages.notice(QStringLiteral("見積№%1 は見積データベースにありません。"
+                                                   "何も登録していません。\n\r"
+                                                   "新規登録してください。")
+                                            .arg(number));
+                    refusedAtWrite = true;
+                    return false;
+                }
                 shared.exec(QStringLiteral("DELETE FROM %1 WHERE M_NO=:M_NO and PC_NAME = :PC_NAME")
                                     .arg(t),
                             {{QStringLiteral("M_NO"), number}, {QStringLiteral("PC_NAME"), tag}});
@@ -463,7 +515,16 @@ RegisterOutcome Registering::run()
         return out;
     }
     const qint64 number = h.estimateNo.value_or(0);
-    out.failed = !writeSharedCopy(number, *lines);
+    const bool written = writeSharedCopy(number, *lines);
+    if (refusedAtWrite) {
+        try {
+            c.estimate.disconnect();
+        } catch (const db::DbError &) {
+            // the attachment is released either way
+        }
+        return out;
+    }
+    out.failed = !written;
     out.localCopyFailed = !writeLocalCopies(h.estimateNo.value_or(0), serverLost);
     if (out.failed) {
         // A lost server has been told once already.

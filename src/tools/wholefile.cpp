@@ -110,6 +110,18 @@ bool WholeFile::commit()
     if (m_temporary.isEmpty())
         return failWith(QStringLiteral("ファイルが開かれていません。"));
     int fd = m_fd;
+    // A writer that replaced the temporary file by a rename of its own (the ZIP library does)
+    // left this descriptor on the old, empty file: the file at the path is the one to sync.
+    if (fd >= 0 && m_written == 0) {
+        struct stat held;
+        struct stat atPath;
+        if (::fstat(fd, &held) == 0
+            && ::stat(QFile::encodeName(m_temporary).constData(), &atPath) == 0
+            && (held.st_ino != atPath.st_ino || held.st_dev != atPath.st_dev)) {
+            ::close(fd);
+            fd = m_fd = -1;
+        }
+    }
     if (fd < 0) {
         // written by another library through the path
         fd = ::open(QFile::encodeName(m_temporary).constData(), O_RDWR | O_CLOEXEC);

@@ -2,10 +2,12 @@
 #include "app/appsettings.h"
 #include "db/transaction.h"
 #include "office.h"
+#include "smalldisk.h"
 #include "tools/japanesetext.h"
 
 #include <QDir>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QTest>
 
 #include <memory>
@@ -47,6 +49,7 @@ private slots:
     void initTestCase() { m_unchanged = std::make_unique<Office>(); }
     void cleanupTestCase() { m_unchanged.reset(); }
     void backupVerifyAndRestoreFromTheCommandLine();
+    void twoBackupsAtOnceEachWriteAWholeArchive();
     void failuresEndWithAReasonAndCodeOne_data();
     void failuresEndWithAReasonAndCodeOne();
     void listShowsTheRegisteredEstimates_data();
@@ -68,19 +71,20 @@ void AdminTest::backupVerifyAndRestoreFromTheCommandLine()
     r = admin(o.program, {u"verify"_qs, o.path(u"BACK_UP/night.zip"_qs)});
     QCOMPARE(r.code, 0);
     QVERIFY2(r.out.contains(u"DAT_MITUMORI_M"_qs) && r.out.contains(u"36"_qs), qPrintable(r.out));
-    QVERIFY(r.out.endsWith(u"すべての表の件数が一致しました。\n"_qs));
+    QVERIFY(r.out.contains(u"正常"_qs));
 
+    // The live database moving on says nothing about the backup: it is judged against what was
+    // written with it.
     {
         db::Connection c(o.settings.estimateParams());
         Office::registerEstimates(c, {9});
     }
     r = admin(o.program, {u"verify"_qs, u"../BACK_UP/night.zip"_qs});
-    QCOMPARE(r.code, 1);
+    QCOMPARE(r.code, 0);
     const QString headers = r.out.split(u'\n').filter(u"DAT_MITUMORI_H "_qs).value(0);
-    QVERIFY2(headers.contains(u"3"_qs) && headers.contains(u"4"_qs)
-                     && headers.contains(u"不一致"_qs),
-             qPrintable(r.out));
-    QVERIFY(r.err.contains(u"件数が一致しません"_qs));
+    QVERIFY2(headers.contains(u"3"_qs) && headers.contains(u"一致"_qs), qPrintable(r.out));
+    QVERIFY(r.out.endsWith(u"バックアップ時の記録と一致しました。\n"_qs));
+    QCOMPARE(r.err, QString());
 
     // without a terminal to ask, nothing happens unless --yes says so
     r = admin(o.program, {u"restore"_qs, u"../BACK_UP/night.zip"_qs});
@@ -96,6 +100,37 @@ void AdminTest::backupVerifyAndRestoreFromTheCommandLine()
     QVERIFY(Snapshot(o.settings.estimateParams()) == backedUp);
 }
 
+void AdminTest::twoBackupsAtOnceEachWriteAWholeArchive()
+{
+    // The nightly backup and one from the maintenance window, at the same moment: each works in
+    // a folder of its own, and neither zips the other's half-written file.
+    Office &o = *m_unchanged;
+    const QStringList archives = {u"../BACK_UP/night.zip"_qs, u"../BACK_UP/window.zip"_qs};
+    std::vector<std::unique_ptr<QProcess>> running;
+    for (const QString &archive : archives) {
+        auto p = std::make_unique<QProcess>();
+        p->setWorkingDirectory(o.program);
+        p->start(QStringLiteral(VELA_ADMIN), {u"backup"_qs, archive});
+        running.push_back(std::move(p));
+    }
+    for (auto &p : running) {
+        QVERIFY(p->waitForFinished(120000));
+        QCOMPARE(p->exitCode(), 0);
+    }
+    for (const QString &archive : archives) {
+        const Run r = admin(o.program, {u"verify"_qs, archive});
+        QCOMPARE(r.code, 0);
+        QVERIFY2(r.out.contains(u"正常"_qs), qPrintable(r.out + r.err));
+    }
+    // no work folder and no temporary archive is left behind
+    QCOMPARE(QDir(o.path(u"BACK_UP"_qs))
+                     .entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot)
+                     .filter(QRegularExpression(u"^(\\.|backup-)"_qs)),
+             QStringList());
+    for (const QString &archive : archives)
+        QFile::remove(QDir(o.program).filePath(archive));
+}
+
 void AdminTest::failuresEndWithAReasonAndCodeOne_data()
 {
     QTest::addColumn<QString>("setup");
@@ -103,7 +138,20 @@ void AdminTest::failuresEndWithAReasonAndCodeOne_data()
     QTest::addColumn<QString>("told");
     QTest::newRow("verify of a damaged archive")
             << u"damaged"_qs << QStringList{u"verify"_qs, u"../BACK_UP/chosen.zip"_qs}
-            << u"エラー: "_qs;
+            << u"異常: このバックアップは使えません。"_qs;
+    QTest::newRow("verify of a text file named .zip")
+            << u"text"_qs << QStringList{u"verify"_qs, u"../BACK_UP/chosen.zip"_qs}
+            << u"ZIP ファイルとして読めません"_qs;
+    QTest::newRow("restore of a missing file while another workstation is attached")
+            << u"attached"_qs << QStringList{u"restore"_qs, u"--yes"_qs, u"gone.zip"_qs}
+            << u"バックアップファイルが存在しません: "_qs;
+    QTest::newRow("restore of a text file named .zip while another workstation is attached")
+            << u"attached text"_qs
+            << QStringList{u"restore"_qs, u"--yes"_qs, u"../BACK_UP/chosen.zip"_qs}
+            << u"ZIP ファイルとして読めません"_qs;
+    QTest::newRow("backup onto a full disk")
+            << u"full"_qs << QStringList{u"backup"_qs, u"../full/night.zip"_qs}
+            << u"空き容量が足りません"_qs;
     QTest::newRow("verify of an archive holding no backup")
             << u"readme"_qs << QStringList{u"verify"_qs, u"../BACK_UP/chosen.zip"_qs}
             << u"バックアップファイルではありません!"_qs;
@@ -127,6 +175,18 @@ void AdminTest::failuresEndWithAReasonAndCodeOne()
     // a workstation of its own for a configuration of its own
     QTemporaryDir other(testServerRoot() + u"/other-XXXXXX"_qs);
     QString folder = o.program;
+    db::Connection attached(o.settings.estimateParams());
+    SmallDisk disk;
+    if (setup.startsWith(u"attached"_qs))
+        attached.connect();
+    if (setup.endsWith(u"text"_qs))
+        writeBytes(o.path(u"BACK_UP/chosen.zip"_qs), "not an archive at all");
+    if (setup == u"full"_qs) {
+        if (!disk.mounted())
+            QSKIP("a small disk can be mounted only by root");
+        QVERIFY(QFile::link(disk.path(), o.path(u"full"_qs)));
+        disk.fill();
+    }
     if (setup == u"damaged"_qs) {
         QByteArray fbk = fileBytes(o.backupFile(u"office.fbk"_qs));
         fbk.truncate(fbk.size() / 2);
@@ -146,8 +206,15 @@ void AdminTest::failuresEndWithAReasonAndCodeOne()
     const Run r = admin(folder, arguments);
     QCOMPARE(r.code, 1);
     QCOMPARE(r.out, QString());
-    QVERIFY2(r.err.startsWith(told) || r.err.contains(told), qPrintable(r.err));
+    QVERIFY2(r.err.contains(told), qPrintable(r.err));
+    attached.disconnect();
     QVERIFY(Snapshot(o.settings.estimateParams()) == before);
+    if (setup == u"full"_qs) {
+        QCOMPARE(QDir(disk.path()).entryList(QDir::Files | QDir::Hidden),
+                 QStringList{u".filler"_qs});
+        disk.release();
+        QFile::remove(o.path(u"full"_qs));
+    }
 }
 
 void AdminTest::listShowsTheRegisteredEstimates_data()
@@ -172,7 +239,7 @@ void AdminTest::listShowsTheRegisteredEstimates()
     Run r = admin(o.program, QStringList{u"list"_qs, u"--tsv"_qs} + arguments);
     QCOMPARE(r.code, 0);
     QStringList lines = r.out.split(u'\n', Qt::SkipEmptyParts);
-    QCOMPARE(lines.takeFirst(), u"見積№\t見積日\t区分\t請負先\t工事名称\t見積金額\t税込合計"_qs);
+    QCOMPARE(lines.takeFirst(), u"見積№\t見積日\t区分\t得意先\t工事名称\t見積金額\t税込合計"_qs);
     QStringList listed;
     for (const QString &line : lines)
         listed << line.section(u'\t', 0, 0);
@@ -205,7 +272,8 @@ void AdminTest::optimizeSweepsCountsAndValidates()
                      && r.out.contains(u"[3/3]"_qs),
              qPrintable(r.out));
     QVERIFY(r.out.contains(u"DAT_MITUMORI_M_M_NO"_qs));
-    QVERIFY(r.out.contains(u"(DAT_MITUMORI_M) is ok"_qs));
+    QVERIFY2(r.out.contains(u"表 DAT_MITUMORI_M: 正常"_qs), qPrintable(r.out));
+    QVERIFY(!r.out.contains(u"Relation"_qs));
     QVERIFY(r.out.endsWith(u"データー最適化が完了しました。\n"_qs));
 }
 

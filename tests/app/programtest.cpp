@@ -1,7 +1,9 @@
 #include "app/appsettings.h"
+#include "app/closebackup.h"
 #include "app/session.h"
 #include "app/widgets/mainwindow.h"
 #include "app/widgets/messageform.h"
+#include "db/transaction.h"
 #include "scriptedmessages.h"
 #include "testdatabase.h"
 
@@ -22,6 +24,8 @@ private slots:
     void aSecondStartEndsWithCodeOneAndLeavesTheFirstRunning();
     void messageBoxAnswersYesOnlyForHai();
     void mainWindowShowsFourPagesAndAsksBeforeClosing();
+    void aRequestToEndClosesAsTheUserWould_data();
+    void aRequestToEndClosesAsTheUserWould();
 };
 
 void ProgramTest::aSecondStartEndsWithCodeOneAndLeavesTheFirstRunning()
@@ -103,6 +107,64 @@ void ProgramTest::mainWindowShowsFourPagesAndAsksBeforeClosing()
     }
     QCOMPARE(messages.shown, (QStringList{u"終了しますか？"_qs, u"終了しますか？"_qs}));
     QVERIFY(!session.local().isConnected());
+}
+
+void ProgramTest::aRequestToEndClosesAsTheUserWould_data()
+{
+    QTest::addColumn<QString>("program");
+    QTest::newRow("vela") << QStringLiteral(VELA_PROGRAM);
+    QTest::newRow("vela-masters") << QStringLiteral(VELA_MASTERS);
+    QTest::newRow("vela-takeoff") << QStringLiteral(VELA_TAKEOFF);
+}
+
+void ProgramTest::aRequestToEndClosesAsTheUserWould()
+{
+    QFETCH(QString, program);
+    QTemporaryDir root(vela::test::testServerRoot() + u"/term-XXXXXX"_qs);
+    const QString folder = vela::test::testWorkstation(root.path());
+    writeNetTxt(folder, root.path());
+    const AppSettings settings = loadSettings(folder);
+    {
+        Session session(settings);
+        session.open();
+        vela::db::Transaction tx(session.local());
+        tx.exec(u"insert into M_2W (CNT, L_KUBUN, M_KUBUN, S_KUBUN, NAME01) "
+                "values (1, 1, 0, 0, '仮設工事')"_qs);
+        tx.commit();
+        session.disconnect();
+    }
+    const auto attachments = [&settings] {
+        vela::db::Connection c(settings.estimateParams());
+        vela::db::Transaction tx(c);
+        return *tx.queryOne(u"select count(*) as N from MON$ATTACHMENTS "
+                            "where MON$ATTACHMENT_ID <> CURRENT_CONNECTION "
+                            "and MON$SYSTEM_FLAG = 0"_qs)
+                        .int64(u"N"_qs);
+    };
+    QProcess running;
+    running.setWorkingDirectory(folder);
+    running.start(program, {});
+    QVERIFY(running.waitForStarted());
+    // up once it is attached, and a moment later in its event loop
+    QTRY_VERIFY_WITH_TIMEOUT(attachments() > 0, 30000);
+    QTest::qWait(1500);
+    running.terminate();
+    QVERIFY2(running.waitForFinished(30000), "still running after SIGTERM");
+    QCOMPARE(running.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(running.exitCode(), 0);
+    QCOMPARE(attachments(), 0);
+
+    vela::db::Connection local(settings.localParams());
+    vela::db::Transaction tx(local);
+    // the working set is kept, and the estimate program closed as 終了 does
+    QCOMPARE(tx.queryOne(u"select NAME01 from M_2W"_qs).text(u"NAME01"_qs), u"仮設工事"_qs);
+    if (program.endsWith(u"/vela"_qs)) {
+        QCOMPARE(tx.queryOne(u"select count(*) as N from DAT_M_M"_qs).int64(u"N"_qs), 1);
+        const QDate today = QDate::currentDate();
+        QVERIFY(QFileInfo::exists(root.filePath(u"BACK_UP/"_qs + weeklyArchiveName(today))));
+        QVERIFY(QFileInfo::exists(root.filePath(u"BACK_UP/"_qs + dailyArchiveName(today))));
+    }
+    tx.commit();
 }
 
 QTEST_MAIN(ProgramTest)

@@ -1,11 +1,13 @@
 #include "app/session.h"
 #include "app/appsettings.h"
+#include "app/backuparchive.h"
 #include "app/closebackup.h"
 #include "app/localserver.h"
 #include "app/workstation.h"
 #include "db/transaction.h"
 #include "schema/tablelayouts.h"
 #include "scriptedmessages.h"
+#include "smalldisk.h"
 #include "testdatabase.h"
 
 #include <QDir>
@@ -55,25 +57,14 @@ int tableCount(db::Connection &c)
                         .int64(u"N"_qs));
 }
 
-// The one entry of a ZIP archive, extracted to a file.
-QString extractSingleEntry(const QString &zipPath, const QString &to)
+// The entries of a ZIP archive; the first is extracted to a file.
+QStringList extractFirst(const QString &zipPath, const QString &to)
 {
-    int error = 0;
-    zip_t *z = zip_open(QFile::encodeName(zipPath).constData(), ZIP_RDONLY, &error);
-    if (!z || zip_get_num_entries(z, 0) != 1)
-        return {};
-    zip_stat_t st;
-    zip_stat_index(z, 0, 0, &st);
-    QByteArray data(qsizetype(st.size), '\0');
-    zip_file_t *f = zip_fopen_index(z, 0, 0);
-    zip_fread(f, data.data(), st.size);
-    zip_fclose(f);
-    const QString name = QString::fromUtf8(st.name);
-    zip_close(z);
-    QFile out(to);
-    out.open(QIODevice::WriteOnly);
-    out.write(data);
-    return name;
+    QStringList names;
+    for (const ArchiveEntry &e : archiveEntries(zipPath))
+        names << e.name;
+    extractFirstEntry(zipPath, to);
+    return names;
 }
 
 } // namespace
@@ -86,11 +77,13 @@ private slots:
     void badConnectionsEndInOneMessageAndCreateNothing_data();
     void badConnectionsEndInOneMessageAndCreateNothing();
     void aMissingServerProgramIsToldAndNothingStarts();
+    void aFullDiskKeepsTheServerFromStarting();
     void aRemoteEstimateDatabaseIsNeverAltered();
     void answeringNoToTheCloseQuestionChangesNothing();
     void closingKeepsAHistoryCopyAndArchivesBothDatabases();
     void closingWithHp05AsksNothingAndKeepsNothing();
-    void aFailedCloseBackupIsToldOnceAtTheNextStart();
+    void aFailedCloseBackupIsToldAtCloseAndAtTheNextStart_data();
+    void aFailedCloseBackupIsToldAtCloseAndAtTheNextStart();
     void aBackupThatCannotCopyLeavesTheDatabaseUnfrozen();
     void aDatabaseLeftFrozenByABackupIsThawedAtTheNextStart();
 };
@@ -174,6 +167,28 @@ void SessionTest::aMissingServerProgramIsToldAndNothingStarts()
     QVERIFY(!QFileInfo::exists(ws.path(u"LOCAL/VELA_MITU64.FDB"_qs)));
 }
 
+void SessionTest::aFullDiskKeepsTheServerFromStarting()
+{
+    Workstation ws;
+    SmallDisk disk;
+    if (!disk.mounted())
+        QSKIP("a small disk can be mounted only by root");
+    // The server's folder, where its lock table lives, is on the full disk.
+    ws.file(u"VELA.ini"_qs, u"[server]\nport=3069"_qs);
+    QVERIFY(QFile::link(disk.path(), ws.path(u"FIREBIRD"_qs)));
+    disk.fill();
+    Session session(loadSettings(ws.program));
+    try {
+        session.open();
+        QFAIL("opened without room for the server");
+    } catch (const StartupError &e) {
+        QVERIFY2(e.message().contains(u"空き容量が足りません"_qs), qPrintable(e.message()));
+        QVERIFY2(e.message().contains(ws.path(u"FIREBIRD"_qs)), qPrintable(e.message()));
+    }
+    QVERIFY(!LocalServer::isAnswering(3069));
+    disk.release();
+}
+
 void SessionTest::aRemoteEstimateDatabaseIsNeverAltered()
 {
     // an older shared database, reached through NET.inf as another workstation would
@@ -247,8 +262,11 @@ void SessionTest::closingKeepsAHistoryCopyAndArchivesBothDatabases()
 
     // each archive holds one database file that opens on its own
     QTemporaryDir out(vela::test::testServerRoot() + u"/unzip-XXXXXX"_qs);
-    QCOMPARE(extractSingleEntry(weekly, out.filePath(u"shared.fdb"_qs)), u"V_DEDEV.FDB"_qs);
-    QCOMPARE(extractSingleEntry(daily, out.filePath(u"local.fdb"_qs)), u"VELA_MITU64.FDB"_qs);
+    // the Estimate database's archive also says what it holds, for a restore to check
+    QCOMPARE(extractFirst(weekly, out.filePath(u"shared.fdb"_qs)),
+             (QStringList{u"V_DEDEV.FDB"_qs, u"manifest.json"_qs}));
+    QCOMPARE(extractFirst(daily, out.filePath(u"local.fdb"_qs)),
+             QStringList{u"VELA_MITU64.FDB"_qs});
     db::Connection shared(vela::test::testServerParams(out.filePath(u"shared.fdb"_qs)));
     QVERIFY(shared.tableExists(u"DAT_MITUMORI_H"_qs));
     shared.disconnect();
@@ -291,23 +309,55 @@ void SessionTest::closingWithHp05AsksNothingAndKeepsNothing()
     QCOMPARE(session.workstationName(), u"a-very-long-wor"_qs);
 }
 
-void SessionTest::aFailedCloseBackupIsToldOnceAtTheNextStart()
+void SessionTest::aFailedCloseBackupIsToldAtCloseAndAtTheNextStart_data()
 {
+    QTest::addColumn<bool>("diskFull");
+    QTest::addColumn<QString>("toldNextTime");
+    QTest::newRow("the archive's name is taken by a folder")
+            << false << u"2026/12/13 18:30 P-日.ZIP"_qs;
+    // The failure cannot be written down either: the next start still knows of it.
+    QTest::newRow("the backup folder's disk is full") << true << u"記録できませんでした"_qs;
+}
+
+void SessionTest::aFailedCloseBackupIsToldAtCloseAndAtTheNextStart()
+{
+    QFETCH(bool, diskFull);
+    QFETCH(QString, toldNextTime);
     Workstation ws;
+    SmallDisk disk;
+    if (diskFull) {
+        if (!disk.mounted())
+            QSKIP("a small disk can be mounted only by root");
+        QVERIFY(QDir(ws.path(u"BACK_UP"_qs)).removeRecursively());
+        QVERIFY(QFile::link(disk.path(), ws.path(u"BACK_UP"_qs)));
+    }
     Session session(loadSettings(ws.program));
     session.open();
-    // The weekly archive cannot be written: its temporary name is taken by a folder.
-    QDir().mkpath(ws.path(u"BACK_UP/P-日.ZIP.part"_qs));
+    const QString weekly = ws.path(u"BACK_UP/P-日.ZIP"_qs);
+    if (diskFull) {
+        disk.fill();
+    } else {
+        QDir().mkpath(weekly);
+    }
     ScriptedMessages messages({true});
     const QDateTime closedAt(QDate(2026, 12, 13), QTime(18, 30, 5)); // a Sunday
     QCOMPARE(closeWorkstation(session, messages, 12, false, closedAt), CloseOutcome::Closed);
-    QVERIFY(QFileInfo::exists(ws.path(u"BACK_UP/VELA-13.ZIP"_qs)));
-    QVERIFY(!QFileInfo::exists(ws.path(u"BACK_UP/P-日.ZIP"_qs)));
+    QCOMPARE(messages.shown.size(), 2);
+    QVERIFY2(messages.shown[1].startsWith(u"終了時のバックアップを作成できませんでした。"_qs),
+             qPrintable(messages.shown[1]));
+    QVERIFY(messages.shown[1].contains(u"P-日.ZIP"_qs));
+    QCOMPARE(messages.shown[1].contains(u"空き容量が足りません"_qs), diskFull);
+    QCOMPARE(QFileInfo(weekly).isDir(), !diskFull);
+    QCOMPARE(QFileInfo::exists(ws.path(u"BACK_UP/VELA-13.ZIP"_qs)), !diskFull);
 
+    if (diskFull)
+        disk.release();
     const auto told = takeBackupFailures(session.settings().dataRoot);
     QVERIFY(told);
-    QVERIFY(told->contains(u"2026/12/13 18:30 P-日.ZIP"_qs));
-    QVERIFY(!told->contains(u"VELA-13.ZIP"_qs));
+    QVERIFY2(told->startsWith(u"前回終了時のバックアップを作成できませんでした。"_qs),
+             qPrintable(*told));
+    QVERIFY2(told->contains(toldNextTime), qPrintable(*told));
+    QVERIFY(!told->contains(u"VELA-13.ZIP"_qs) || diskFull);
     QCOMPARE(takeBackupFailures(session.settings().dataRoot), std::nullopt);
 }
 

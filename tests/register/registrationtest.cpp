@@ -413,6 +413,61 @@ private slots:
         QCOMPARE(local.queryOne(u"select count(*) as N from DAT_M_M"_qs).int64(u"N"_qs), 0);
     }
 
+    // After a restore went back before it, the number on the cover page may be gone from the
+    // Estimate database: an overwrite then never inserts it again.
+    void anOverwriteOfANumberNoLongerRegisteredNeverInsertsIt_data()
+    {
+        QTest::addColumn<QString>("when");
+        QTest::addColumn<bool>("answer");
+        QTest::newRow("gone before registering, registered as new") << u"before"_qs << true;
+        QTest::newRow("gone before registering, declined") << u"before"_qs << false;
+        QTest::newRow("gone while the overwrite was asked") << u"while asked"_qs << true;
+    }
+    void anOverwriteOfANumberNoLongerRegisteredNeverInsertsIt()
+    {
+        QFETCH(QString, when);
+        QFETCH(bool, answer);
+        test::SharedDatabase shared;
+        test::Workstation ws(shared, u"PC-A"_qs, 1);
+        writeEstimate(ws.work());
+        sheet::CoverHeader header = coverWith(u"倉庫新築工事"_qs, today.addDays(1));
+        QVERIFY(ws.registerWith(header, {true}).succeeded);
+        QVERIFY(ws.registerWith(header, {true}, {RegisterChoice::NewNumber}).succeeded);
+        QCOMPARE(header.estimateNo, 2);
+        const auto forget = [&] {
+            db::Transaction tx(shared.connection());
+            tx.exec(u"delete from DAT_MITUMORI_M where M_NO=2"_qs);
+            tx.exec(u"delete from DAT_MITUMORI_H where M_NO=2"_qs);
+            tx.commit();
+        };
+        const QString gone = u"見積№2 は見積データベースにありません（バックアップから戻した後など"
+                             "です）。\n\r上書きはできません。新しい見積№で登録しますか？"_qs;
+        if (when == u"before"_qs) {
+            forget();
+            const reg::RegisterOutcome outcome
+                    = ws.registerWith(header, {true, answer}, {RegisterChoice::Overwrite});
+            QCOMPARE(ws.messages.shown.mid(0, 2), (QStringList{u"登録しますか？"_qs, gone}));
+            QCOMPARE(outcome.succeeded, answer);
+            // the next number of the generator, never 2 again
+            QCOMPARE(header.estimateNo, std::optional<qint64>(answer ? 3 : 2));
+            QCOMPARE(headerCount(shared.connection()), answer ? 2 : 1);
+        } else {
+            ws.messages.whileAsked = [&](const QString &question) {
+                if (question == u"上書きしてよろしいですか？"_qs)
+                    forget();
+            };
+            const reg::RegisterOutcome outcome
+                    = ws.registerWith(header, {true, true}, {RegisterChoice::Overwrite});
+            QVERIFY(!outcome.succeeded);
+            QVERIFY(!outcome.failed);
+            QCOMPARE(ws.messages.shown.last(),
+                     u"見積№2 は見積データベースにありません。何も登録していません。\n\r"
+                     "新規登録してください。"_qs);
+            QCOMPARE(headerCount(shared.connection()), 1);
+        }
+        QVERIFY(registeredLines(shared.connection(), 2).isEmpty());
+    }
+
     void anOverwriteCutOffHalfWayLeavesTheOldEstimateIntact()
     {
         test::SharedDatabase shared;

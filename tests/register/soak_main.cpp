@@ -3,14 +3,19 @@
 // a loop, and afterwards the database is checked against what their journals say.
 //
 //   vela_soak run [--workstations 8] [--registrations 1000] [--seconds 900] [--seed N] [--keep]
+//                 [--kill-server SECONDS]
 //
 // needs the test server on the build's test port. It prints the throughput and the slowest
 // operations and exits 1 when a registering was lost, something was left behind or a user saw
-// a text that is not one of the program's messages.
+// a text that is not one of the program's messages. With --kill-server the test server is
+// killed (SIGKILL) that many seconds into the run and started again five seconds later, as an
+// office's server that dies and is brought back: the workstations journal the loss and go on,
+// and the check afterwards finds every registering that reported success.
 #include "soakcheck.h"
 #include "soakworkstation.h"
 
 #include "app/appsettings.h"
+#include "app/localserver.h"
 #include "app/startuperrors.h"
 #include "db/dberror.h"
 #include "db/transaction.h"
@@ -24,6 +29,7 @@
 #include <QProcess>
 #include <QTemporaryDir>
 
+#include <csignal>
 #include <iostream>
 #include <memory>
 
@@ -65,7 +71,27 @@ struct Plan
     int seconds = 900;
     quint32 seed = 20261213;
     bool keep = false;
+    int killServerAt = 0; // seconds into the run; 0 leaves the server alone
 };
+
+constexpr int serverDownSeconds = 5;
+
+void startTestServer()
+{
+    app::LocalServer::Options options;
+    options.root = test::testServerRoot();
+    options.port = test::testServerPort();
+    options.password = test::testServerPassword();
+    app::LocalServer(options).ensureRunning();
+}
+
+void killTestServer()
+{
+    if (const qint64 pid = app::LocalServer::runningPid(test::testServerRoot())) {
+        ::kill(pid_t(pid), SIGKILL);
+        print(u"killed the test server (pid %1)"_qs.arg(pid));
+    }
+}
 
 // The Estimate database served by the office's own workstation, with a staff member for each
 // workstation's user. Returns its connection values.
@@ -149,9 +175,30 @@ int runSoak(const Plan &plan)
     // later hangs.
     const QDeadlineTimer hang(std::chrono::seconds(plan.seconds + 120));
     QStringList crashed;
+    bool killed = false;
+    bool restarted = false;
+    const auto allEnded = [&running] {
+        return std::all_of(running.begin(), running.end(), [](const auto &p) {
+            return p->state() == QProcess::NotRunning;
+        });
+    };
+    while (!allEnded() && !hang.hasExpired()) {
+        for (const auto &p : running)
+            p->waitForFinished(50);
+        if (plan.killServerAt > 0 && !killed && wall.elapsed() >= plan.killServerAt * 1000LL) {
+            killTestServer();
+            killed = true;
+        }
+        if (killed && !restarted
+            && wall.elapsed() >= (plan.killServerAt + serverDownSeconds) * 1000LL) {
+            startTestServer();
+            print(u"started the test server again"_qs);
+            restarted = true;
+        }
+    }
     for (size_t i = 0; i < running.size(); ++i) {
         QProcess &p = *running[i];
-        if (!p.waitForFinished(int(std::max<qint64>(hang.remainingTime(), 1)))) {
+        if (p.state() != QProcess::NotRunning) {
             p.kill();
             p.waitForFinished();
             crashed.append(
@@ -168,9 +215,21 @@ int runSoak(const Plan &plan)
             for (soak::JournalEntry &e : soak::readJournal(journalOf(k)))
                 entries.push_back(std::move(e));
     }
-    db::Connection connection(shared);
-    soak::SoakReport report = soak::checkSoak(connection, entries, workstations, wallMs);
-    connection.disconnect();
+    // The check runs whatever happened to the server meanwhile.
+    soak::SoakReport report;
+    try {
+        startTestServer();
+        db::Connection connection(shared);
+        report = soak::checkSoak(connection, entries, workstations, wallMs);
+        connection.disconnect();
+    } catch (const std::exception &e) {
+        const auto *dbError = dynamic_cast<const db::DbError *>(&e);
+        const auto *userError = dynamic_cast<const base::UserError *>(&e);
+        report.violations.append(u"the check could not read the database: "_qs
+                                 + (dbError     ? dbError->message()
+                                    : userError ? userError->message()
+                                                : QString::fromLocal8Bit(e.what())));
+    }
     report.violations = crashed + report.violations;
     for (const QString &line : report.figures)
         print(line);
@@ -205,7 +264,9 @@ int main(int argc, char **argv)
         const QCommandLineOption seconds(u"seconds"_qs, u"Time bound."_qs, u"S"_qs);
         const QCommandLineOption seed(u"seed"_qs, u"Seed of the dice."_qs, u"N"_qs);
         const QCommandLineOption keep(u"keep"_qs, u"Keep journals and databases."_qs);
-        parser.addOptions({workstations, registrations, seconds, seed, keep});
+        const QCommandLineOption killServer(
+                u"kill-server"_qs, u"Kill the test server that many seconds in."_qs, u"S"_qs);
+        parser.addOptions({workstations, registrations, seconds, seed, keep, killServer});
         parser.addHelpOption();
         parser.process(application);
         if (parser.positionalArguments() != QStringList{u"run"_qs})
@@ -220,6 +281,8 @@ int main(int argc, char **argv)
         if (parser.isSet(seed))
             plan.seed = parser.value(seed).toUInt();
         plan.keep = parser.isSet(keep);
+        if (parser.isSet(killServer))
+            plan.killServerAt = std::max(1, parser.value(killServer).toInt());
         return runSoak(plan);
     } catch (const db::DbError &e) {
         std::cerr << "database error: " << e.what() << std::endl;

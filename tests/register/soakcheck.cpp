@@ -1,5 +1,6 @@
 #include "soakcheck.h"
 
+#include "base/operation.h"
 #include "db/transaction.h"
 
 #include <QHash>
@@ -24,6 +25,10 @@ const QList<QRegularExpression> &programMessages()
                 u"登録しました。"_qs,
                 u"登録 エラー発生 \n\r 再度 登録実行をしてください。"_qs,
                 u"エラー: "_qs + lockConflict + u"\n\r 再度 (登録|読込)実行をしてください。"_qs,
+                u"エラー: "_qs + QRegularExpression::escape(base::lostConnectionMessage())
+                        + u"(\n\r 再度 (登録|読込)実行をしてください。)?"_qs,
+                u"登録しました。\n\rただし、この端末の履歴と控えは書き込めませんでした。"
+                "復旧ではこの登録を呼び出せません。"_qs,
                 lockConflict,
                 u"上書きするには、ロックを解除して下さい!"_qs,
                 u"登録しますか？"_qs,
@@ -36,6 +41,12 @@ const QList<QRegularExpression> &programMessages()
         QList<QRegularExpression> list;
         for (const QString &text : texts)
             list.append(QRegularExpression(QRegularExpression::anchoredPattern(text)));
+        // When the server goes away: the notice of every operation, and closing's notice
+        // with the database's own words after it.
+        list.append(QRegularExpression(QRegularExpression::anchoredPattern(
+                QRegularExpression::escape(base::lostConnectionMessage()))));
+        list.append(QRegularExpression(u"^作業中の明細を履歴に保存できませんでした。\n\n"_qs,
+                                       QRegularExpression::DotMatchesEverythingOption));
         return list;
     }();
     return patterns;
@@ -98,8 +109,10 @@ QString reason(const QStringList &shown)
 QStringList durations(const std::vector<JournalEntry> &entries)
 {
     QMap<QString, QList<qint64>> byKind;
-    for (const JournalEntry &e : entries)
-        byKind[e.op == u"register"_qs ? e.op + u' ' + e.choice : e.op].append(e.durationMs());
+    for (const JournalEntry &e : entries) {
+        if (e.op != u"lost"_qs)
+            byKind[e.op == u"register"_qs ? e.op + u' ' + e.choice : e.op].append(e.durationMs());
+    }
     QStringList lines;
     for (auto it = byKind.begin(); it != byKind.end(); ++it) {
         QList<qint64> ms = it.value();
@@ -135,6 +148,7 @@ SoakReport checkSoak(db::Connection &shared,
     QHash<qint64, QList<const JournalEntry *>> registeredByNumber;
     QStringList closed;
     QMap<QString, int> refusals;
+    int serverLosses = 0;
     for (const JournalEntry &e : entries) {
         for (const QString &text : e.shown) {
             if (!isProgramMessage(text))
@@ -143,6 +157,8 @@ SoakReport checkSoak(db::Connection &shared,
         }
         if (e.op == u"close"_qs && e.outcome == u"ok"_qs)
             closed.append(e.workstation);
+        if (e.op == u"lost"_qs)
+            ++serverLosses;
         if (e.op == u"search"_qs && e.repeats > 0)
             violations.append(
                     u"the list showed %1 numbers twice: %2"_qs.arg(e.repeats).arg(describe(e)));
@@ -180,6 +196,10 @@ SoakReport checkSoak(db::Connection &shared,
             continue;
         }
         finalVersion.insert(number, r);
+        // Cut off by the lost server at its commit: the workstation could not learn whether it
+        // was written, nor read what it wrote.
+        if (r->outcome == u"lost"_qs)
+            continue;
         if (r->outcome != u"ok"_qs)
             violations.append(
                     u"№ %1 holds a registering that reported it failed: %2"_qs.arg(number).arg(
@@ -188,7 +208,7 @@ SoakReport checkSoak(db::Connection &shared,
             violations.append(
                     u"№ %1 holds what was registered as № %2: %3"_qs.arg(number).arg(r->number).arg(
                             describe(*r)));
-        else if (r->checksum != lines.checksum || r->lines != lines.count)
+        else if (r->lines >= 0 && (r->checksum != lines.checksum || r->lines != lines.count))
             violations.append(u"№ %1 holds %2 lines other than the %3 registered: %4"_qs.arg(number)
                                       .arg(lines.count)
                                       .arg(r->lines)
@@ -199,7 +219,7 @@ SoakReport checkSoak(db::Connection &shared,
     }
     tx.commit();
 
-    int registeredOk = 0, overwrites = 0, refused = 0, failed = 0;
+    int registeredOk = 0, overwrites = 0, refused = 0, failed = 0, lost = 0;
     for (auto it = registeredByNumber.begin(); it != registeredByNumber.end(); ++it) {
         const JournalEntry *last = finalVersion.value(it.key());
         for (const JournalEntry *r : it.value()) {
@@ -219,6 +239,7 @@ SoakReport checkSoak(db::Connection &shared,
             overwrites += e.choice == u"overwrite"_qs && e.outcome == u"ok"_qs;
             refused += e.outcome == u"refused"_qs;
             failed += e.outcome == u"failed"_qs;
+            lost += e.outcome == u"lost"_qs;
         }
         searches += e.op == u"search"_qs;
         if (e.op != u"load"_qs)
@@ -231,6 +252,10 @@ SoakReport checkSoak(db::Connection &shared,
             continue;
         }
         const JournalEntry *r = registeringByJob.value(e.job);
+        // A registering cut off at its commit may have been written; what it wrote is unknown,
+        // as is what one wrote whose lines could not be read back.
+        if (r && (r->outcome == u"lost"_qs || r->lines < 0 || e.lines < 0))
+            continue;
         if (!r || r->outcome != u"ok"_qs || r->number != e.number || r->checksum != e.checksum
             || r->lines != e.lines || r->amount != e.amount) {
             violations.append(
@@ -261,6 +286,10 @@ SoakReport checkSoak(db::Connection &shared,
                      .arg(refused)
                      .arg(failed)
                      .arg(violations.isEmpty() ? u"; none lost"_qs : QString()));
+    if (serverLosses > 0)
+        f.append(u"the server went away under the workstations %1 times; %2 registerings were "
+                 "cut off at their commit"_qs.arg(serverLosses)
+                         .arg(lost));
     f.append(u"estimates in the database: %1 with %2 lines; %3 loads, %4 list searches"_qs
                      .arg(finalVersion.size())
                      .arg(registeredLines)

@@ -14,17 +14,19 @@ namespace vela::soak {
 struct JournalEntry
 {
     QString workstation;
-    QString op; // "register", "load", "search" or "close"
+    QString op; // "register", "load", "search", "close", or "lost" (the server went away)
     // register: the number written, or overwritten when it failed (0 for a new one that
     // failed); load: the number asked for
     qint64 number = 0;
-    QString choice; // register: "new" or "overwrite"
-    QString job;    // register: the job name written; load: the job name loaded
-    qint64 lines = 0;
+    QString choice;     // register: "new" or "overwrite"
+    QString job;        // register: the job name written; load: the job name loaded
+    qint64 lines = 0;   // -1: the server went away before the lines could be read back
     QString checksum;   // of the lines written or loaded
     qint64 amount = 0;  // KIN_01 of the header written or loaded
     qint64 repeats = 0; // search: numbers the list showed more than once
-    QString outcome;    // "ok", "refused" (nothing written) or "failed" (rolled back), each told
+    // "ok", "refused" (nothing written), "failed" (rolled back), each told; "lost": the server
+    // went away while registering, so whether it was written cannot be known
+    QString outcome;
     QStringList shown;  // every notice and question the user saw, in order
     qint64 startMs = 0; // wall clock, so that the journals of several processes line up
     qint64 endMs = 0;

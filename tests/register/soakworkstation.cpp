@@ -1,7 +1,10 @@
 #include "soakworkstation.h"
 
 #include "app/appsettings.h"
+#include "app/localserver.h"
 #include "app/workstation.h"
+#include "base/operation.h"
+#include "db/dberror.h"
 #include "db/transaction.h"
 #include "registertestsupport.h"
 #include "sheet/coverfigures.h"
@@ -10,8 +13,11 @@
 
 #include <QDateTime>
 #include <QDir>
+#include <QThread>
 
 #include <set>
+
+#include <ibase.h>
 
 namespace vela::soak {
 
@@ -20,6 +26,13 @@ namespace {
 qint64 nowMs()
 {
     return QDateTime::currentMSecsSinceEpoch();
+}
+
+// Whether the operation ended because the server went away: then whether it was done cannot be
+// told from here.
+bool lostTheServer(const QStringList &shown)
+{
+    return shown.contains(base::lostConnectionMessage());
 }
 
 } // namespace
@@ -119,11 +132,18 @@ void SoakWorkstation::recordShownEstimate(JournalEntry &e)
 {
     e.job = m_cover.names[1];
     e.amount = m_cover.estimate;
-    db::Transaction tx(m_session.local());
-    const LinesDigest lines = workingLinesDigest(tx);
-    tx.commit();
-    e.lines = lines.count;
-    e.checksum = lines.checksum;
+    try {
+        db::Transaction tx(m_session.local());
+        const LinesDigest lines = workingLinesDigest(tx);
+        tx.commit();
+        e.lines = lines.count;
+        e.checksum = lines.checksum;
+    } catch (const db::DbError &error) {
+        if (!error.connectionLost())
+            throw;
+        // The server went away right after: what the window shows cannot be read back.
+        e.lines = -1;
+    }
     m_desk->markEditing(m_cover.estimateNo);
 }
 
@@ -138,7 +158,10 @@ bool SoakWorkstation::registerShown(const QString &choice)
     e.startMs = nowMs();
     const reg::RegisterOutcome outcome = m_desk->registerEstimate(m_cover, false);
     e.endMs = nowMs();
-    e.outcome = outcome.succeeded ? u"ok"_qs : outcome.failed ? u"failed"_qs : u"refused"_qs;
+    e.outcome = outcome.succeeded                               ? u"ok"_qs
+                : outcome.failed && lostTheServer(m_user.shown) ? u"lost"_qs
+                : outcome.failed                                ? u"failed"_qs
+                                                                : u"refused"_qs;
     if (outcome.succeeded) {
         e.number = m_cover.estimateNo.value_or(0);
         recordShownEstimate(e);
@@ -217,35 +240,70 @@ QList<qint64> SoakWorkstation::registerNewEstimates(int count)
     return numbers;
 }
 
+bool SoakWorkstation::waitForServer(const QDeadlineTimer &deadline)
+{
+    while (!app::LocalServer::isAnswering(m_session.settings().port)) {
+        if (deadline.hasExpired())
+            return false;
+        QThread::msleep(200);
+    }
+    return true;
+}
+
 void SoakWorkstation::run(int registrations,
                           const QDeadlineTimer &deadline,
                           const QList<qint64> &hot)
 {
     for (int done = 0; done < registrations && !deadline.hasExpired();) {
-        const QList<qint64> listed = search();
-        const quint32 roll = m_dice.bounded(100);
-        if (roll < 40 || (m_own.isEmpty() && hot.isEmpty())) {
-            startNewEstimate();
-            registerShown(u"new"_qs);
-            ++done;
-        } else if (roll < 85) {
-            // Overwrite one of its own estimates or one that every workstation works on.
-            const bool onHot = m_own.isEmpty() || (!hot.isEmpty() && roll >= 65);
-            const QList<qint64> &from = onHot ? hot : m_own;
-            if (!load(from.at(int(m_dice.bounded(int(from.size()))))))
-                continue;
-            editLines();
-            m_cover.names[1] = nextJobName();
-            registerShown(u"overwrite"_qs);
-            ++done;
-        } else if (!listed.isEmpty()) {
-            load(listed.at(int(m_dice.bounded(int(listed.size())))));
+        try {
+            if (!app::LocalServer::isAnswering(m_session.settings().port))
+                throw db::DbError(base::lostConnectionMessage(), {}, isc_network_error);
+            done += step(hot);
+        } catch (const db::DbError &e) {
+            if (!e.connectionLost())
+                throw;
+            // What the user typed could not be kept either: the work database is on the same
+            // server. The workstation waits for the server and goes on, or stops at the deadline.
+            JournalEntry lost;
+            lost.op = u"lost"_qs;
+            lost.outcome = u"failed"_qs;
+            lost.startMs = lost.endMs = nowMs();
+            journal(lost);
+            if (!waitForServer(deadline))
+                return;
         }
     }
 }
 
-void SoakWorkstation::close()
+int SoakWorkstation::step(const QList<qint64> &hot)
 {
+    const QList<qint64> listed = search();
+    const quint32 roll = m_dice.bounded(100);
+    if (roll < 40 || (m_own.isEmpty() && hot.isEmpty())) {
+        startNewEstimate();
+        registerShown(u"new"_qs);
+        return 1;
+    }
+    if (roll < 85) {
+        // Overwrite one of its own estimates or one that every workstation works on.
+        const bool onHot = m_own.isEmpty() || (!hot.isEmpty() && roll >= 65);
+        const QList<qint64> &from = onHot ? hot : m_own;
+        if (!load(from.at(int(m_dice.bounded(int(from.size()))))))
+            return 0;
+        editLines();
+        m_cover.names[1] = nextJobName();
+        registerShown(u"overwrite"_qs);
+        return 1;
+    }
+    if (!listed.isEmpty())
+        load(listed.at(int(m_dice.bounded(int(listed.size())))));
+    return 0;
+}
+
+void SoakWorkstation::close(const QDeadlineTimer &serverBack)
+{
+    // The editing mark is cleared on the server: a workstation closes once it answers again.
+    waitForServer(serverBack);
     JournalEntry e;
     e.op = u"close"_qs;
     m_user.shown.clear();

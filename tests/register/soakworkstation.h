@@ -64,12 +64,18 @@ public:
     QList<qint64> registerNewEstimates(int count);
     // The loop: `registrations` registerings (new ones, overwrites of its own estimates and of
     // the `hot` ones every workstation overwrites), loads and list searches, until the
-    // registerings are done or the deadline has passed.
+    // registerings are done or the deadline has passed. When the server goes away, the loss is
+    // journalled and the loop waits for it to answer again, or ends at the deadline.
     void run(int registrations, const QDeadlineTimer &deadline, const QList<qint64> &hot);
-    // Closes the estimate and the program as the user does (終了しますか？ はい).
-    void close();
+    // Closes the estimate and the program as the user does (終了しますか？ はい), once the
+    // server answers or `serverBack` has passed.
+    void close(const QDeadlineTimer &serverBack = QDeadlineTimer(std::chrono::seconds(60)));
 
 private:
+    // One turn of the loop; returns the registerings it made. Throws db::DbError when the server
+    // went away under what the user typed.
+    int step(const QList<qint64> &hot);
+    bool waitForServer(const QDeadlineTimer &deadline);
     // Register the working set under the cover shown; journalled. True when registered.
     bool registerShown(const QString &choice);
     // 読込 of that number; journalled. True when loaded.

@@ -6,6 +6,7 @@
 #include <QTest>
 
 #include <deque>
+#include <functional>
 
 namespace vela::test {
 
@@ -26,6 +27,8 @@ public:
     bool ask(const QString &text) override
     {
         shown.append(text);
+        if (whileAsked)
+            whileAsked(text);
         if (m_answers.empty()) {
             if (QTest::currentTestFunction() && !QTest::currentTestFailed())
                 QTest::qFail(qPrintable(QStringLiteral("unexpected question: ") + text),
@@ -51,6 +54,8 @@ public:
     void dropLeftovers() { m_answers.clear(); }
 
     QStringList shown;
+    // Runs while a question waits for its answer: what happens elsewhere in the meantime.
+    std::function<void(const QString &question)> whileAsked;
 
 private:
     void failOnLeftovers()

@@ -897,6 +897,12 @@ void MainWindow::bringToFront()
     activateWindow();
 }
 
+void MainWindow::closeOnRequest()
+{
+    m_closeRequested = true;
+    close();
+}
+
 void MainWindow::closeEvent(QCloseEvent *event)
 {
     if (const QScreen *screen = QGuiApplication::primaryScreen()) {
@@ -912,8 +918,9 @@ void MainWindow::closeEvent(QCloseEvent *event)
     // the working header, so the next start shows both again, whatever closing asks.
     if (!m_handedOver && m_sheets->leaveSheets())
         m_cover->confirm();
+    UnattendedMessages unattended;
     const CloseOutcome outcome = closeWorkstation(m_session,
-                                                  m_messages,
+                                                  m_closeRequested ? unattended : m_messages,
                                                   m_sheetFontSize,
                                                   m_closingItself,
                                                   QDateTime::currentDateTime(),

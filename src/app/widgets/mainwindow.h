@@ -70,6 +70,10 @@ public:
 
 public slots:
     void bringToFront();
+    // Ends the program as 終了 does but without the question, for a request from outside
+    // (SIGTERM): the working set kept, the history copy and the close backup written; what
+    // closing would tell goes to stderr, since no one may be there to read it.
+    void closeOnRequest();
 
 protected:
     void closeEvent(QCloseEvent *event) override;
@@ -153,6 +157,7 @@ private:
     int m_sheetFontSize = 0;
     bool m_faceToFace = false;
     bool m_closingItself = false;
+    bool m_closeRequested = false;
     // The takeoff converter owns the working set now: closing writes nothing into it.
     bool m_handedOver = false;
 };
