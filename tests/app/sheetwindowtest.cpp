@@ -34,6 +34,7 @@ private slots:
     void typedDetailLineRollsUpToBreakdownAndSummary();
     void windowFitsTheScreenAndItsSheetsScrollInsteadOfWidening();
     void theStripShowsNoOldCopyOfTheTotalsAfterAnEdit();
+    void theAccountColumnIsAsWideAsItsLongestName();
 };
 
 namespace {
@@ -231,6 +232,28 @@ void SheetWindowTest::theStripShowsNoOldCopyOfTheTotalsAfterAnEdit()
     w.window->sheetPage(1)->downButton()->click();
     QCOMPARE(page->findChild<QLineEdit *>(u"E_KIN_01_3"_qs)->text(), u"250,000"_qs);
     QVERIFY(w.messages.shown.isEmpty());
+}
+
+void SheetWindowTest::theAccountColumnIsAsWideAsItsLongestName()
+{
+    TwoWorkTypes w(1); // 材料費
+    QVERIFY(QTest::qWaitForWindowActive(w.window.get()));
+    w.window->findChild<QPushButton *>(u"SB_DOWN0"_qs)->click();
+    w.window->sheetPage(1)->downButton()->click();
+    w.window->sheetPage(2)->downButton()->click();
+    QCOMPARE(w.window->pages()->currentIndex(), 3);
+    sheet::SheetView *grid = w.window->sheetPage(3)->view();
+    QCOMPARE(cell(grid, 0, u"KAMOKU_NAME"_qs), u"材料費"_qs);
+    const int column = sheet::columnOf(u"KAMOKU_NAME"_qs);
+    // Every account name fits the column in the face of the rows, with the cell's margins.
+    QFont face = grid->model()->index(0, column).data(Qt::FontRole).value<QFont>();
+    for (const int size : {grid->font().pointSize(), 16}) {
+        grid->setSheetFont(size);
+        face.setPointSize(size);
+        for (const QString &name : {u"材料費"_qs, u"経　費"_qs, u"その他"_qs})
+            QVERIFY2(QFontMetrics(face).horizontalAdvance(name) + 8 <= grid->columnWidth(column),
+                     qPrintable(name));
+    }
 }
 
 // The window is fitted to a full-HD work area, the screen of a typical office, rather than the
