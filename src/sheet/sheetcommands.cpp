@@ -244,7 +244,7 @@ const std::vector<ToolbarButton> &mainToolbarButtons()
             {QStringLiteral("SB_HACHU"), QStringLiteral("発注印刷"), QString(), PrintOrders, Cover},
             {QStringLiteral("SB_PRINT"),
              QStringLiteral("印　刷"),
-             QStringLiteral("見積書・実行予算書を印刷します。"),
+             QStringLiteral("見積書・実行予算書を印刷します。（Ctrl+P）"),
              PrintEstimate,
              EveryPage},
             {QStringLiteral("SB_HELP"),

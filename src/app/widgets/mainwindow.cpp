@@ -410,7 +410,8 @@ void MainWindow::buildEstimateMenu()
     menu->addSeparator();
     QAction *print = menu->addAction(QStringLiteral("印刷 &P"));
     print->setObjectName(QStringLiteral("MN_PRINT"));
-    print->setStatusTip(QStringLiteral("見積書・実行予算書を印刷します。"));
+    print->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_P));
+    print->setStatusTip(QStringLiteral("見積書・実行予算書を印刷します。（Ctrl+P）"));
     connect(print, &QAction::triggered, this, [this] { m_print->printEstimate(); });
     QAction *transfer = menu->addAction(QStringLiteral("見積転送"));
     transfer->setObjectName(QStringLiteral("MN_TENSOU"));
