@@ -89,6 +89,8 @@ std::vector<db::Row> selectedLines(db::Transaction &work)
     return selected;
 }
 
+const QString lockedNotice = QStringLiteral("上書きするには、ロックを解除して下さい!");
+
 const QString noLinesNotice = QStringLiteral(
         "明細がありません。\n\r 表紙だけ登録する場合も1行明細を作成してください。");
 
@@ -167,6 +169,9 @@ private:
     bool chooseNumbering();
     std::optional<bool> registeredNumberExists(qint64 number);
     bool takeNewNumber();
+    // A registered estimate that its status closes is refused before anything is asked: it is
+    // registered again only under a new number (別工登録).
+    bool closedByStatus(qint64 number);
     bool overwriteAllowed(qint64 number);
     bool forgetNumber();
     void offerToday(bool newNumber);
@@ -274,39 +279,63 @@ void Registering::offerToday(bool newNumber)
     h.estimateDate = today;
 }
 
-bool Registering::overwriteAllowed(qint64 number)
+// What refuses the overwrite of a registered estimate as the shared database holds it: a status
+// that closes it (受注, 請求書) or the lock another workstation set since this one loaded it.
+std::optional<QString> overwriteRefusal(const db::Row &stored)
 {
-    const QString lockedMessage = QStringLiteral("上書きするには、ロックを解除して下さい!");
-    if (h.locked) {
-        messages.notice(lockedMessage);
+    const std::optional<qint64> status = stored.int64(QStringLiteral("MITU_KU"));
+    if (status == 1)
+        return QStringLiteral("この見積は、受注に設定されていますので上書きできません。");
+    if (status == -2)
+        return QStringLiteral("この見積は、請求書に設定されていますので上書きできません。");
+    if (stored.int64(QStringLiteral("KU_ROCK")) == 1)
+        return lockedNotice;
+    return std::nullopt;
+}
+
+std::optional<db::Row> storedHeader(db::Transaction &tx, qint64 number)
+{
+    return tx.queryOptional(QStringLiteral("select * FROM DAT_MITUMORI_H "
+                                           "where M_NO=:M_NO "
+                                           "and E_DATE04 is null"),
+                            {{QStringLiteral("M_NO"), number}});
+}
+
+bool Registering::closedByStatus(qint64 number)
+{
+    try {
+        c.estimate.ensureConnected();
+        db::Transaction tx(c.estimate);
+        const std::optional<db::Row> stored = storedHeader(tx, number);
+        const std::optional<qint64> status
+                = stored ? stored->int64(QStringLiteral("MITU_KU")) : std::nullopt;
+        if (status != 1 && status != -2)
+            return false;
+        messages.notice(*overwriteRefusal(*stored));
+        return true;
+    } catch (const db::DbError &) {
+        // the registering meets the failure again when it connects, and says it there
         return false;
     }
-    if (!messages.ask(QStringLiteral("上書きしてよろしいですか？")))
+}
+
+bool Registering::overwriteAllowed(qint64 number)
+{
+    if (h.locked) {
+        messages.notice(lockedNotice);
         return false;
+    }
     try {
         db::Transaction tx(c.estimate);
-        const auto stored = tx.queryOptional(QStringLiteral("select * FROM DAT_MITUMORI_H "
-                                                            "where M_NO=:M_NO "
-                                                            "and E_DATE04 is null"),
-                                             {{QStringLiteral("M_NO"), number}});
-        if (stored) {
-            const std::optional<qint64> status = stored->int64(QStringLiteral("MITU_KU"));
-            if (status == 1) {
-                messages.notice(
-                        QStringLiteral("この見積は、受注に設定されていますので上書きできません。"));
-                return false;
-            }
-            if (status == -2) {
-                messages.notice(QStringLiteral(
-                        "この見積は、請求書に設定されていますので上書きできません。"));
-                return false;
-            }
-            // Another workstation may have locked it since this one loaded it.
-            if (stored->int64(QStringLiteral("KU_ROCK")) == 1) {
-                messages.notice(lockedMessage);
+        // Whatever refuses the overwrite is said before the overwrite is asked for.
+        if (const std::optional<db::Row> stored = storedHeader(tx, number)) {
+            if (const std::optional<QString> refusal = overwriteRefusal(*stored)) {
+                messages.notice(*refusal);
                 return false;
             }
         }
+        if (!messages.ask(QStringLiteral("上書きしてよろしいですか？")))
+            return false;
         const auto editing = tx.queryOptional(QStringLiteral("select first 1 * from MAS_SYAIN "
                                                              "where IN_00=:IN_00 and CD<>:CD"),
                                               {{QStringLiteral("IN_00"), QString::number(number)},
@@ -492,6 +521,8 @@ RegisterOutcome Registering::run()
         return out;
     }
     if (!c.sheets.recalculate() || !confirmCover())
+        return out;
+    if (h.estimateNo.value_or(0) > 0 && closedByStatus(*h.estimateNo))
         return out;
     if (!c.withoutQuestion && !messages.ask(QStringLiteral("登録しますか？")))
         return out;

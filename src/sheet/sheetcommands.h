@@ -76,17 +76,51 @@ struct MenuEntry
 // The entries in menu order; nullopt stands for a separator.
 const std::vector<std::optional<MenuEntry>> &editMenuEntries();
 
-// A button of the cover page's main toolbar whose operation is still to come: present with its
-// caption, disabled, its hint saying so.
-struct PlannedButton
+// The commands of the main toolbar (ToolBar1) beside the row edits: the estimate as a whole,
+// the views, printing and files, and the other programs.
+enum class WindowCommand {
+    LoadEstimate,
+    RegisterEstimate,
+    NewEstimate,
+    ShowSummary,
+    // 過去単価 / 過去単価参照 and 最新単価 / 部材登録, by the page shown (pastPriceButton).
+    PastPrices,
+    LatestPrices,
+    CycleColumnView,
+    FaceToFace,
+    ZoomIn,
+    ZoomOut,
+    PrintOrders,
+    PrintEstimate,
+    OpenManual,
+    OpenMaintenance,
+    ExportSheet,
+    ExportWorkbook,
+    ReadFile,
+    ImportMit,
+    // 仕上積算表 or Hausplan 取込, as the workstation's CAD folders name it.
+    HandOverToTakeoff,
+    CustomerMaster,
+    SupplierMaster,
+    WorkTypeAndMaterialMaster,
+    Close,
+};
+
+// The pages a toolbar button shows on.
+enum class ShownOn { Cover, Sheets, EveryPage };
+
+// A button of the main toolbar. A button without a command waits for its operation: present with
+// its caption, disabled, its hint saying so.
+struct ToolbarButton
 {
     QString objectName;
     QString caption;
-    QString hint;
+    QString hint; // the tooltip; for the file output the page shown names its sheet
+    std::optional<WindowCommand> command;
+    ShownOn shownOn;
 };
-const std::vector<PlannedButton> &plannedCoverButtons();
-// The tooltip of a button that waits for its operation.
-QString plannedHint(const QString &hint);
+// Left to right.
+const std::vector<ToolbarButton> &mainToolbarButtons();
 
 // The two price buttons of the main toolbar carry other actions on the sheets: the first is
 // 過去単価 on the cover page and 過去単価参照 (past prices of the cursor row) on the sheets, the

@@ -138,6 +138,8 @@ public:
     // yet, as after a supplier was picked or a line pasted, reads them again.
     QString supplierName(qint64 code) const { return m_supplierNames.value(code); }
     QString accountName(qint64 code) const { return m_accountNames.value(code); }
+    // Every account name read so far; the account list as a whole once a line has an account.
+    QStringList accountNames() const { return m_accountNames.values(); }
 
     db::Connection &workConnection() { return m_work; }
     base::Messages &messages() { return m_messages; }

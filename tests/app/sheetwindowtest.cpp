@@ -10,9 +10,13 @@
 #include "scriptedmessages.h"
 #include "sheetgrid.h"
 #include "testdatabase.h"
+#include "testlines.h"
 
 #include <QDir>
 #include <QFile>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QScreen>
 #include <QTabWidget>
@@ -29,7 +33,58 @@ class SheetWindowTest : public QObject
 private slots:
     void typedDetailLineRollsUpToBreakdownAndSummary();
     void windowFitsTheScreenAndItsSheetsScrollInsteadOfWidening();
+    void theStripShowsNoOldCopyOfTheTotalsAfterAnEdit();
+    void theAccountColumnIsAsWideAsItsLongestName();
 };
+
+namespace {
+
+// A workstation whose working set holds two work types, the first with one breakdown line of
+// 100,000 (cost 60,000), the second worth 50,000 (30,000), and a detail line under the first
+// filed under the account `account`; the window shows the breakdown sheet of the first.
+struct TwoWorkTypes
+{
+    explicit TwoWorkTypes(std::optional<qint64> account = std::nullopt)
+        : root(test::testServerRoot() + u"/strip-XXXXXX"_qs)
+        , session(loadSettings(vela::test::testWorkstation(root.path())))
+    {
+        session.open();
+        db::Transaction tx(session.local());
+        sheet::Line first = test::pricedLine({1, 0, 0, 1}, u"仮設工事"_qs, u"1"_qs, 100000, 60000);
+        first.kamoku = 9999;
+        insertLine(tx, first);
+        insertLine(tx, test::pricedLine({2, 0, 0, 2}, u"内装工事"_qs, u"1"_qs, 50000, 30000));
+        insertLine(tx, test::pricedLine({1, 1, 0, 1}, u"足場"_qs, u"1"_qs, 100000, 60000));
+        sheet::Line detail = test::pricedLine({1, 1, 1, 1}, u"単管"_qs, u"1"_qs, 100, 60);
+        detail.kamoku = account;
+        insertLine(tx, detail);
+        tx.commit();
+        window = std::make_unique<MainWindow>(session, messages);
+        window->show();
+        window->activateWindow();
+    }
+    ~TwoWorkTypes() { window->setClosingItself(true); }
+
+    QTemporaryDir root;
+    Session session;
+    test::ScriptedMessages messages;
+    std::unique_ptr<MainWindow> window;
+};
+
+// The texts the page shows outside its grid.
+QStringList stripTexts(sheet::SheetPage *page)
+{
+    QStringList texts;
+    for (QLabel *label : page->findChildren<QLabel *>())
+        if (label->isVisible() && !page->view()->isAncestorOf(label))
+            texts.append(label->text());
+    for (QLineEdit *field : page->findChildren<QLineEdit *>())
+        if (field->isVisible() && !page->view()->isAncestorOf(field))
+            texts.append(field->text());
+    return texts;
+}
+
+} // namespace
 
 using test::cell;
 using test::typeInto;
@@ -148,6 +203,57 @@ void SheetWindowTest::windowFitsTheScreenAndItsSheetsScrollInsteadOfWidening()
     QCOMPARE(messages.shown.value(0), u"これ以上拡大できません。"_qs);
     QCOMPARE(QApplication::font(), applicationFont);
     window.setClosingItself(true);
+}
+
+void SheetWindowTest::theStripShowsNoOldCopyOfTheTotalsAfterAnEdit()
+{
+    TwoWorkTypes w;
+    QVERIFY(QTest::qWaitForWindowActive(w.window.get()));
+    w.window->findChild<QPushButton *>(u"SB_DOWN0"_qs)->click();
+    w.window->sheetPage(1)->downButton()->click();
+    QCOMPARE(w.window->pages()->currentIndex(), 2);
+    sheet::SheetPage *page = w.window->sheetPage(2);
+    typeInto(page->view(), 0, u"M_KAZU"_qs, u"2"_qs);
+    QCOMPARE(cell(page->view(), 0, u"KIN_MITU"_qs), u"200,000"_qs);
+
+    // The sheet's totals follow the edit; the work type's amounts as last confirmed (100,000)
+    // are shown nowhere beside them. The estimate's figures are those of the summary sheet.
+    const QString all = stripTexts(page).join(u'|');
+    QVERIFY2(!all.contains(u"100,000"_qs), qPrintable(all));
+    auto *totals = page->findChild<QLabel *>(u"L_TOTAL2"_qs);
+    QCOMPARE(totals->text(),
+             u"仮設工事 計　見積金額 200,000　実行予算 120,000　粗利 80,000　利益率 40.00%"_qs);
+    // and it is shown whole
+    QVERIFY(totals->width() >= totals->sizeHint().width());
+    QCOMPARE(page->findChild<QLineEdit *>(u"E_KIN_01_3"_qs)->text(), u"150,000"_qs);
+
+    // Confirmed into the work type, the estimate's figures follow.
+    page->upButton()->click();
+    w.window->sheetPage(1)->downButton()->click();
+    QCOMPARE(page->findChild<QLineEdit *>(u"E_KIN_01_3"_qs)->text(), u"250,000"_qs);
+    QVERIFY(w.messages.shown.isEmpty());
+}
+
+void SheetWindowTest::theAccountColumnIsAsWideAsItsLongestName()
+{
+    TwoWorkTypes w(1); // 材料費
+    QVERIFY(QTest::qWaitForWindowActive(w.window.get()));
+    w.window->findChild<QPushButton *>(u"SB_DOWN0"_qs)->click();
+    w.window->sheetPage(1)->downButton()->click();
+    w.window->sheetPage(2)->downButton()->click();
+    QCOMPARE(w.window->pages()->currentIndex(), 3);
+    sheet::SheetView *grid = w.window->sheetPage(3)->view();
+    QCOMPARE(cell(grid, 0, u"KAMOKU_NAME"_qs), u"材料費"_qs);
+    const int column = sheet::columnOf(u"KAMOKU_NAME"_qs);
+    // Every account name fits the column in the face of the rows, with the cell's margins.
+    QFont face = grid->model()->index(0, column).data(Qt::FontRole).value<QFont>();
+    for (const int size : {grid->font().pointSize(), 16}) {
+        grid->setSheetFont(size);
+        face.setPointSize(size);
+        for (const QString &name : {u"材料費"_qs, u"経　費"_qs, u"その他"_qs})
+            QVERIFY2(QFontMetrics(face).horizontalAdvance(name) + 8 <= grid->columnWidth(column),
+                     qPrintable(name));
+    }
 }
 
 // The window is fitted to a full-HD work area, the screen of a typical office, rather than the

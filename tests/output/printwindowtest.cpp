@@ -1,5 +1,6 @@
 // Printing from the estimate window and the estimate list, driven through their buttons; the
 // print programs are small scripts in the program folder that note how they were started.
+#include "output/printing/widgets/printwindow.h"
 #include "app/appsettings.h"
 #include "app/session.h"
 #include "app/widgets/mainwindow.h"
@@ -19,6 +20,7 @@
 #include <QCheckBox>
 #include <QDir>
 #include <QFile>
+#include <QPrintDialog>
 #include <QPrintPreviewDialog>
 #include <QPushButton>
 #include <QTableWidget>
@@ -213,6 +215,10 @@ private slots:
                 u"発注印刷のプログラム vela-order-print がインストールされていません。"_qs));
     }
 
+    void ctrlPPrintsFromTheEstimateWindowAndTheList();
+    void theDocumentWindowAnswersToTheKeysOfADocument_data();
+    void theDocumentWindowAnswersToTheKeysOfADocument();
+
     void theListPrintsTheChosenEstimateAndItself()
     {
         Desk desk;
@@ -249,6 +255,82 @@ private slots:
         QVERIFY(previewTitle.endsWith(u"日～"_qs));
     }
 };
+
+void PrintWindowTest::ctrlPPrintsFromTheEstimateWindowAndTheList()
+{
+    Desk desk;
+    desk.registerEstimate();
+    install(desk.program, u"vela-print"_qs, notingProgram);
+    const QString started = QDir(desk.program).filePath(u"started.txt"_qs);
+    QVERIFY(QTest::qWaitForWindowActive(desk.window.get()));
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_P, Qt::ControlModifier);
+    QCOMPARE(contentOf(started), u"1\r\n"_qs);
+    QVERIFY(QFile::remove(started));
+
+    QTimer::singleShot(0, [&] {
+        auto *list = qobject_cast<reg::EstimateListWindow *>(QApplication::activeModalWidget());
+        QVERIFY(list);
+        // The list is closed whatever the checks find, so that a failure does not hang the test.
+        const auto press = [&] {
+            list->activateWindow();
+            QTRY_VERIFY(QApplication::activeWindow() == list);
+            list->estimateTable()->setCurrentCell(0, 0);
+            QTest::keyClick(list->estimateTable(), Qt::Key_P, Qt::ControlModifier);
+            // A button's key presses it as a click does, a moment later.
+            QTRY_COMPARE(contentOf(started), u"1\r\n"_qs);
+        };
+        press();
+        list->reject();
+    });
+    desk.button(u"SB_YOBIDASI"_qs)->click();
+    QTRY_COMPARE(contentOf(started), u"1\r\n"_qs);
+    QCOMPARE(desk.messages.shown, QStringList());
+}
+
+void PrintWindowTest::theDocumentWindowAnswersToTheKeysOfADocument_data()
+{
+    QTest::addColumn<Qt::Key>("key");
+    QTest::addColumn<Qt::KeyboardModifiers>("modifiers");
+    QTest::addColumn<bool>("closes");
+    QTest::addColumn<bool>("prints");
+    QTest::newRow("Esc closes") << Qt::Key_Escape << Qt::KeyboardModifiers() << true << false;
+    QTest::newRow("Ctrl+W closes")
+            << Qt::Key_W << Qt::KeyboardModifiers(Qt::ControlModifier) << true << false;
+    QTest::newRow("Ctrl+P prints")
+            << Qt::Key_P << Qt::KeyboardModifiers(Qt::ControlModifier) << false << true;
+}
+
+void PrintWindowTest::theDocumentWindowAnswersToTheKeysOfADocument()
+{
+    QFETCH(Qt::Key, key);
+    QFETCH(Qt::KeyboardModifiers, modifiers);
+    QFETCH(bool, closes);
+    QFETCH(bool, prints);
+    test::ScriptedMessages messages;
+    output::PrintEstimate estimate;
+    estimate.header.estimateNo = 1;
+    estimate.header.names[1] = u"倉庫新築工事"_qs;
+    output::PrintWindow window(estimate, output::Office{}, messages);
+    window.show();
+    QVERIFY(QTest::qWaitForWindowActive(&window));
+    bool printDialog = false;
+    QTimer poll;
+    poll.setInterval(20);
+    QObject::connect(&poll, &QTimer::timeout, [&printDialog] {
+        if (auto *dialog = qobject_cast<QPrintDialog *>(QApplication::activeModalWidget())) {
+            printDialog = true;
+            dialog->reject();
+        }
+    });
+    poll.start();
+    QWidget *keys = QApplication::focusWidget();
+    QTest::keyClick(keys ? keys : &window, key, modifiers);
+    // A button's key presses it as a click does, a moment later.
+    QTest::qWait(300);
+    QCOMPARE(!window.isVisible(), closes);
+    QCOMPARE(printDialog, prints);
+    QVERIFY(messages.shown.isEmpty());
+}
 
 QTEST_MAIN(PrintWindowTest)
 #include "printwindowtest.moc"

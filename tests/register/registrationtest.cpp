@@ -2,6 +2,7 @@
 
 #include "base/operation.h"
 #include "db/dberror.h"
+#include "register/loading.h"
 #include "registertestsupport.h"
 #include "sheet/sheetdata.h"
 
@@ -228,25 +229,32 @@ private slots:
         QCOMPARE(headerCount(shared.connection()), 2);
     }
 
-    // What an overwrite refuses, and that 新規登録 is still allowed then.
+    // What an overwrite refuses, said before the overwrite is asked for, and how a new number is
+    // still taken then: through the choice for a lock, through 別工登録 for a closed status,
+    // which is refused before any question.
     void overwriteIsRefusedForLockedOrClosedEstimates_data()
     {
         QTest::addColumn<bool>("lockBox");
         QTest::addColumn<QString>("stored");
-        QTest::addColumn<QString>("notice");
+        QTest::addColumn<QStringList>("shown");
         const QString lockNotice = u"上書きするには、ロックを解除して下さい!"_qs;
-        QTest::newRow("lock box on ロック") << true << QString() << lockNotice;
-        QTest::newRow("locked on another workstation") << false << u"KU_ROCK=1"_qs << lockNotice;
-        QTest::newRow("受注") << false << u"MITU_KU=1"_qs
-                              << u"この見積は、受注に設定されていますので上書きできません。"_qs;
-        QTest::newRow("請求書") << false << u"MITU_KU=-2"_qs
-                                << u"この見積は、請求書に設定されていますので上書きできません。"_qs;
+        const QString registerQuestion = u"登録しますか？"_qs;
+        QTest::newRow("lock box on ロック")
+                << true << QString() << QStringList{registerQuestion, lockNotice};
+        QTest::newRow("locked on another workstation")
+                << false << u"KU_ROCK=1"_qs << QStringList{registerQuestion, lockNotice};
+        QTest::newRow("受注")
+                << false << u"MITU_KU=1"_qs
+                << QStringList{u"この見積は、受注に設定されていますので上書きできません。"_qs};
+        QTest::newRow("請求書")
+                << false << u"MITU_KU=-2"_qs
+                << QStringList{u"この見積は、請求書に設定されていますので上書きできません。"_qs};
     }
     void overwriteIsRefusedForLockedOrClosedEstimates()
     {
         QFETCH(bool, lockBox);
         QFETCH(QString, stored);
-        QFETCH(QString, notice);
+        QFETCH(QStringList, shown);
         test::SharedDatabase shared;
         test::Workstation ws(shared, u"PC-A"_qs, 1);
         writeEstimate(ws.work());
@@ -262,15 +270,21 @@ private slots:
             tx.commit();
         }
 
-        // The lock box refuses before the overwrite question; the stored states after it.
+        const bool closed = stored.startsWith(u"MITU_KU"_qs);
         const reg::RegisterOutcome refused
                 = ws.registerWith(header,
-                                  lockBox ? std::deque<bool>{true} : std::deque<bool>{true, true},
+                                  closed ? std::deque<bool>{} : std::deque<bool>{true},
                                   {RegisterChoice::Overwrite});
         QVERIFY(!refused.succeeded);
-        QVERIFY2(ws.messages.shown.contains(notice), qPrintable(ws.messages.shown.join(u'|')));
+        QCOMPARE(ws.messages.shown, shown);
+        QCOMPARE(ws.chooser.asked, closed ? 0 : 1);
         QCOMPARE(registeredLines(shared.connection(), 1), before);
 
+        if (closed) {
+            QVERIFY(!ws.registerWith(header, {}, {RegisterChoice::NewNumber}).succeeded);
+            reg::forgetEstimateNumber(ws.work());
+            header.estimateNo.reset();
+        }
         const reg::RegisterOutcome copy
                 = ws.registerWith(header, {true}, {RegisterChoice::NewNumber});
         QVERIFY(copy.succeeded);

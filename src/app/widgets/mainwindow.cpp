@@ -167,167 +167,122 @@ void MainWindow::buildToolBar()
     auto *bar = addToolBar(QStringLiteral("ToolBar1"));
     bar->setObjectName(QStringLiteral("ToolBar1"));
     bar->setMovable(false);
-    const auto button = [bar](const QString &name, const QString &caption, const QString &hint) {
+    const HandOverButton takeoff = app::handOverButton(m_session.settings().cadFolders);
+    for (const sheet::ToolbarButton &t : sheet::mainToolbarButtons()) {
         auto *b = new QToolButton(bar);
-        b->setObjectName(name);
-        b->setText(caption);
-        b->setToolTip(hint);
-        bar->addWidget(b);
-        return b;
-    };
-    const auto &planned = sheet::plannedCoverButtons();
-    const auto plannedButtons = [&] {
-        for (const sheet::PlannedButton &p : planned) {
-            QToolButton *b = button(p.objectName, p.caption, sheet::plannedHint(p.hint));
+        b->setObjectName(t.objectName);
+        const bool handOver = t.command == sheet::WindowCommand::HandOverToTakeoff;
+        b->setText(handOver ? takeoff.caption : t.caption);
+        b->setToolTip(handOver ? takeoff.hint : t.hint);
+        QAction *action = bar->addWidget(b);
+        if (t.shownOn == sheet::ShownOn::Cover)
+            m_coverActions.push_back(action);
+        else if (t.shownOn == sheet::ShownOn::Sheets)
+            m_sheetActions.push_back(action);
+        if (!t.command) {
             // The toolbar enables a button again with its action when the page shows it: the
             // action itself is disabled.
             b->setEnabled(false);
-            bar->actions().constLast()->setEnabled(false);
-            m_coverActions.push_back(bar->actions().constLast());
+            action->setEnabled(false);
+            continue;
         }
-    };
-    const auto registerButton = [&](const QString &name,
-                                    const QString &caption,
-                                    const QString &hint,
-                                    void (MainWindow::*run)()) {
-        QToolButton *b = button(name, caption, hint);
-        m_coverActions.push_back(bar->actions().constLast());
-        connect(b, &QToolButton::clicked, this, run);
-    };
-    registerButton(QStringLiteral("SB_YOBIDASI"),
-                   QStringLiteral("見積呼出"),
-                   QStringLiteral("見積一覧表から見積を呼び出します。（Ctrl+O）"),
-                   &MainWindow::loadEstimate);
-    registerButton(QStringLiteral("SB_TOUROKU"),
-                   QStringLiteral("登 録"),
-                   QStringLiteral("編集中の見積を登録します。（Ctrl+S）"),
-                   &MainWindow::registerEstimate);
-    registerButton(QStringLiteral("SB_SINKI"),
-                   QStringLiteral("新規作成"),
-                   QStringLiteral("編集中の見積を消して新規入力状態にします。"),
-                   &MainWindow::startNewEstimate);
-    plannedButtons();
-    auto *toSummary = button(QStringLiteral("SB_SYUKEI"),
-                             QStringLiteral("集計表↓"),
-                             QStringLiteral("見積集計表へページを切り替えます。"));
-    m_coverActions.push_back(bar->actions().constLast());
-    connect(toSummary, &QToolButton::clicked, this, [this] { m_sheets->showSummary(); });
-    const sheet::PriceButton past = sheet::pastPriceButton(sheet::Page::Cover);
-    m_pastPriceButton = button(QStringLiteral("SB_KAKO"), past.caption, past.hint);
-    connect(m_pastPriceButton, &QToolButton::clicked, this, [this] {
-        const sheet::Page page = m_sheets->page();
+        connect(b, &QToolButton::clicked, this, [this, command = *t.command] {
+            runWindowCommand(command);
+        });
+    }
+    m_pastPriceButton = bar->findChild<QToolButton *>(QStringLiteral("SB_KAKO"));
+    m_latestPriceButton = bar->findChild<QToolButton *>(QStringLiteral("SB_SAISIN"));
+    m_viewButton = bar->findChild<QToolButton *>(QStringLiteral("SB_VIEW"));
+    // Its hint names the sheet shown (showPage).
+    m_fileOutButton = bar->findChild<QToolButton *>(QStringLiteral("SB_FILE_OUT"));
+}
+
+void MainWindow::runWindowCommand(sheet::WindowCommand command)
+{
+    using sheet::WindowCommand;
+    const sheet::Page page = m_sheets->page();
+    // The sheet shown, for the commands that act on one.
+    const auto level = sheet::Level(std::max(int(page), 1));
+    switch (command) {
+    case WindowCommand::LoadEstimate:
+        loadEstimate();
+        break;
+    case WindowCommand::RegisterEstimate:
+        registerEstimate();
+        break;
+    case WindowCommand::NewEstimate:
+        startNewEstimate();
+        break;
+    case WindowCommand::ShowSummary:
+        m_sheets->showSummary();
+        break;
+    case WindowCommand::PastPrices:
         if (page == sheet::Page::Cover) {
             m_prices->refreshFromEstimate();
-            return;
+            break;
         }
-        const auto level = sheet::Level(int(page));
         m_prices->referPastPrices(level, m_sheets->currentRow(level));
         focusCursor(level);
-    });
-    const sheet::PriceButton latest = sheet::latestPriceButton(sheet::Page::Cover);
-    m_latestPriceButton = button(QStringLiteral("SB_SAISIN"), latest.caption, latest.hint);
-    connect(m_latestPriceButton, &QToolButton::clicked, this, [this] {
-        const sheet::Page page = m_sheets->page();
-        if (page == sheet::Page::Cover) {
+        break;
+    case WindowCommand::LatestPrices:
+        if (page == sheet::Page::Cover)
             m_prices->refreshFromMaster();
-            return;
-        }
-        runCommand(sheet::SheetCommand::RegisterMaterial);
-    });
-    m_viewButton = button(QStringLiteral("SB_VIEW"), QStringLiteral("→見積"), QString());
-    connect(m_viewButton, &QToolButton::clicked, this, &MainWindow::cycleColumnView);
-    auto *faceToFace = button(QStringLiteral("SBS_12"), QStringLiteral("対面"), QString());
-    connect(faceToFace, &QToolButton::clicked, this, [this] {
+        else
+            runCommand(sheet::SheetCommand::RegisterMaterial);
+        break;
+    case WindowCommand::CycleColumnView:
+        cycleColumnView();
+        break;
+    case WindowCommand::FaceToFace:
         m_faceToFace = !m_faceToFace;
         m_columnView = m_faceToFace ? 0 : 2;
         applyColumnView();
-    });
-    auto *larger = button(QStringLiteral("SB_ZOOMIN"),
-                          QStringLiteral("▲表示拡大"),
-                          QStringLiteral("画面の文字サイズを拡大表示します。"));
-    connect(larger, &QToolButton::clicked, this, [this] { zoom(true); });
-    auto *smaller = button(QStringLiteral("SB_ZOOMOUT"),
-                           QStringLiteral("▼表示縮小"),
-                           QStringLiteral("画面の文字サイズを縮小表示します。"));
-    connect(smaller, &QToolButton::clicked, this, [this] { zoom(false); });
-    auto *order = button(QStringLiteral("SB_HACHU"), QStringLiteral("発注印刷"), QString());
-    m_coverActions.push_back(bar->actions().constLast());
-    connect(order, &QToolButton::clicked, this, [this] { m_print->startOrderPrint(); });
-    auto *print = button(QStringLiteral("SB_PRINT"),
-                         QStringLiteral("印　刷"),
-                         QStringLiteral("見積書・実行予算書を印刷します。"));
-    connect(print, &QToolButton::clicked, this, [this] { m_print->printEstimate(); });
-    auto *help = button(QStringLiteral("SB_HELP"),
-                        QStringLiteral("ヘルプ"),
-                        QStringLiteral("操作マニュアルを開きます。"));
-    connect(help, &QToolButton::clicked, this, [this] { m_print->openManual(); });
-    registerButton(QStringLiteral("SpeedButton24"),
-                   QStringLiteral("メンテナンス"),
-                   QStringLiteral("データーのバックアップ、レストア、最適化を行います。"),
-                   &MainWindow::openMaintenance);
-    buildFileButtons(bar);
-    const HandOverButton takeoff = app::handOverButton(m_session.settings().cadFolders);
-    registerButton(QStringLiteral("SB_CAD"),
-                   takeoff.caption,
-                   takeoff.hint,
-                   &MainWindow::handOverToTakeoff);
-    // The separate master program, on the masters it maintains.
-    const auto masterButton
-            = [&](const QString &name, const QString &caption, masters::MasterProgram program) {
-                  QToolButton *b = button(name, caption, QString());
-                  m_coverActions.push_back(bar->actions().constLast());
-                  connect(b, &QToolButton::clicked, this, [this, program] {
-                      m_masterActions->startMasterProgram(program);
-                  });
-              };
-    masterButton(QStringLiteral("SB_KOKYAKU"),
-                 QStringLiteral("顧客マスター"),
-                 masters::MasterProgram::Customers);
-    masterButton(QStringLiteral("SB_SIIRE"),
-                 QStringLiteral("仕入先マスター"),
-                 masters::MasterProgram::Suppliers);
-    masterButton(QStringLiteral("SB_BUZAI"),
-                 QStringLiteral("工種・部材マスター"),
-                 masters::MasterProgram::WorkTypesAndMaterials);
-    auto *end = button(QStringLiteral("SB_END"), QStringLiteral("終　了"), QString());
-    m_coverActions.push_back(bar->actions().constLast());
-    connect(end, &QToolButton::clicked, this, &QWidget::close);
-}
-
-void MainWindow::buildFileButtons(QToolBar *bar)
-{
-    const auto button = [&](const QString &name, const QString &caption, const QString &hint) {
-        auto *b = new QToolButton(bar);
-        b->setObjectName(name);
-        b->setText(caption);
-        b->setToolTip(hint);
-        bar->addWidget(b);
-        m_sheetActions.push_back(bar->actions().constLast());
-        return b;
-    };
-    // The hint names the sheet shown (showPage).
-    m_fileOutButton
-            = button(QStringLiteral("SB_FILE_OUT"), QStringLiteral("ファイル出力"), QString());
-    connect(m_fileOutButton, &QToolButton::clicked, this, [this] {
-        const auto level = sheet::Level(std::max(int(m_sheets->page()), 1));
+        break;
+    case WindowCommand::ZoomIn:
+    case WindowCommand::ZoomOut:
+        zoom(command == WindowCommand::ZoomIn);
+        break;
+    case WindowCommand::PrintOrders:
+        m_print->startOrderPrint();
+        break;
+    case WindowCommand::PrintEstimate:
+        m_print->printEstimate();
+        break;
+    case WindowCommand::OpenManual:
+        m_print->openManual();
+        break;
+    case WindowCommand::OpenMaintenance:
+        openMaintenance();
+        break;
+    case WindowCommand::ExportSheet:
         m_files->exportSheet(level, *sheetPage(int(level))->view());
-    });
-    auto *excel = button(QStringLiteral("SB_EXCEL"),
-                         QStringLiteral("Excel出力"),
-                         QStringLiteral("見積全体をExcelファイルに出力します。"));
-    connect(excel, &QToolButton::clicked, this, [this] { m_files->exportExcel(); });
-    auto *read = button(QStringLiteral("SB_FILE_IN"),
-                        QStringLiteral("ﾌｧｲﾙ読込"),
-                        QStringLiteral("ＣＳＶ形式のファイルを読み込んで貼付します。"));
-    connect(read, &QToolButton::clicked, this, [this] {
-        const auto level = sheet::Level(std::max(int(m_sheets->page()), 1));
+        break;
+    case WindowCommand::ExportWorkbook:
+        m_files->exportExcel();
+        break;
+    case WindowCommand::ReadFile:
         m_files->readFile(level, m_sheets->currentRow(level));
         focusCursor(level);
-    });
-    auto *mit = button(QStringLiteral("SB_MIT"),
-                       QStringLiteral("MIT取込"),
-                       QStringLiteral("MIT形式のＣＳＶファイルで明細を置き換えます。"));
-    connect(mit, &QToolButton::clicked, this, [this] { m_files->importMit(); });
+        break;
+    case WindowCommand::ImportMit:
+        m_files->importMit();
+        break;
+    case WindowCommand::HandOverToTakeoff:
+        handOverToTakeoff();
+        break;
+    case WindowCommand::CustomerMaster:
+        m_masterActions->startMasterProgram(masters::MasterProgram::Customers);
+        break;
+    case WindowCommand::SupplierMaster:
+        m_masterActions->startMasterProgram(masters::MasterProgram::Suppliers);
+        break;
+    case WindowCommand::WorkTypeAndMaterialMaster:
+        m_masterActions->startMasterProgram(masters::MasterProgram::WorkTypesAndMaterials);
+        break;
+    case WindowCommand::Close:
+        close();
+        break;
+    }
 }
 
 void MainWindow::importTransfer()
@@ -455,7 +410,8 @@ void MainWindow::buildEstimateMenu()
     menu->addSeparator();
     QAction *print = menu->addAction(QStringLiteral("印刷 &P"));
     print->setObjectName(QStringLiteral("MN_PRINT"));
-    print->setStatusTip(QStringLiteral("見積書・実行予算書を印刷します。"));
+    print->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_P));
+    print->setStatusTip(QStringLiteral("見積書・実行予算書を印刷します。（Ctrl+P）"));
     connect(print, &QAction::triggered, this, [this] { m_print->printEstimate(); });
     QAction *transfer = menu->addAction(QStringLiteral("見積転送"));
     transfer->setObjectName(QStringLiteral("MN_TENSOU"));

@@ -87,7 +87,6 @@ private:
     void buildEditMenu();
     void buildMasterMenu();
     void buildEstimateMenu();
-    void buildFileButtons(QToolBar *bar);
     void importTransfer();
     void loadEstimate();
     void registerEstimate();
@@ -100,6 +99,7 @@ private:
     // Captions, hints and visibility of the edit buttons and menu entries for the page.
     void applyEditCommands(sheet::Page page);
     void runCommand(sheet::SheetCommand command);
+    void runWindowCommand(sheet::WindowCommand command);
     void rebuildEstimate();
     // The grid of the sheet takes the focus on its cursor row, in the name column.
     void focusCursor(sheet::Level level);

@@ -206,12 +206,18 @@ void CompositePicker::orderBy(int column)
 void CompositePicker::keyPressEvent(QKeyEvent *event)
 {
     const bool enter = event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter;
-    if (enter && (m_key1->hasFocus() || m_key2->hasFocus())) {
-        // Enter in a key box goes to the list; a second Enter there takes the pick.
+    // The focus widget, not hasFocus(): the keys reach the window's focus widget whether or not
+    // the window is the active one at that moment.
+    QWidget *focus = focusWidget();
+    if (enter && (focus == m_key1 || focus == m_key2)) {
+        // Enter in a key box goes to the list, on the first composite found; a second Enter
+        // there takes the pick.
         m_heads->setFocus();
+        if (m_heads->rowCount() > 0)
+            m_heads->setCurrentCell(0, 0);
         return;
     }
-    if (enter && m_heads->hasFocus()) {
+    if (enter && focus == m_heads) {
         accept();
         return;
     }

@@ -55,11 +55,47 @@ std::optional<QString> typedText(const QString &text)
     return text;
 }
 
-QTableWidget *table(const QString &name, const QStringList &headers, QWidget *parent)
+// A column of the composite list or the component grid: its title and its width (0 keeps the
+// default).
+struct GridColumn
 {
-    auto *t = new QTableWidget(0, int(headers.size()), parent);
+    QString title;
+    int width;
+};
+const GridColumn headColumns[] = {
+        {QStringLiteral("番号"), 56},
+        {QStringLiteral("名称"), 220},
+        {QStringLiteral("摘要"), 180},
+        {QStringLiteral("単位"), 0},
+        {QStringLiteral("原価"), 0},
+        {QStringLiteral("単価"), 0},
+};
+// In the order of ComponentColumn.
+const GridColumn componentColumns[] = {
+        {QStringLiteral("科目"), 48},
+        {QStringLiteral("名称"), 200},
+        {QStringLiteral("摘要"), 160},
+        {QStringLiteral("単位数量"), 0},
+        {QStringLiteral("単位"), 56},
+        {QStringLiteral("原価"), 0},
+        {QStringLiteral("単価"), 0},
+        {QStringLiteral("実行金額"), 0},
+        {QStringLiteral("見積金額"), 0},
+};
+static_assert(std::size(componentColumns) == ComponentColumns);
+
+template<size_t N>
+QTableWidget *table(const QString &name, const GridColumn (&columns)[N], QWidget *parent)
+{
+    auto *t = new QTableWidget(0, int(N), parent);
     t->setObjectName(name);
-    t->setHorizontalHeaderLabels(headers);
+    QStringList titles;
+    for (const GridColumn &c : columns)
+        titles.append(c.title);
+    t->setHorizontalHeaderLabels(titles);
+    for (size_t c = 0; c < N; ++c)
+        if (columns[c].width > 0)
+            t->setColumnWidth(int(c), columns[c].width);
     t->verticalHeader()->hide();
     t->setSelectionBehavior(QAbstractItemView::SelectRows);
     t->setSelectionMode(QAbstractItemView::SingleSelection);
@@ -76,96 +112,48 @@ QTableWidgetItem *cell(const QString &text, bool number, bool editable)
     return item;
 }
 
+// The fields of the composite's head; the sums are worked out, the rest typed.
+struct HeadField
+{
+    QString objectName;
+    QString caption;
+    int maxLength; // 0: worked out, read only
+};
+const HeadField headFields[] = {
+        {QStringLiteral("E_BANGOU"), QStringLiteral("番号"), 0},
+        {QStringLiteral("E_NAME01"), QStringLiteral("名称"), 40},
+        {QStringLiteral("E_NAME02"), QStringLiteral("摘要"), 40},
+        {QStringLiteral("E_TAN"), QStringLiteral("単位"), 6},
+        {QStringLiteral("E_KIN_01"), QStringLiteral("原価"), 0},
+        {QStringLiteral("E_KIN_02"), QStringLiteral("単価"), 0},
+};
+
 } // namespace
 
 CompositesPage::CompositesPage(MasterEditor &editor, QWidget *parent)
     : QWidget(parent)
     , m_editor(editor)
     , m_parts(new MasterTablePage(editor, masterTable(MasterKind::Parts), this))
-    , m_heads(table(QStringLiteral("HEADS"),
-                    {QStringLiteral("番号"),
-                     QStringLiteral("名称"),
-                     QStringLiteral("摘要"),
-                     QStringLiteral("単位"),
-                     QStringLiteral("原価"),
-                     QStringLiteral("単価")},
-                    this))
-    , m_components(table(QStringLiteral("COMPONENTS"),
-                         {QStringLiteral("科目"),
-                          QStringLiteral("名称"),
-                          QStringLiteral("摘要"),
-                          QStringLiteral("単位数量"),
-                          QStringLiteral("単位"),
-                          QStringLiteral("原価"),
-                          QStringLiteral("単価"),
-                          QStringLiteral("実行金額"),
-                          QStringLiteral("見積金額")},
-                         this))
+    , m_heads(table(QStringLiteral("HEADS"), headColumns, this))
+    , m_components(table(QStringLiteral("COMPONENTS"), componentColumns, this))
 {
     setObjectName(QStringLiteral("COMPOSITES"));
     m_heads->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    m_heads->setColumnWidth(0, 56);
-    m_heads->setColumnWidth(1, 220);
-    m_heads->setColumnWidth(2, 180);
-    m_components->setColumnWidth(KamokuColumn, 48);
-    m_components->setColumnWidth(Name01Column, 200);
-    m_components->setColumnWidth(Name02Column, 160);
-    m_components->setColumnWidth(TanColumn, 56);
 
     auto *form = new QFormLayout;
-    const auto addField = [&](const char *name, const QString &caption, bool editable) {
+    for (const HeadField &f : headFields) {
         auto *edit = new QLineEdit(this);
-        edit->setObjectName(QLatin1String(name));
-        edit->setReadOnly(!editable);
-        if (!editable)
+        edit->setObjectName(f.objectName);
+        m_fields[f.objectName] = edit;
+        form->addRow(f.caption, edit);
+        if (f.maxLength == 0) {
+            edit->setReadOnly(true);
             edit->setAlignment(Qt::AlignRight);
-        m_fields[QLatin1String(name)] = edit;
-        form->addRow(caption, edit);
-        if (editable)
-            connect(edit, &QLineEdit::textEdited, this, &CompositesPage::headEdited);
-    };
-    addField("E_BANGOU", QStringLiteral("番号"), false);
-    addField("E_NAME01", QStringLiteral("名称"), true);
-    addField("E_NAME02", QStringLiteral("摘要"), true);
-    addField("E_TAN", QStringLiteral("単位"), true);
-    addField("E_KIN_01", QStringLiteral("原価"), false);
-    addField("E_KIN_02", QStringLiteral("単価"), false);
-    m_fields[QStringLiteral("E_NAME01")]->setMaxLength(40);
-    m_fields[QStringLiteral("E_NAME02")]->setMaxLength(40);
-    m_fields[QStringLiteral("E_TAN")]->setMaxLength(6);
-
-    const auto buttonRow = [this](std::initializer_list<std::pair<const char *, QString>> buttons,
-                                  std::initializer_list<void (CompositesPage::*)()> actions) {
-        auto *row = new QHBoxLayout;
-        auto action = actions.begin();
-        for (const auto &[name, caption] : buttons) {
-            auto *b = new QPushButton(caption, this);
-            b->setObjectName(QLatin1String(name));
-            b->setAutoDefault(false);
-            m_buttons[QLatin1String(name)] = b;
-            connect(b, &QPushButton::clicked, this, *action++);
-            row->addWidget(b);
+            continue;
         }
-        row->addStretch();
-        return row;
-    };
-    auto *headButtons = buttonRow({{"BT_NEW", QStringLiteral("新規")},
-                                   {"BT_STORE", QStringLiteral("登録")},
-                                   {"BT_DISCARD", QStringLiteral("取消")},
-                                   {"BT_DELETE", QStringLiteral("削除")}},
-                                  {&CompositesPage::newComposite,
-                                   &CompositesPage::storeClicked,
-                                   &CompositesPage::discard,
-                                   &CompositesPage::deleteComposite});
-    auto *componentButtons = buttonRow({{"BT_ADD_ROW", QStringLiteral("行追加")},
-                                        {"BT_REMOVE_ROW", QStringLiteral("行削除")},
-                                        {"BT_UP", QStringLiteral("↑")},
-                                        {"BT_DOWN", QStringLiteral("↓")}},
-                                       {&CompositesPage::addComponent,
-                                        &CompositesPage::removeComponent,
-                                        &CompositesPage::moveComponentUp,
-                                        &CompositesPage::moveComponentDown});
-
+        edit->setMaxLength(f.maxLength);
+        connect(edit, &QLineEdit::textEdited, this, &CompositesPage::headEdited);
+    }
     auto *composite = new QWidget(this);
     auto *compositeLayout = new QVBoxLayout(composite);
     compositeLayout->setContentsMargins(0, 0, 0, 0);
@@ -173,10 +161,10 @@ CompositesPage::CompositesPage(MasterEditor &editor, QWidget *parent)
     formRow->addLayout(form, 2);
     formRow->addStretch(1);
     compositeLayout->addLayout(formRow);
-    compositeLayout->addLayout(headButtons);
+    compositeLayout->addLayout(buttonRow(headButtons));
     compositeLayout->addWidget(new QLabel(QStringLiteral("構成部材（単位あたり）"), composite));
     compositeLayout->addWidget(m_components, 1);
-    compositeLayout->addLayout(componentButtons);
+    compositeLayout->addLayout(buttonRow(componentButtons));
 
     auto *right = new QSplitter(Qt::Vertical, this);
     right->addWidget(m_heads);
@@ -204,6 +192,37 @@ CompositesPage::CompositesPage(MasterEditor &editor, QWidget *parent)
     });
     connect(m_components, &QTableWidget::itemChanged, this, &CompositesPage::componentEdited);
     showComposite();
+}
+
+const CompositesPage::Button CompositesPage::headButtons[] = {
+        {QStringLiteral("BT_NEW"), QStringLiteral("新規"), &CompositesPage::newComposite},
+        {QStringLiteral("BT_STORE"), QStringLiteral("登録"), &CompositesPage::storeClicked},
+        {QStringLiteral("BT_DISCARD"), QStringLiteral("取消"), &CompositesPage::discard},
+        {QStringLiteral("BT_DELETE"), QStringLiteral("削除"), &CompositesPage::deleteComposite},
+};
+
+const CompositesPage::Button CompositesPage::componentButtons[] = {
+        {QStringLiteral("BT_ADD_ROW"), QStringLiteral("行追加"), &CompositesPage::addComponent},
+        {QStringLiteral("BT_REMOVE_ROW"),
+         QStringLiteral("行削除"),
+         &CompositesPage::removeComponent},
+        {QStringLiteral("BT_UP"), QStringLiteral("↑"), &CompositesPage::moveComponentUp},
+        {QStringLiteral("BT_DOWN"), QStringLiteral("↓"), &CompositesPage::moveComponentDown},
+};
+
+QHBoxLayout *CompositesPage::buttonRow(std::span<const Button> buttons)
+{
+    auto *row = new QHBoxLayout;
+    for (const Button &b : buttons) {
+        auto *button = new QPushButton(b.caption, this);
+        button->setObjectName(b.objectName);
+        button->setAutoDefault(false);
+        m_buttons[b.objectName] = button;
+        connect(button, &QPushButton::clicked, this, b.action);
+        row->addWidget(button);
+    }
+    row->addStretch();
+    return row;
 }
 
 QLineEdit *CompositesPage::field(const QString &name) const

@@ -5,7 +5,9 @@
 #include <QWidget>
 
 #include <map>
+#include <span>
 
+class QHBoxLayout;
 class QLineEdit;
 class QPushButton;
 class QTableWidget;
@@ -51,6 +53,18 @@ public slots:
     bool mayLeave();
 
 private:
+    // A button of the page and what it runs.
+    struct Button
+    {
+        QString objectName;
+        QString caption;
+        void (CompositesPage::*action)();
+    };
+    // Under the head the composite as a whole; under the grid its components.
+    static const Button headButtons[4];
+    static const Button componentButtons[4];
+    QHBoxLayout *buttonRow(std::span<const Button> buttons);
+
     void storeClicked();
     void showPart();
     void showHead(int row);

@@ -17,6 +17,86 @@
 
 namespace vela::masters {
 
+namespace {
+
+// The groups of buttons under the grid, in two rows so that two pages fit side by side (the work
+// types) on a small screen: the first row edits rows, the second orders them and, on its right,
+// exchanges files.
+enum class Group { Editing, Retiring, Ordering, Files };
+
+struct PageButton
+{
+    QString objectName;
+    QString caption; // empty: the master's own word for retiring (休止, 退職)
+    void (MasterTablePage::*action)();
+    Group group;
+};
+
+const PageButton pageButtons[] = {
+        {QStringLiteral("BT_ADD"),
+         QStringLiteral("追加"),
+         &MasterTablePage::addRow,
+         Group::Editing},
+        {QStringLiteral("BT_COPY"),
+         QStringLiteral("コピー"),
+         &MasterTablePage::copyRow,
+         Group::Editing},
+        {QStringLiteral("BT_DETAIL"),
+         QStringLiteral("詳細"),
+         &MasterTablePage::openDetail,
+         Group::Editing},
+        {QStringLiteral("BT_RETIRE"), QString(), &MasterTablePage::retireRow, Group::Retiring},
+        {QStringLiteral("BT_RESTORE"),
+         QStringLiteral("復活"),
+         &MasterTablePage::restoreRow,
+         Group::Retiring},
+        {QStringLiteral("BT_DELETE"),
+         QStringLiteral("削除"),
+         &MasterTablePage::deleteRow,
+         Group::Editing},
+        {QStringLiteral("BT_UP"), QStringLiteral("↑"), &MasterTablePage::moveUp, Group::Ordering},
+        {QStringLiteral("BT_DOWN"),
+         QStringLiteral("↓"),
+         &MasterTablePage::moveDown,
+         Group::Ordering},
+        {QStringLiteral("BT_EXPORT"),
+         QStringLiteral("CSV出力"),
+         &MasterTablePage::exportRows,
+         Group::Files},
+        {QStringLiteral("BT_IMPORT"),
+         QStringLiteral("CSV取込"),
+         &MasterTablePage::importRows,
+         Group::Files},
+};
+
+bool offeredBy(Group group, const MasterTable &table)
+{
+    switch (group) {
+    case Group::Retiring:
+        return table.retirable();
+    case Group::Ordering:
+        return !table.orderColumn.isEmpty();
+    case Group::Editing:
+    case Group::Files:
+        break;
+    }
+    return true;
+}
+
+// Captions and widgets side by side; an empty caption adds none.
+void addCaptioned(QHBoxLayout *row,
+                  QWidget *page,
+                  std::initializer_list<std::pair<QString, QWidget *>> parts)
+{
+    for (const auto &[caption, widget] : parts) {
+        if (!caption.isEmpty())
+            row->addWidget(new QLabel(caption, page));
+        row->addWidget(widget);
+    }
+}
+
+} // namespace
+
 MasterTablePage::MasterTablePage(MasterEditor &editor, const MasterTable &table, QWidget *parent)
     : QWidget(parent)
     , m_editor(editor)
@@ -29,48 +109,14 @@ MasterTablePage::MasterTablePage(MasterEditor &editor, const MasterTable &table,
 {
     setObjectName(table.table);
     auto *layout = new QVBoxLayout(this);
-
-    if (table.kind == MasterKind::Materials) {
-        auto *chooser = new QHBoxLayout;
-        m_large = new QComboBox(this);
-        m_large->setObjectName(QStringLiteral("E_DAI_NAME"));
-        m_middle = new QComboBox(this);
-        m_middle->setObjectName(QStringLiteral("E_TYU_NAME"));
-        m_all = new QCheckBox(QStringLiteral("区分ＡＬＬ"), this);
-        m_all->setObjectName(QStringLiteral("CheckBox1"));
-        for (QComboBox *box : {m_large, m_middle})
-            box->setMinimumWidth(220);
-        chooser->addWidget(new QLabel(QStringLiteral("大項目"), this));
-        chooser->addWidget(m_large);
-        chooser->addWidget(new QLabel(QStringLiteral("中項目"), this));
-        chooser->addWidget(m_middle);
-        chooser->addWidget(m_all);
-        chooser->addStretch();
-        layout->addLayout(chooser);
-        connect(m_large, &QComboBox::currentIndexChanged, this, [this] {
-            if (m_choosing)
-                return;
-            loadMiddleWorkTypes();
-            reload();
-        });
-        connect(m_middle, &QComboBox::currentIndexChanged, this, [this] {
-            if (!m_choosing)
-                reload();
-        });
-        connect(m_all, &QCheckBox::toggled, this, [this](bool all) {
-            m_large->setEnabled(!all);
-            m_middle->setEnabled(!all);
-            reload();
-        });
-    }
+    if (table.kind == MasterKind::Materials)
+        layout->addLayout(workTypeChooser());
 
     auto *keys = new QHBoxLayout;
     m_key1->setObjectName(QStringLiteral("Edit1"));
     m_key2->setObjectName(QStringLiteral("Edit2"));
-    keys->addWidget(new QLabel(QStringLiteral("検索キー"), this));
-    keys->addWidget(m_key1);
-    keys->addWidget(new QLabel(QStringLiteral("＆"), this));
-    keys->addWidget(m_key2);
+    addCaptioned(
+            keys, this, {{QStringLiteral("検索キー"), m_key1}, {QStringLiteral("＆"), m_key2}});
     if (table.retirable()) {
         m_retired = new QCheckBox(QStringLiteral("%1も表示").arg(table.retireText), this);
         m_retired->setObjectName(QStringLiteral("CB_RETIRED"));
@@ -83,6 +129,69 @@ MasterTablePage::MasterTablePage(MasterEditor &editor, const MasterTable &table,
     connect(m_key1, &QLineEdit::textChanged, this, &MasterTablePage::search);
     connect(m_key2, &QLineEdit::textChanged, this, &MasterTablePage::search);
 
+    setUpGrid();
+    layout->addWidget(m_view, 1);
+
+    // Each row holds its buttons on the left, a stretch, then those on its right.
+    QHBoxLayout *rows[2][2]
+            = {{new QHBoxLayout, new QHBoxLayout}, {new QHBoxLayout, new QHBoxLayout}};
+    for (const PageButton &b : pageButtons) {
+        if (!offeredBy(b.group, table))
+            continue;
+        auto *button = new QPushButton(b.caption.isEmpty() ? table.retireText : b.caption, this);
+        button->setObjectName(b.objectName);
+        button->setAutoDefault(false);
+        // CSV出力 and CSV取込 show once the program gives the page its files.
+        button->setHidden(b.group == Group::Files);
+        connect(button, &QPushButton::clicked, this, b.action);
+        const bool secondRow = b.group == Group::Ordering || b.group == Group::Files;
+        rows[secondRow][b.group == Group::Files]->addWidget(button);
+    }
+    for (auto &[left, right] : rows) {
+        left->addStretch();
+        left->addLayout(right);
+        layout->addLayout(left);
+    }
+    updateButtons();
+}
+
+QHBoxLayout *MasterTablePage::workTypeChooser()
+{
+    m_large = new QComboBox(this);
+    m_large->setObjectName(QStringLiteral("E_DAI_NAME"));
+    m_middle = new QComboBox(this);
+    m_middle->setObjectName(QStringLiteral("E_TYU_NAME"));
+    m_all = new QCheckBox(QStringLiteral("区分ＡＬＬ"), this);
+    m_all->setObjectName(QStringLiteral("CheckBox1"));
+    for (QComboBox *box : {m_large, m_middle})
+        box->setMinimumWidth(220);
+    auto *chooser = new QHBoxLayout;
+    addCaptioned(chooser,
+                 this,
+                 {{QStringLiteral("大項目"), m_large},
+                  {QStringLiteral("中項目"), m_middle},
+                  {QString(), m_all}});
+    chooser->addStretch();
+    connect(m_large, &QComboBox::currentIndexChanged, this, [this] {
+        if (m_choosing)
+            return;
+        loadMiddleWorkTypes();
+        reload();
+    });
+    connect(m_middle, &QComboBox::currentIndexChanged, this, [this] {
+        if (!m_choosing)
+            reload();
+    });
+    connect(m_all, &QCheckBox::toggled, this, [this](bool all) {
+        m_large->setEnabled(!all);
+        m_middle->setEnabled(!all);
+        reload();
+    });
+    return chooser;
+}
+
+void MasterTablePage::setUpGrid()
+{
     m_view->setObjectName(QStringLiteral("DBGrid1"));
     m_view->setModel(m_model);
     m_view->setItemDelegate(new MasterDelegate(m_view));
@@ -95,11 +204,11 @@ MasterTablePage::MasterTablePage(MasterEditor &editor, const MasterTable &table,
     m_view->setDragDropOverwriteMode(false);
     m_view->setDropIndicatorShown(true);
     // The long records open their detail form on a double-click; the others edit in place.
-    const bool longRecord = std::any_of(table.fields.begin(),
-                                        table.fields.end(),
+    const bool longRecord = std::any_of(m_table.fields.begin(),
+                                        m_table.fields.end(),
                                         [](const MasterField &f) { return !f.inGrid; })
-                            && table.kind != MasterKind::Materials
-                            && table.kind != MasterKind::MiddleWorkTypes;
+                            && m_table.kind != MasterKind::Materials
+                            && m_table.kind != MasterKind::MiddleWorkTypes;
     if (longRecord) {
         m_view->setEditTriggers(QAbstractItemView::EditKeyPressed
                                 | QAbstractItemView::AnyKeyPressed);
@@ -110,7 +219,6 @@ MasterTablePage::MasterTablePage(MasterEditor &editor, const MasterTable &table,
     }
     for (int c = 0; c < m_model->columnCount(); ++c)
         m_view->setColumnWidth(c, m_model->fieldOfColumn(c).width);
-    layout->addWidget(m_view, 1);
     connect(m_model, &QAbstractItemModel::modelReset, this, [this] {
         updateButtons();
         showCount();
@@ -121,40 +229,6 @@ MasterTablePage::MasterTablePage(MasterEditor &editor, const MasterTable &table,
         updateButtons();
         emit currentRowChanged(currentRow());
     });
-
-    // Two rows of buttons, so that two pages fit side by side (the work types) on a small screen.
-    auto *buttons = new QHBoxLayout;
-    auto *orderAndFiles = new QHBoxLayout;
-    const auto add
-            = [&](const char *name, const QString &caption, void (MasterTablePage::*slot)()) {
-                  auto *b = new QPushButton(caption, this);
-                  b->setObjectName(QLatin1String(name));
-                  b->setAutoDefault(false);
-                  connect(b, &QPushButton::clicked, this, slot);
-                  buttons->addWidget(b);
-              };
-    add("BT_ADD", QStringLiteral("追加"), &MasterTablePage::addRow);
-    add("BT_COPY", QStringLiteral("コピー"), &MasterTablePage::copyRow);
-    add("BT_DETAIL", QStringLiteral("詳細"), &MasterTablePage::openDetail);
-    if (table.retirable()) {
-        add("BT_RETIRE", table.retireText, &MasterTablePage::retireRow);
-        add("BT_RESTORE", QStringLiteral("復活"), &MasterTablePage::restoreRow);
-    }
-    add("BT_DELETE", QStringLiteral("削除"), &MasterTablePage::deleteRow);
-    buttons->addStretch();
-    layout->addLayout(buttons);
-    buttons = orderAndFiles;
-    if (!table.orderColumn.isEmpty()) {
-        add("BT_UP", QStringLiteral("↑"), &MasterTablePage::moveUp);
-        add("BT_DOWN", QStringLiteral("↓"), &MasterTablePage::moveDown);
-    }
-    buttons->addStretch();
-    add("BT_EXPORT", QStringLiteral("CSV出力"), &MasterTablePage::exportRows);
-    add("BT_IMPORT", QStringLiteral("CSV取込"), &MasterTablePage::importRows);
-    button(QStringLiteral("BT_EXPORT"))->hide();
-    button(QStringLiteral("BT_IMPORT"))->hide();
-    layout->addLayout(orderAndFiles);
-    updateButtons();
 }
 
 QPushButton *MasterTablePage::button(const QString &name) const

@@ -6,6 +6,7 @@
 
 class QCheckBox;
 class QComboBox;
+class QHBoxLayout;
 class QLabel;
 class QLineEdit;
 class QPushButton;
@@ -64,6 +65,9 @@ signals:
     void currentRowChanged(int row);
 
 private:
+    // 大項目, 中項目 and 区分ＡＬＬ above the materials.
+    QHBoxLayout *workTypeChooser();
+    void setUpGrid();
     MasterFilter filter() const;
     void loadLargeWorkTypes();
     void loadMiddleWorkTypes();

@@ -19,6 +19,8 @@
 #include <QTabWidget>
 #include <QVBoxLayout>
 
+#include <array>
+
 namespace vela::masters {
 
 namespace {
@@ -54,6 +56,90 @@ QLineEdit *readOnlyName(QWidget *parent, const QString &objectName)
     return field;
 }
 
+// The three pages, in tab order: the tab's caption and object name and its list's.
+struct PickerPage
+{
+    QString caption;
+    QString objectName;
+    QString listName;
+};
+const PickerPage pickerPages[] = {
+        {QStringLiteral("大項目"), QStringLiteral("TabSheet1"), QStringLiteral("DBGrid1")},
+        {QStringLiteral("中項目"), QStringLiteral("TabSheet2"), QStringLiteral("DBGrid2")},
+        {QStringLiteral("部材明細"), QStringLiteral("TabSheet3"), QStringLiteral("DBGrid3")},
+};
+
+// A column of a list: its title, its width (0 keeps the default, wide for twenty kana) and
+// whether it shows figures, right-aligned.
+struct ListColumn
+{
+    QString title;
+    int width;
+    bool figures;
+};
+constexpr int twentyKana = -1;
+const ListColumn workTypeColumns[] = {
+        {QStringLiteral("№"), 0, true},
+        {QStringLiteral("名称"), 0, false},
+};
+const ListColumn materialColumns[] = {
+        {QStringLiteral("№"), 56, true},
+        {QStringLiteral("名称"), twentyKana, false},
+        {QStringLiteral("摘要"), twentyKana, false},
+        {QStringLiteral("単位"), 56, false},
+        {QStringLiteral("原価"), 90, true},
+        {QStringLiteral("単価"), 90, true},
+        {QStringLiteral("備考"), 160, false},
+        {QStringLiteral("業者名"), 0, false},
+};
+
+template<size_t N>
+SearchTable *searchList(const ListColumn (&columns)[N], const QString &objectName, QWidget *page)
+{
+    QStringList titles;
+    QList<int> figures;
+    for (size_t c = 0; c < N; ++c) {
+        titles.append(columns[c].title);
+        if (columns[c].figures)
+            figures.append(int(c));
+    }
+    auto *list = new SearchTable(titles, figures, page);
+    list->setObjectName(objectName);
+    const int wide = page->fontMetrics().horizontalAdvance(QString(20, QChar(0x3042))) + 12;
+    for (size_t c = 0; c < N; ++c)
+        if (columns[c].width != 0)
+            list->setColumnWidth(int(c), columns[c].width == twentyKana ? wide : columns[c].width);
+    return list;
+}
+
+// Widgets side by side, optionally with a caption label before each.
+QHBoxLayout *
+captioned(QWidget *page, std::initializer_list<std::pair<QString, QWidget *>> parts, bool stretch)
+{
+    auto *row = new QHBoxLayout;
+    for (const auto &[caption, widget] : parts) {
+        if (!caption.isEmpty())
+            row->addWidget(new QLabel(caption, page));
+        row->addWidget(widget);
+    }
+    if (stretch)
+        row->addStretch();
+    return row;
+}
+
+// The buttons under the pages, left to right after a stretch.
+struct PickerButton
+{
+    QString objectName;
+    QString caption;
+    void (MaterialPicker::*action)();
+};
+const PickerButton pickerButtons[] = {
+        {QStringLiteral("BitBtn1"), QStringLiteral("OK"), &MaterialPicker::accept},
+        {QStringLiteral("BitBtn3"), QStringLiteral("全選択取込"), &MaterialPicker::takeAll},
+        {QStringLiteral("BitBtn2"), QStringLiteral("キャンセル"), &MaterialPicker::reject},
+};
+
 } // namespace
 
 MaterialPicker::MaterialPicker(Masters &masters, Lookups &lookups, QWidget *parent)
@@ -66,28 +152,26 @@ MaterialPicker::MaterialPicker(Masters &masters, Lookups &lookups, QWidget *pare
     setObjectName(QStringLiteral("TBUZAI_SEL_FORM"));
     setWindowTitle(QStringLiteral("部材検索"));
     m_pages->setObjectName(QStringLiteral("PageControl1"));
+    std::array<QWidget *, 3> pages;
+    std::array<QVBoxLayout *, 3> pageLayouts;
+    for (int p : {LargePage, MiddlePage, MaterialPage}) {
+        pages[p] = new QWidget(m_pages);
+        pages[p]->setObjectName(pickerPages[p].objectName);
+        pageLayouts[p] = new QVBoxLayout(pages[p]);
+        m_pages->addTab(pages[p], pickerPages[p].caption);
+    }
+    // Widgets are made in the order the Tab key visits them.
+    m_large = searchList(workTypeColumns, pickerPages[LargePage].listName, pages[LargePage]);
+    pageLayouts[LargePage]->addWidget(m_large);
 
-    const QStringList typeHeaders = {QStringLiteral("№"), QStringLiteral("名称")};
-    auto *largePage = new QWidget(m_pages);
-    largePage->setObjectName(QStringLiteral("TabSheet1"));
-    m_large = new SearchTable(typeHeaders, {0}, largePage);
-    m_large->setObjectName(QStringLiteral("DBGrid1"));
-    auto *largeLayout = new QVBoxLayout(largePage);
-    largeLayout->addWidget(m_large);
-
-    auto *middlePage = new QWidget(m_pages);
-    middlePage->setObjectName(QStringLiteral("TabSheet2"));
-    m_largeOfMiddle = new QLineEdit(middlePage);
+    m_largeOfMiddle = new QLineEdit(pages[MiddlePage]);
     m_largeOfMiddle->setObjectName(QStringLiteral("Edit_L"));
     m_largeOfMiddle->setReadOnly(true);
-    m_middle = new SearchTable(typeHeaders, {0}, middlePage);
-    m_middle->setObjectName(QStringLiteral("DBGrid2"));
-    auto *middleLayout = new QVBoxLayout(middlePage);
-    middleLayout->addWidget(m_largeOfMiddle);
-    middleLayout->addWidget(m_middle);
+    m_middle = searchList(workTypeColumns, pickerPages[MiddlePage].listName, pages[MiddlePage]);
+    pageLayouts[MiddlePage]->addWidget(m_largeOfMiddle);
+    pageLayouts[MiddlePage]->addWidget(m_middle);
 
-    auto *materialPage = new QWidget(m_pages);
-    materialPage->setObjectName(QStringLiteral("TabSheet3"));
+    QWidget *materialPage = pages[MaterialPage];
     m_key1 = new QLineEdit(materialPage);
     m_key1->setObjectName(QStringLiteral("Edit_KEY1"));
     m_key2 = new QLineEdit(materialPage);
@@ -96,76 +180,42 @@ MaterialPicker::MaterialPicker(Masters &masters, Lookups &lookups, QWidget *pare
     m_all->setObjectName(QStringLiteral("CheckBox1"));
     m_largeName = readOnlyName(materialPage, QStringLiteral("Edit_L_NAME"));
     m_middleName = readOnlyName(materialPage, QStringLiteral("Edit_M_NAME"));
-    m_materials = new SearchTable({QStringLiteral("№"),
-                                   QStringLiteral("名称"),
-                                   QStringLiteral("摘要"),
-                                   QStringLiteral("単位"),
-                                   QStringLiteral("原価"),
-                                   QStringLiteral("単価"),
-                                   QStringLiteral("備考"),
-                                   QStringLiteral("業者名")},
-                                  {0, 4, 5},
-                                  materialPage);
-    m_materials->setObjectName(QStringLiteral("DBGrid3"));
-    const int wide = fontMetrics().horizontalAdvance(QString(20, QChar(0x3042))) + 12;
-    for (const auto &[column, width] : {std::pair(0, 56),
-                                        std::pair(1, wide),
-                                        std::pair(2, wide),
-                                        std::pair(3, 56),
-                                        std::pair(4, 90),
-                                        std::pair(5, 90),
-                                        std::pair(6, 160)})
-        m_materials->setColumnWidth(column, width);
-    auto *keys = new QHBoxLayout;
-    keys->addWidget(new QLabel(QStringLiteral("検索キー"), materialPage));
-    keys->addWidget(m_key1);
-    keys->addWidget(new QLabel(QStringLiteral("＆"), materialPage));
-    keys->addWidget(m_key2);
-    keys->addWidget(m_all);
-    auto *types = new QHBoxLayout;
-    types->addWidget(new QLabel(QStringLiteral("大項目"), materialPage));
-    types->addWidget(m_largeName);
-    types->addWidget(new QLabel(QStringLiteral("中項目"), materialPage));
-    types->addWidget(m_middleName);
-    types->addStretch();
-    auto *materialLayout = new QVBoxLayout(materialPage);
-    materialLayout->addLayout(keys);
+    m_materials = searchList(materialColumns, pickerPages[MaterialPage].listName, materialPage);
+    QVBoxLayout *materialLayout = pageLayouts[MaterialPage];
+    materialLayout->addLayout(captioned(materialPage,
+                                        {{QStringLiteral("検索キー"), m_key1},
+                                         {QStringLiteral("＆"), m_key2},
+                                         {QString(), m_all}},
+                                        false));
     materialLayout->addWidget(
             new QLabel(QStringLiteral("検索キー 名称・摘要の文字列の一部を検索で絞り込みます。"),
                        materialPage));
-    materialLayout->addLayout(types);
+    materialLayout->addLayout(captioned(
+            materialPage,
+            {{QStringLiteral("大項目"), m_largeName}, {QStringLiteral("中項目"), m_middleName}},
+            true));
     materialLayout->addWidget(m_materials);
 
-    m_pages->addTab(largePage, QStringLiteral("大項目"));
-    m_pages->addTab(middlePage, QStringLiteral("中項目"));
-    m_pages->addTab(materialPage, QStringLiteral("部材明細"));
-
-    auto *ok = new QPushButton(QStringLiteral("OK"), this);
-    ok->setObjectName(QStringLiteral("BitBtn1"));
-    m_takeAll = new QPushButton(QStringLiteral("全選択取込"), this);
-    m_takeAll->setObjectName(QStringLiteral("BitBtn3"));
-    auto *cancel = new QPushButton(QStringLiteral("キャンセル"), this);
-    cancel->setObjectName(QStringLiteral("BitBtn2"));
-    for (QPushButton *b : {ok, m_takeAll, cancel})
-        b->setAutoDefault(false);
-    auto *buttons = new QHBoxLayout;
-    buttons->addStretch();
-    buttons->addWidget(ok);
-    buttons->addWidget(m_takeAll);
-    buttons->addWidget(cancel);
+    auto *buttonRow = new QHBoxLayout;
+    buttonRow->addStretch();
+    for (const PickerButton &b : pickerButtons) {
+        auto *button = new QPushButton(b.caption, this);
+        button->setObjectName(b.objectName);
+        button->setAutoDefault(false);
+        connect(button, &QPushButton::clicked, this, b.action);
+        buttonRow->addWidget(button);
+    }
+    m_takeAll = findChild<QPushButton *>(QStringLiteral("BitBtn3"));
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(4, 4, 4, 4);
     layout->addWidget(m_pages);
-    layout->addLayout(buttons);
+    layout->addLayout(buttonRow);
 
     for (SearchTable *list : {m_large, m_middle, m_materials}) {
         list->setSelectionMode(QAbstractItemView::ExtendedSelection);
         connect(list, &SearchTable::entryTaken, this, &MaterialPicker::accept);
     }
     connect(m_materials, &SearchTable::moreRequested, this, &MaterialPicker::showMore);
-    connect(ok, &QPushButton::clicked, this, &MaterialPicker::accept);
-    connect(m_takeAll, &QPushButton::clicked, this, &MaterialPicker::takeAll);
-    connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
     connect(m_pages, &QTabWidget::currentChanged, this, &MaterialPicker::pageChanged);
     for (QLineEdit *key : {m_key1, m_key2}) {
         connect(key, &QLineEdit::textChanged, this, &MaterialPicker::search);

@@ -73,8 +73,13 @@ PostalCodeDictionary::PostalCodeDictionary(Masters &masters, QWidget *parent)
     layout->addLayout(buttons);
 
     connect(find, &QPushButton::clicked, this, &PostalCodeDictionary::search);
-    connect(m_zip, &QLineEdit::returnPressed, this, &PostalCodeDictionary::search);
-    connect(m_address, &QLineEdit::returnPressed, this, &PostalCodeDictionary::search);
+    // Enter in a key field searches and goes to the first result.
+    for (QLineEdit *key : {m_zip, m_address})
+        connect(key, &QLineEdit::returnPressed, this, [this] {
+            search();
+            if (m_list->entryCount() > 0)
+                m_list->setFocus();
+        });
     connect(resetButton, &QPushButton::clicked, this, &PostalCodeDictionary::reset);
     connect(m_import, &QPushButton::clicked, this, &PostalCodeDictionary::importFile);
     connect(help, &QPushButton::clicked, this, [this] {

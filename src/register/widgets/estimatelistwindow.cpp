@@ -110,7 +110,9 @@ EstimateListWindow::EstimateListWindow(db::Connection &estimate,
         buttons->addWidget(b);
     QPushButton *printEstimate = button(QStringLiteral("見積印刷"));
     printEstimate->setObjectName(QStringLiteral("BT_MITU_PRINT"));
-    printEstimate->setToolTip(QStringLiteral("選択中の見積の見積書・実行予算書を印刷します。"));
+    printEstimate->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_P));
+    printEstimate->setToolTip(
+            QStringLiteral("選択中の見積の見積書・実行予算書を印刷します。（Ctrl+P）"));
     QPushButton *printList = button(QStringLiteral("一覧表印刷"));
     printList->setObjectName(QStringLiteral("BT_LIST_PRINT"));
     printList->setToolTip(QStringLiteral("表示中の見積の一覧表を印刷します。"));

@@ -1,6 +1,7 @@
 #include "registerchoicedialog.h"
 
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QPushButton>
 #include <QVBoxLayout>
@@ -17,6 +18,8 @@ RegisterChoiceDialog::RegisterChoiceDialog(QWidget *parent)
     setModal(true);
     m_overwrite->setObjectName(QStringLiteral("BitBtn1"));
     m_newNumber->setObjectName(QStringLiteral("BitBtn2"));
+    m_overwrite->setToolTip(QStringLiteral("登録済みの見積に上書きします。（U・Y）"));
+    m_newNumber->setToolTip(QStringLiteral("新しい見積番号で登録します。（S・N）"));
     auto *layout = new QVBoxLayout(this);
     layout->addWidget(
             new QLabel(QStringLiteral("登録済みの見積です上書きですか･新規ですか？"), this));
@@ -32,6 +35,22 @@ RegisterChoiceDialog::RegisterChoiceDialog(QWidget *parent)
         m_choice = RegisterChoice::NewNumber;
         accept();
     });
+}
+
+void RegisterChoiceDialog::keyPressEvent(QKeyEvent *event)
+{
+    // Like every question of the program it answers to its keys without Alt: U or Y overwrites
+    // (はい, 上書き), S or N registers under a new number (新規). Esc cancels.
+    const bool plain = !(event->modifiers() & ~(Qt::ShiftModifier | Qt::AltModifier));
+    if (plain && (event->key() == Qt::Key_U || event->key() == Qt::Key_Y)) {
+        m_overwrite->click();
+        return;
+    }
+    if (plain && (event->key() == Qt::Key_S || event->key() == Qt::Key_N)) {
+        m_newNumber->click();
+        return;
+    }
+    QDialog::keyPressEvent(event);
 }
 
 RegisterChoice RegisterChoiceDialog::choose()

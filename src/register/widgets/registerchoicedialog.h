@@ -21,6 +21,9 @@ public:
     QPushButton *overwriteButton() const { return m_overwrite; }
     QPushButton *newNumberButton() const { return m_newNumber; }
 
+protected:
+    void keyPressEvent(QKeyEvent *event) override;
+
 private:
     QPushButton *m_overwrite;
     QPushButton *m_newNumber;

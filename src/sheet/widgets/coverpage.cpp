@@ -43,9 +43,256 @@ QString codeText(qint64 code)
     return code == 0 ? QString() : QString::number(code);
 }
 
+// How wide a field is drawn, measured in the text it is made for.
+enum class Width {
+    Text,         // texts of up to 80 characters; the 1920-pixel screen holds three columns
+    HalfText,     // staff names, the branch name
+    CustomerName, // the customer's name beside its code, as wide as a text together
+    Code,         // codes, right-aligned
+    Number,       // the estimate number
+    JobNumber,    // 工事番号
+    DatePart,     // year, month and day, right-aligned, as many digits as they take
+    Amount,       // the money block, right-aligned
+};
+
+// A field of the 表題 box, in the order the Tab key visits them. A field starts a row under its
+// caption unless it stands beside the previous one, with a word before or after it; a field of
+// no length is a label that shows a name.
+struct InfoField
+{
+    QString caption = {};
+    QString objectName = {};
+    int maxLength = 0;
+    Width width = Width::Text;
+    int memoGroup = 0; // the memo phrases a double-click offers
+    int date = 0;      // 1 the estimate date, 2 the issue date
+    bool beside = false;
+    bool readOnly = false;
+    QString before = {};
+    QString after = {};
+    QString captionName = {};
+};
+
+const InfoField infoFields[] = {
+        {.caption = QStringLiteral("見積番号"),
+         .objectName = QStringLiteral("E_MITU_NO"),
+         .maxLength = 10,
+         .width = Width::Number,
+         .readOnly = true},
+        {.objectName = QStringLiteral("E_JU_BAN"),
+         .maxLength = 20,
+         .width = Width::JobNumber,
+         .beside = true,
+         .before = QStringLiteral("工事番号")},
+        {.caption = QStringLiteral("見積日付"),
+         .objectName = QStringLiteral("E_NEN01"),
+         .maxLength = 4,
+         .width = Width::DatePart,
+         .date = 1,
+         .after = QStringLiteral("年")},
+        {.objectName = QStringLiteral("E_TUKI01"),
+         .maxLength = 2,
+         .width = Width::DatePart,
+         .date = 1,
+         .beside = true,
+         .after = QStringLiteral("月")},
+        {.objectName = QStringLiteral("E_HI01"),
+         .maxLength = 2,
+         .width = Width::DatePart,
+         .date = 1,
+         .beside = true,
+         .after = QStringLiteral("日")},
+        {.caption = QStringLiteral("発 行 日"),
+         .objectName = QStringLiteral("E_NEN02"),
+         .maxLength = 4,
+         .width = Width::DatePart,
+         .date = 2,
+         .after = QStringLiteral("年")},
+        {.objectName = QStringLiteral("E_TUKI02"),
+         .maxLength = 2,
+         .width = Width::DatePart,
+         .date = 2,
+         .beside = true,
+         .after = QStringLiteral("月")},
+        {.objectName = QStringLiteral("E_HI02"),
+         .maxLength = 2,
+         .width = Width::DatePart,
+         .date = 2,
+         .beside = true,
+         .after = QStringLiteral("日")},
+        {.caption = QStringLiteral("得意先名"),
+         .objectName = QStringLiteral("E_NAME01"),
+         .maxLength = 80,
+         .width = Width::CustomerName},
+        {.objectName = QStringLiteral("E_T_CD"),
+         .maxLength = 9,
+         .width = Width::Code,
+         .beside = true},
+        {.caption = QStringLiteral("工事名称"),
+         .objectName = QStringLiteral("E_NAME02"),
+         .maxLength = 80,
+         .memoGroup = 101},
+        {.caption = QStringLiteral("工事場所"),
+         .objectName = QStringLiteral("E_NAME03"),
+         .maxLength = 80,
+         .memoGroup = 201},
+        {.caption = QStringLiteral("有効期限"),
+         .objectName = QStringLiteral("E_NAME04"),
+         .maxLength = 80,
+         .memoGroup = 203},
+        {.caption = QStringLiteral("工　　期"),
+         .objectName = QStringLiteral("E_MEMO03"),
+         .maxLength = 80,
+         .memoGroup = 207},
+        {.caption = QStringLiteral("支払条件"),
+         .objectName = QStringLiteral("E_MEMO04"),
+         .maxLength = 80,
+         .memoGroup = 204},
+        {.caption = QStringLiteral("備　　考"),
+         .objectName = QStringLiteral("E_NAME05"),
+         .maxLength = 80,
+         .memoGroup = 202},
+        {.objectName = QStringLiteral("E_NAME06"), .maxLength = 80, .memoGroup = 202},
+        {.caption = QStringLiteral("営業担当"),
+         .objectName = QStringLiteral("E_NAME07"),
+         .maxLength = 80,
+         .width = Width::HalfText},
+        {.objectName = QStringLiteral("E_TANTOU_CD1"),
+         .maxLength = 4,
+         .width = Width::Code,
+         .beside = true},
+        {.caption = QStringLiteral("見積担当"),
+         .objectName = QStringLiteral("E_NAME08"),
+         .maxLength = 80,
+         .width = Width::HalfText},
+        {.objectName = QStringLiteral("E_TANTOU_CD2"),
+         .maxLength = 4,
+         .width = Width::Code,
+         .beside = true},
+        {.caption = QStringLiteral("入力確認"),
+         .objectName = QStringLiteral("E_NAME09"),
+         .maxLength = 80,
+         .width = Width::HalfText},
+        {.objectName = QStringLiteral("E_TANTOU_CD3"),
+         .maxLength = 4,
+         .width = Width::Code,
+         .beside = true},
+        // A double-click on the caption opens the branch registration.
+        {.caption = QStringLiteral("支店ＣＤ"),
+         .objectName = QStringLiteral("E_CD_SITEN"),
+         .maxLength = 4,
+         .width = Width::Code,
+         .captionName = QStringLiteral("L_CD_SITEN")},
+        {.objectName = QStringLiteral("L_SITEN_NAME"), .width = Width::HalfText, .beside = true},
+};
+
 // The 工事概要 (overview) lines 1–10 and その他 (other notes) lines 1–12 in line order.
 const QList<int> overviewMemos = {5, 6, 7, 8, 17, 18, 19, 20, 21, 22};
 const QList<int> otherMemos = {9, 10, 11, 12, 13, 14, 15, 16, 23, 24, 25, 26};
+
+// A row of the money block: a figure worked out, an amount typed, or the tax rounding choice.
+enum class Money { Figure, Typed, Rounding };
+struct MoneyRow
+{
+    QString caption;
+    QString objectName;
+    Money kind;
+    QString hint = {};
+    int maxLength = 18;
+    bool cost = false; // hidden in the face-to-face view
+};
+
+const MoneyRow moneyRows[] = {
+        {QStringLiteral("見積金額"), QStringLiteral("E_KIN_01"), Money::Figure},
+        {QStringLiteral("実行予算"), QStringLiteral("E_KIN_05"), Money::Figure, {}, 18, true},
+        {QStringLiteral("値引金額"),
+         QStringLiteral("E_KIN_02"),
+         Money::Typed,
+         QStringLiteral("値引き金額は、－（マイナス）を付けないで入力します。")},
+        {QStringLiteral("改 め 計"), QStringLiteral("E_KIN_00"), Money::Figure},
+        {QStringLiteral("粗 利 益"), QStringLiteral("E_ARARI"), Money::Figure, {}, 18, true},
+        {QStringLiteral("利 益 率 (％)"),
+         QStringLiteral("E_RIEKIRITU"),
+         Money::Figure,
+         {},
+         18,
+         true},
+        {QStringLiteral("課税対象"), QStringLiteral("E_KAZEI_KIN"), Money::Figure},
+        {QStringLiteral("消費税率 (％)"), QStringLiteral("E_ZEI_RITU"), Money::Typed, {}, 8},
+        {QStringLiteral("税 計 算"),
+         QStringLiteral("ComboBox3"),
+         Money::Rounding,
+         QStringLiteral("消費税額を切り捨て･切り上げ･四捨五入の切り替えで調整します。")},
+        {QStringLiteral("消費税額"), QStringLiteral("E_KIN_03"), Money::Figure},
+        {QStringLiteral("合計金額"),
+         QStringLiteral("E_KIN_04"),
+         Money::Typed,
+         QStringLiteral(
+                 "合計金額を入力しEnterキーを押すと値引き金額を逆算で計算します。端数の丸めは"
+                 "税計算で切り捨て･切り上げ･四捨五入の切り替えで調整します。")},
+};
+
+// The fields whose change works the money block out again.
+const QString moneyInputs[] = {QStringLiteral("E_KIN_01"),
+                               QStringLiteral("E_KIN_05"),
+                               QStringLiteral("E_KIN_02"),
+                               QStringLiteral("E_KIN_00"),
+                               QStringLiteral("E_KAZEI_KIN"),
+                               QStringLiteral("E_KIN_03"),
+                               QStringLiteral("E_ZEI_RITU"),
+                               QStringLiteral("E_KIN_04")};
+
+int textWidth(const QFontMetrics &m)
+{
+    return m.horizontalAdvance(QString(38, QChar(0x3042)));
+}
+
+int codeWidth(const QFontMetrics &m)
+{
+    return tools::fieldWidth(m, QStringLiteral("999999"));
+}
+
+tools::FieldWidths::Measure measureOf(Width width, int maxLength)
+{
+    switch (width) {
+    case Width::Text:
+        return textWidth;
+    case Width::HalfText:
+        return [](const QFontMetrics &m) {
+            return textWidth(m) / 2;
+        };
+    case Width::CustomerName:
+        return [](const QFontMetrics &m) {
+            return textWidth(m) - codeWidth(m) - 8;
+        };
+    case Width::Code:
+        return codeWidth;
+    case Width::Number:
+        return [](const QFontMetrics &m) {
+            return tools::fieldWidth(m, QStringLiteral("99999999"));
+        };
+    case Width::JobNumber:
+        return [](const QFontMetrics &m) {
+            return m.horizontalAdvance(QString(20, u'W')) / 2 + 16;
+        };
+    case Width::DatePart:
+        return [maxLength](const QFontMetrics &m) {
+            return tools::fieldWidth(m, QStringLiteral("9999").left(maxLength));
+        };
+    case Width::Amount:
+        break;
+    }
+    return [](const QFontMetrics &m) {
+        return tools::fieldWidth(m, QStringLiteral("999,999,999,999"));
+    };
+}
+
+QLabel *captionLabel(const QString &text, QWidget *parent)
+{
+    auto *label = new QLabel(text, parent);
+    label->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    return label;
+}
 
 } // namespace
 
@@ -59,188 +306,154 @@ CoverPage::CoverPage(WorkingSheets &sheets, QWidget *parent)
     columns->setContentsMargins(8, 8, 8, 8);
     columns->setSpacing(16);
 
-    // Texts of up to 80 characters take this width; the 1920-pixel screen holds three columns.
-    const auto textWidth = [](const QFontMetrics &m) {
-        return m.horizontalAdvance(QString(38, QChar(0x3042)));
-    };
-    const auto codeWidth = [](const QFontMetrics &m) {
-        return tools::fieldWidth(m, QStringLiteral("999999"));
-    };
-    const auto halfText = [textWidth](const QFontMetrics &m) {
-        return textWidth(m) / 2;
-    };
-    const auto caption = [this](const QString &text) {
-        auto *label = new QLabel(text, this);
-        label->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-        return label;
-    };
-
     // Left column: number, dates, customer, job, staff and branch.
-    auto *info = new QGridLayout;
-    info->setVerticalSpacing(4);
-    int row = 0;
-    const auto infoRow = [&](const QString &text, QWidget *w) {
-        info->addWidget(caption(text), row, 0);
-        info->addWidget(w, row++, 1);
-    };
-    const auto strip = [this](std::initializer_list<QWidget *> widgets) {
-        return tools::rowStrip(this, widgets);
-    };
-    QLineEdit *number = addLine(QStringLiteral("E_MITU_NO"), 10);
-    number->setReadOnly(true);
-    number->setFocusPolicy(Qt::NoFocus);
-    m_widths.fix(number, [](const QFontMetrics &m) {
-        return tools::fieldWidth(m, QStringLiteral("99999999"));
-    });
-    connect(number, &QLineEdit::textChanged, this, [this](const QString &text) {
-        bool ok = false;
-        const qint64 n = text.toLongLong(&ok);
-        if (!ok || n <= 0) {
-            m_lock->setCurrentIndex(0); // an estimate without a number has nothing to lock
-            emit estimateNumberChanged(std::nullopt);
-        } else {
-            emit estimateNumberChanged(n);
-        }
-    });
-    QLineEdit *job = addLine(QStringLiteral("E_JU_BAN"), 20);
-    m_widths.fix(job, [](const QFontMetrics &m) {
-        return m.horizontalAdvance(QString(20, u'W')) / 2 + 16;
-    });
-    infoRow(QStringLiteral("見積番号"), strip({number, caption(QStringLiteral("工事番号")), job}));
-    for (int which = 1; which <= 2; ++which) {
-        const QString n = twoDigits(which);
-        QLineEdit *y = addLine(QStringLiteral("E_NEN") + n, 4);
-        QLineEdit *m = addLine(QStringLiteral("E_TUKI") + n, 2);
-        QLineEdit *d = addLine(QStringLiteral("E_HI") + n, 2);
-        for (QLineEdit *f : {y, m, d}) {
-            m_widths.fix(f, [digits = f->maxLength()](const QFontMetrics &metrics) {
-                return tools::fieldWidth(metrics, QStringLiteral("9999").left(digits));
-            });
-            f->setAlignment(Qt::AlignRight);
-            f->setToolTip(QStringLiteral("ダブルクリックでカレンダーから選択します。"));
-            m_dateFields.insert(f, which);
-        }
-        infoRow(which == 1 ? QStringLiteral("見積日付") : QStringLiteral("発 行 日"),
-                strip({y,
-                       new QLabel(QStringLiteral("年"), this),
-                       m,
-                       new QLabel(QStringLiteral("月"), this),
-                       d,
-                       new QLabel(QStringLiteral("日"), this)}));
-    }
-    QLineEdit *customer = addLine(QStringLiteral("E_NAME01"), 80);
-    QLineEdit *customerCode = addLine(QStringLiteral("E_T_CD"), 9);
-    m_widths.fix(customerCode, codeWidth);
-    customerCode->setAlignment(Qt::AlignRight);
-    m_widths.fix(customer, [=](const QFontMetrics &m) { return textWidth(m) - codeWidth(m) - 8; });
-    infoRow(QStringLiteral("得意先名"), strip({customer, customerCode}));
-    const auto textRow = [&](const QString &text, const QString &name, int group) {
-        QLineEdit *f = addLine(name, 80);
-        m_widths.fix(f, textWidth);
-        if (group > 0)
-            m_memoGroups.insert(f, group);
-        infoRow(text, f);
-        return f;
-    };
-    textRow(QStringLiteral("工事名称"), QStringLiteral("E_NAME02"), 101);
-    textRow(QStringLiteral("工事場所"), QStringLiteral("E_NAME03"), 201);
-    textRow(QStringLiteral("有効期限"), QStringLiteral("E_NAME04"), 203);
-    textRow(QStringLiteral("工　　期"), QStringLiteral("E_MEMO03"), 207);
-    textRow(QStringLiteral("支払条件"), QStringLiteral("E_MEMO04"), 204);
-    textRow(QStringLiteral("備　　考"), QStringLiteral("E_NAME05"), 202);
-    textRow(QString(), QStringLiteral("E_NAME06"), 202);
-    const QStringList staffCaptions
-            = {QStringLiteral("営業担当"), QStringLiteral("見積担当"), QStringLiteral("入力確認")};
-    for (int i = 0; i < 3; ++i) {
-        QLineEdit *name = addLine(QStringLiteral("E_NAME") + twoDigits(7 + i), 80);
-        QLineEdit *code = addLine(QStringLiteral("E_TANTOU_CD%1").arg(i + 1), 4);
-        m_widths.fix(code, codeWidth);
-        code->setAlignment(Qt::AlignRight);
-        m_widths.fix(name, halfText);
-        infoRow(staffCaptions[i], strip({name, code}));
-    }
-    QLineEdit *branch = addLine(QStringLiteral("E_CD_SITEN"), 4);
-    m_widths.fix(branch, codeWidth);
-    branch->setAlignment(Qt::AlignRight);
-    m_branchName = new QLabel(this);
-    m_branchName->setObjectName(QStringLiteral("L_SITEN_NAME"));
-    m_widths.atLeast(m_branchName, halfText);
-    infoRow(QStringLiteral("支店ＣＤ"), strip({branch, m_branchName}));
-    // A double-click on the caption opens the branch registration.
-    m_branchCaption = info->itemAtPosition(row - 1, 0)->widget();
-    m_branchCaption->setObjectName(QStringLiteral("L_CD_SITEN"));
-    m_branchCaption->setToolTip(QStringLiteral("ダブルクリックで本支店マスター登録を開きます。"));
-    m_branchCaption->installEventFilter(this);
-    connect(branch, &QLineEdit::textChanged, this, &CoverPage::showBranchName);
-
     auto *left = new QVBoxLayout;
-    auto *infoBox = new QGroupBox(QStringLiteral("表　題"), this);
-    infoBox->setLayout(info);
-    left->addWidget(infoBox);
+    left->addWidget(infoBox());
     left->addStretch();
-
     // Middle column: 工事概要, then the money block.
     auto *middle = new QVBoxLayout;
-    const auto memoBox = [&](const QString &title, const QList<int> &memos, int group) {
-        auto *box = new QGroupBox(title, this);
-        auto *grid = new QGridLayout(box);
-        grid->setVerticalSpacing(3);
-        for (int i = 0; i < memos.size(); ++i) {
-            QLineEdit *f = addLine(QStringLiteral("E_MEMO") + twoDigits(memos[i]), 80);
-            m_widths.fix(f, textWidth);
-            m_memoGroups.insert(f, group);
-            grid->addWidget(new QLabel(QString::number(i + 1), box), i, 0, Qt::AlignRight);
-            grid->addWidget(f, i, 1);
-        }
-        return box;
-    };
     middle->addWidget(memoBox(QStringLiteral("工事概要"), overviewMemos, 205));
-
-    auto *money = new QGroupBox(QStringLiteral("金　額"), this);
-    auto *moneyGrid = new QGridLayout(money);
-    moneyGrid->setVerticalSpacing(3);
-    int moneyRow = 0;
-    const auto moneyRowOf = [&](const QString &text, QWidget *w) {
-        QLabel *label = caption(text);
-        moneyGrid->addWidget(label, moneyRow, 0);
-        moneyGrid->addWidget(w, moneyRow++, 1, Qt::AlignLeft);
-        return label;
-    };
-    const auto costRowOf = [&](const QString &text, QWidget *w) {
-        m_costWidgets.push_back(moneyRowOf(text, w));
-        m_costWidgets.push_back(w);
-    };
-    moneyRowOf(QStringLiteral("見積金額"), addAmount(QStringLiteral("E_KIN_01"), false));
-    costRowOf(QStringLiteral("実行予算"), addAmount(QStringLiteral("E_KIN_05"), false));
-    QLineEdit *discount = addAmount(QStringLiteral("E_KIN_02"), true);
-    discount->setToolTip(QStringLiteral("値引き金額は、－（マイナス）を付けないで入力します。"));
-    moneyRowOf(QStringLiteral("値引金額"), discount);
-    moneyRowOf(QStringLiteral("改 め 計"), addAmount(QStringLiteral("E_KIN_00"), false));
-    costRowOf(QStringLiteral("粗 利 益"), addAmount(QStringLiteral("E_ARARI"), false));
-    costRowOf(QStringLiteral("利 益 率 (％)"), addAmount(QStringLiteral("E_RIEKIRITU"), false));
-    moneyRowOf(QStringLiteral("課税対象"), addAmount(QStringLiteral("E_KAZEI_KIN"), false));
-    QLineEdit *rate = addAmount(QStringLiteral("E_ZEI_RITU"), true);
-    rate->setMaxLength(8);
-    moneyRowOf(QStringLiteral("消費税率 (％)"), rate);
-    m_rounding = new QComboBox(this);
-    m_rounding->setObjectName(QStringLiteral("ComboBox3"));
-    m_rounding->addItems(taxRoundingCaptions());
-    m_rounding->setToolTip(
-            QStringLiteral("消費税額を切り捨て･切り上げ･四捨五入の切り替えで調整します。"));
-    moneyRowOf(QStringLiteral("税 計 算"), m_rounding);
-    moneyRowOf(QStringLiteral("消費税額"), addAmount(QStringLiteral("E_KIN_03"), false));
-    QLineEdit *total = addAmount(QStringLiteral("E_KIN_04"), true);
-    total->setToolTip(QStringLiteral(
-            "合計金額を入力しEnterキーを押すと値引き金額を逆算で計算します。端数の丸めは税計算で"
-            "切り捨て･切り上げ･四捨五入の切り替えで調整します。"));
-    moneyRowOf(QStringLiteral("合計金額"), total);
-    middle->addWidget(money);
+    middle->addWidget(moneyBox());
     middle->addStretch();
-
     // Right column: その他, the status and lock boxes and the page's own buttons.
     auto *right = new QVBoxLayout;
     right->addWidget(memoBox(QStringLiteral("その他"), otherMemos, 206));
-    auto *boxes = new QGridLayout;
+    addChoicesAndButtons(right);
+    columns->addLayout(left);
+    columns->addLayout(middle);
+    columns->addLayout(right);
+    columns->addStretch();
+
+    for (const QString &name : moneyInputs)
+        connect(m_fields.value(name), &QLineEdit::textChanged, this, &CoverPage::forward);
+    connect(m_rounding, &QComboBox::currentIndexChanged, this, &CoverPage::forward);
+    for (QLineEdit *f : std::as_const(m_fields))
+        connect(f, &QLineEdit::textEdited, this, &CoverPage::edited);
+    for (QComboBox *box : {m_rounding, m_status, m_lock}) {
+        connect(box, &QComboBox::activated, this, &CoverPage::edited);
+        box->installEventFilter(this);
+    }
+    connect(field(QStringLiteral("E_MITU_NO")),
+            &QLineEdit::textChanged,
+            this,
+            &CoverPage::numberShown);
+    connect(field(QStringLiteral("E_CD_SITEN")),
+            &QLineEdit::textChanged,
+            this,
+            &CoverPage::showBranchName);
+    connect(m_confirm, &QPushButton::clicked, this, &CoverPage::confirm);
+    connect(m_down, &QPushButton::clicked, &sheets, [this] { m_sheets.showSummary(); });
+
+    if (masters::Lookups *lookups = sheets.lookups())
+        m_memoList = new masters::MemoList(lookups->connection(), sheets.messages(), this);
+    m_calendar = new masters::CalendarPicker(this);
+}
+
+QGroupBox *CoverPage::infoBox()
+{
+    auto *box = new QGroupBox(QStringLiteral("表　題"), this);
+    auto *grid = new QGridLayout(box);
+    grid->setVerticalSpacing(4);
+    int row = -1;
+    std::vector<QWidget *> parts; // of the row being laid out
+    const auto layOut = [&] {
+        if (!parts.empty())
+            grid->addWidget(
+                    parts.size() == 1 ? parts.front() : tools::rowStrip(this, parts), row, 1);
+        parts.clear();
+    };
+    for (const InfoField &f : infoFields) {
+        if (!f.beside) {
+            layOut();
+            QLabel *caption = captionLabel(f.caption, this);
+            caption->setObjectName(f.captionName);
+            grid->addWidget(caption, ++row, 0);
+            if (!f.captionName.isEmpty())
+                m_branchCaption = caption;
+        }
+        if (!f.before.isEmpty())
+            parts.push_back(captionLabel(f.before, this));
+        if (f.maxLength == 0) {
+            m_branchName = new QLabel(this);
+            m_branchName->setObjectName(f.objectName);
+            m_widths.atLeast(m_branchName, measureOf(f.width, 0));
+            parts.push_back(m_branchName);
+            continue;
+        }
+        QLineEdit *edit = addLine(f.objectName, f.maxLength);
+        m_widths.fix(edit, measureOf(f.width, f.maxLength));
+        if (f.width == Width::Code || f.width == Width::DatePart)
+            edit->setAlignment(Qt::AlignRight);
+        if (f.readOnly) {
+            edit->setReadOnly(true);
+            edit->setFocusPolicy(Qt::NoFocus);
+        }
+        if (f.memoGroup > 0)
+            m_memoGroups.insert(edit, f.memoGroup);
+        if (f.date > 0) {
+            edit->setToolTip(QStringLiteral("ダブルクリックでカレンダーから選択します。"));
+            m_dateFields.insert(edit, f.date);
+        }
+        parts.push_back(edit);
+        if (!f.after.isEmpty())
+            parts.push_back(new QLabel(f.after, this));
+    }
+    layOut();
+    m_branchCaption->setToolTip(QStringLiteral("ダブルクリックで本支店マスター登録を開きます。"));
+    m_branchCaption->installEventFilter(this);
+    return box;
+}
+
+QGroupBox *CoverPage::memoBox(const QString &title, const QList<int> &memos, int group)
+{
+    auto *box = new QGroupBox(title, this);
+    auto *grid = new QGridLayout(box);
+    grid->setVerticalSpacing(3);
+    for (int i = 0; i < memos.size(); ++i) {
+        QLineEdit *f = addLine(QStringLiteral("E_MEMO") + twoDigits(memos[i]), 80);
+        m_widths.fix(f, textWidth);
+        m_memoGroups.insert(f, group);
+        grid->addWidget(new QLabel(QString::number(i + 1), box), i, 0, Qt::AlignRight);
+        grid->addWidget(f, i, 1);
+    }
+    return box;
+}
+
+QGroupBox *CoverPage::moneyBox()
+{
+    auto *box = new QGroupBox(QStringLiteral("金　額"), this);
+    auto *grid = new QGridLayout(box);
+    grid->setVerticalSpacing(3);
+    int row = 0;
+    for (const MoneyRow &r : moneyRows) {
+        QWidget *w = nullptr;
+        if (r.kind == Money::Rounding) {
+            m_rounding = new QComboBox(this);
+            m_rounding->setObjectName(r.objectName);
+            m_rounding->addItems(taxRoundingCaptions());
+            w = m_rounding;
+        } else {
+            QLineEdit *f = addLine(r.objectName, r.maxLength);
+            f->setAlignment(Qt::AlignRight);
+            m_widths.fix(f, measureOf(Width::Amount, r.maxLength));
+            if (r.kind == Money::Figure) {
+                f->setReadOnly(true);
+                f->setFocusPolicy(Qt::NoFocus);
+            }
+            w = f;
+        }
+        w->setToolTip(r.hint);
+        QLabel *caption = captionLabel(r.caption, this);
+        grid->addWidget(caption, row, 0);
+        grid->addWidget(w, row++, 1, Qt::AlignLeft);
+        if (r.cost)
+            m_costWidgets.insert(m_costWidgets.end(), {caption, w});
+    }
+    return box;
+}
+
+void CoverPage::addChoicesAndButtons(QVBoxLayout *column)
+{
     m_status = new QComboBox(this);
     m_status->setObjectName(QStringLiteral("ComboBox1"));
     m_status->addItems(statusCaptions());
@@ -252,12 +465,13 @@ CoverPage::CoverPage(WorkingSheets &sheets, QWidget *parent)
         if (index == 0 && m_estimateNo && *m_estimateNo > 0)
             emit unlockRequested(*m_estimateNo);
     });
-    boxes->addWidget(caption(QStringLiteral("状　態")), 0, 0);
+    auto *boxes = new QGridLayout;
+    boxes->addWidget(captionLabel(QStringLiteral("状　態"), this), 0, 0);
     boxes->addWidget(m_status, 0, 1);
-    boxes->addWidget(caption(QStringLiteral("ロック")), 1, 0);
+    boxes->addWidget(captionLabel(QStringLiteral("ロック"), this), 1, 0);
     boxes->addWidget(m_lock, 1, 1);
     boxes->setColumnStretch(2, 1);
-    right->addLayout(boxes);
+    column->addLayout(boxes);
     m_confirm = new QPushButton(QStringLiteral("表紙確定"), this);
     m_confirm->setObjectName(QStringLiteral("SB_HYOUSI"));
     m_confirm->setToolTip(QStringLiteral("表題の内容と金額を確定します。"));
@@ -269,43 +483,27 @@ CoverPage::CoverPage(WorkingSheets &sheets, QWidget *parent)
     buttons->addWidget(m_confirm);
     buttons->addWidget(m_down);
     buttons->addStretch();
-    right->addLayout(buttons);
-    right->addStretch();
+    column->addLayout(buttons);
+    column->addStretch();
     // The reference the window's first fit measures the layout by; it does nothing itself.
     auto *workClose = new QPushButton(this);
     workClose->setObjectName(QStringLiteral("WorkClose"));
     workClose->setFlat(true);
     workClose->setFocusPolicy(Qt::NoFocus);
     workClose->setFixedSize(24, 24);
-    right->addWidget(workClose);
+    column->addWidget(workClose);
+}
 
-    columns->addLayout(left);
-    columns->addLayout(middle);
-    columns->addLayout(right);
-    columns->addStretch();
-
-    for (const QString &name : {QStringLiteral("E_KIN_01"),
-                                QStringLiteral("E_KIN_05"),
-                                QStringLiteral("E_KIN_02"),
-                                QStringLiteral("E_KIN_00"),
-                                QStringLiteral("E_KAZEI_KIN"),
-                                QStringLiteral("E_KIN_03"),
-                                QStringLiteral("E_ZEI_RITU"),
-                                QStringLiteral("E_KIN_04")})
-        connect(m_fields.value(name), &QLineEdit::textChanged, this, &CoverPage::forward);
-    connect(m_rounding, &QComboBox::currentIndexChanged, this, &CoverPage::forward);
-    for (QLineEdit *f : std::as_const(m_fields))
-        connect(f, &QLineEdit::textEdited, this, &CoverPage::edited);
-    for (QComboBox *box : {m_rounding, m_status, m_lock})
-        connect(box, &QComboBox::activated, this, &CoverPage::edited);
-    for (QComboBox *box : {m_rounding, m_status, m_lock})
-        box->installEventFilter(this);
-    connect(m_confirm, &QPushButton::clicked, this, &CoverPage::confirm);
-    connect(m_down, &QPushButton::clicked, &sheets, [this] { m_sheets.showSummary(); });
-
-    if (masters::Lookups *lookups = sheets.lookups())
-        m_memoList = new masters::MemoList(lookups->connection(), sheets.messages(), this);
-    m_calendar = new masters::CalendarPicker(this);
+void CoverPage::numberShown(const QString &text)
+{
+    bool ok = false;
+    const qint64 n = text.toLongLong(&ok);
+    if (!ok || n <= 0) {
+        m_lock->setCurrentIndex(0); // an estimate without a number has nothing to lock
+        emit estimateNumberChanged(std::nullopt);
+    } else {
+        emit estimateNumberChanged(n);
+    }
 }
 
 QLineEdit *CoverPage::addLine(const QString &objectName, int maxLength)
@@ -315,20 +513,6 @@ QLineEdit *CoverPage::addLine(const QString &objectName, int maxLength)
     f->setMaxLength(maxLength);
     f->installEventFilter(this);
     m_fields.insert(objectName, f);
-    return f;
-}
-
-QLineEdit *CoverPage::addAmount(const QString &objectName, bool editable)
-{
-    QLineEdit *f = addLine(objectName, 18);
-    f->setAlignment(Qt::AlignRight);
-    m_widths.fix(f, [](const QFontMetrics &m) {
-        return tools::fieldWidth(m, QStringLiteral("999,999,999,999"));
-    });
-    if (!editable) {
-        f->setReadOnly(true);
-        f->setFocusPolicy(Qt::NoFocus);
-    }
     return f;
 }
 

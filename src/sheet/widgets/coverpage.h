@@ -12,9 +12,11 @@
 #include <optional>
 
 class QComboBox;
+class QGroupBox;
 class QLabel;
 class QLineEdit;
 class QPushButton;
+class QVBoxLayout;
 
 namespace vela::masters {
 class BranchRegistration;
@@ -83,8 +85,14 @@ protected:
     void changeEvent(QEvent *event) override;
 
 private:
+    // The page's parts, made in the order the Tab key visits them.
+    QGroupBox *infoBox();
+    QGroupBox *memoBox(const QString &title, const QList<int> &memos, int group);
+    QGroupBox *moneyBox();
+    void addChoicesAndButtons(QVBoxLayout *column);
     QLineEdit *addLine(const QString &objectName, int maxLength);
-    QLineEdit *addAmount(const QString &objectName, bool editable);
+    // The number field's text changed, whoever changed it.
+    void numberShown(const QString &text);
     bool calculating() const;
     void forward();
     void backward();

@@ -30,6 +30,8 @@ bool isNumberField(const QString &field)
            || field == QLatin1String("S_CD");
 }
 
+} // namespace
+
 QFont rowFont(bool subtotal)
 {
     QFont font = QGuiApplication::font();
@@ -42,7 +44,6 @@ QFont rowFont(bool subtotal)
                                             QStringLiteral("Noto Serif CJK JP")});
     return font;
 }
-} // namespace
 
 const std::vector<SheetColumn> &sheetColumns()
 {

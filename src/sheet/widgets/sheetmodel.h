@@ -19,6 +19,8 @@ struct SheetColumn
 // The 19 columns of every sheet, in grid order. Handlers find a column by its field.
 const std::vector<SheetColumn> &sheetColumns();
 int columnOf(const QString &field);
+// The face of a row's cells (subtotal rows stand out), at the application's size.
+QFont rowFont(bool subtotal);
 
 // One sheet of the working set as a table: stored, calculated and lookup fields, formatted as
 // the grids show them, with the cell colours of locked, subtotal and loss-making rows.

@@ -95,18 +95,7 @@ SheetPage::SheetPage(WorkingSheets &sheets,
         m_down->setToolTip(QStringLiteral("選択行の下の表へ移ります。（Ctrl+↓）"));
     }
     QPushButton *all = button(QStringLiteral("SB_ALL%1").arg(int(level)), QStringLiteral("全選択"));
-    // The two amount lines give way when the strip is short of room: the page never grows
-    // wider than the window for them, and their tool tips keep the whole text.
-    const auto amountLine = [&](const QString &name) {
-        auto *label = new QLabel(strip);
-        label->setObjectName(name);
-        label->setMinimumWidth(1);
-        stripLayout->addWidget(label);
-        return label;
-    };
-    m_parentAmounts = amountLine(QStringLiteral("L_PARENT%1").arg(int(level)));
     stripLayout->addStretch();
-    m_totals = amountLine(QStringLiteral("L_TOTAL%1").arg(int(level)));
     const auto amount = [&](const QString &name, const QString &caption) {
         auto *label = new QLabel(caption, strip);
         m_costWidgets.push_back(label);
@@ -143,6 +132,12 @@ SheetPage::SheetPage(WorkingSheets &sheets,
         });
     layout->addWidget(strip);
     layout->addWidget(m_view, 1);
+    // The sheet's own totals under its grid, with the room they need: they follow every edit,
+    // where the parent row above takes them only when the sheet is confirmed.
+    m_totals = new QLabel(this);
+    m_totals->setObjectName(QStringLiteral("L_TOTAL%1").arg(int(level)));
+    m_totals->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    layout->addWidget(m_totals);
 
     connect(m_up, &QPushButton::clicked, &sheets, [this] { m_sheets.goUp(); });
     if (m_down)
@@ -210,21 +205,16 @@ void SheetPage::jump(bool workType)
 
 void SheetPage::showTotals()
 {
-    const Totals &totals = m_sheets.sheet(m_level).totals;
-    m_totals->setText(totalsText(totals.estimate, totals.budget, m_costsShown));
-    m_totals->setToolTip(m_totals->text());
     if (m_workType)
         m_workType->setText(m_sheets.workTypeCaption());
     if (m_breakdown)
         m_breakdown->setText(m_sheets.breakdownCaption());
-    const std::optional<Line> &parent
-            = m_level == Level::Detail ? m_sheets.breakdownParent() : m_sheets.summaryParent();
-    if (m_level != Level::Summary && parent)
-        m_parentAmounts->setText(
-                totalsText(parent->kin04.value_or(0), parent->kin03.value_or(0), m_costsShown));
-    else
-        m_parentAmounts->clear();
-    m_parentAmounts->setToolTip(m_parentAmounts->text());
+    const QString sheet = m_level == Level::Summary  ? QStringLiteral("集計表")
+                          : m_level == Level::Detail ? m_sheets.breakdownCaption()
+                                                     : m_sheets.workTypeCaption();
+    const Totals &totals = m_sheets.sheet(m_level).totals;
+    m_totals->setText(sheet + QStringLiteral(" 計　")
+                      + totalsText(totals.estimate, totals.budget, m_costsShown));
 }
 
 void SheetPage::setCostsShown(bool shown)

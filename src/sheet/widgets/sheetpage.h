@@ -19,8 +19,8 @@ namespace vela::sheet {
 QKeySequence pageDownKey();
 QKeySequence pageUpKey();
 
-// One sheet page: the strip with the parent rows (work type, breakdown line) and their
-// amounts, the page totals, the page buttons and the grid.
+// One sheet page: the strip with the page buttons, the parent rows (work type, breakdown line)
+// and the estimate's totals, the grid, and the sheet's own totals under it.
 class SheetPage : public QWidget
 {
     Q_OBJECT
@@ -58,7 +58,6 @@ private:
     QPushButton *m_down = nullptr;
     QLineEdit *m_workType = nullptr;
     QLineEdit *m_breakdown = nullptr;
-    QLabel *m_parentAmounts = nullptr;
     QLabel *m_totals = nullptr;
     tools::FieldWidths m_widths;
     // The budget, profit and rate of the strip, hidden in the face-to-face view.

@@ -154,6 +154,8 @@ SheetView::SheetView(WorkingSheets &sheets,
     for (size_t i = 0; i < columns.size(); ++i)
         setColumnWidth(int(i), columns[i].width);
     connect(&sheets, &WorkingSheets::sheetReloaded, this, [this](Level reloaded) {
+        // A sheet read may have brought the account names.
+        fitAccountColumn();
         if (reloaded != m_level)
             return;
         // A reloaded sheet keeps no marks: its rows may have moved.
@@ -213,6 +215,34 @@ void SheetView::setSheetFont(int pointSize)
     for (size_t i = 0; i < columns.size(); ++i)
         setColumnWidth(int(i), columns[i].width * std::max(pointSize, 8) / 9);
     verticalHeader()->setDefaultSectionSize(QFontMetrics(f).height() + 6);
+    m_accountWidth = 0;
+    fitAccountColumn();
+}
+
+void SheetView::fitAccountColumn()
+{
+    // 科目 shows an account's name, or the roll-up and composite marks: the column is as wide
+    // as the longest of them in either face of the rows.
+    QStringList names = m_sheets.accountNames();
+    names << QStringLiteral("集計") << QStringLiteral("複合");
+    const int column = columnOf(QStringLiteral("KAMOKU_NAME"));
+    const SheetColumn &account = sheetColumns()[size_t(column)];
+    int widest = horizontalHeader()->fontMetrics().horizontalAdvance(account.title);
+    for (const bool subtotal : {false, true}) {
+        QFont face = rowFont(subtotal);
+        face.setPointSize(font().pointSize());
+        const QFontMetrics metrics(face);
+        for (const QString &name : std::as_const(names))
+            widest = std::max(widest, metrics.horizontalAdvance(name));
+    }
+    // with the cell's margins on either side
+    const int width = std::max(account.width * std::max(font().pointSize(), 8) / 9, widest + 12);
+    // Set again only when the names call for another width, so that a column the user has
+    // dragged wider stays so.
+    if (width == m_accountWidth)
+        return;
+    m_accountWidth = width;
+    setColumnWidth(column, width);
 }
 
 void SheetView::markAllRows()

@@ -83,6 +83,7 @@ private:
     void moveToNextColumn();
     // Posts the text of an open cell editor and closes it, before the sheet is read again.
     void postOpenEditor();
+    void fitAccountColumn();
 
     WorkingSheets &m_sheets;
     Level m_level;
@@ -92,6 +93,7 @@ private:
     bool m_walkAfterEdit = false;
     masters::MaterialPicker *m_materials = nullptr;
     masters::SupplierPicker *m_suppliers = nullptr;
+    int m_accountWidth = 0; // as last fitted to the account names
 };
 
 } // namespace vela::sheet

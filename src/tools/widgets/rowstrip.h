@@ -1,6 +1,7 @@
 #pragma once
 
 #include <initializer_list>
+#include <vector>
 
 class QWidget;
 
@@ -8,5 +9,6 @@ namespace vela::tools {
 
 // Widgets side by side in one row of a form, left-aligned, without margins of their own.
 QWidget *rowStrip(QWidget *parent, std::initializer_list<QWidget *> widgets);
+QWidget *rowStrip(QWidget *parent, const std::vector<QWidget *> &widgets);
 
 } // namespace vela::tools

@@ -6,6 +6,7 @@
 
 #include "base/usererror.h"
 
+#include <QAction>
 #include <QComboBox>
 #include <QDir>
 #include <QFileDialog>
@@ -55,7 +56,8 @@ PrintWindow::PrintWindow(PrintEstimate estimate,
             "BT_PDF", QStringLiteral("PDF保存"), QStringLiteral("PDFファイルに保存します。"));
     QPushButton *larger = button("BT_ZOOMIN", QStringLiteral("拡大"), QString());
     QPushButton *smaller = button("BT_ZOOMOUT", QStringLiteral("縮小"), QString());
-    QPushButton *close = button("BT_CLOSE", QStringLiteral("閉じる"), QString());
+    QPushButton *close = button(
+            "BT_CLOSE", QStringLiteral("閉じる"), QStringLiteral("見積印刷を閉じます。（Esc）"));
     bar->addWidget(new QLabel(QStringLiteral("帳票"), central));
     bar->addWidget(m_choice);
     bar->addSpacing(16);
@@ -91,6 +93,14 @@ PrintWindow::PrintWindow(PrintEstimate estimate,
     connect(larger, &QPushButton::clicked, m_preview, [this] { m_preview->zoomIn(); });
     connect(smaller, &QPushButton::clicked, m_preview, [this] { m_preview->zoomOut(); });
     connect(close, &QPushButton::clicked, this, &QWidget::close);
+    // The keys of a document window: Ctrl+P prints, Esc and Ctrl+W close.
+    print->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_P));
+    print->setToolTip(print->toolTip() + QStringLiteral("（Ctrl+P）"));
+    auto *closeKeys = new QAction(this);
+    closeKeys->setObjectName(QStringLiteral("AC_CLOSE"));
+    closeKeys->setShortcuts({QKeySequence(Qt::Key_Escape), QKeySequence(Qt::CTRL | Qt::Key_W)});
+    addAction(closeKeys);
+    connect(closeKeys, &QAction::triggered, this, &QWidget::close);
     resize(1280, 900);
 }
 
