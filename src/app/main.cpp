@@ -1,6 +1,9 @@
 // The program: one main window per workstation and program folder.
 #include "app/appsettings.h"
 #include "app/closebackup.h"
+#include "app/japaneselocale.h"
+#include "app/programarguments.h"
+#include "app/programs.h"
 #include "app/session.h"
 #include "app/singleinstance.h"
 #include "app/widgets/mainwindow.h"
@@ -10,21 +13,33 @@
 #include <QApplication>
 #include <QDir>
 #include <QFileInfo>
-#include <QLocale>
 #include <QSysInfo>
 
 using namespace vela::app;
 
 int main(int argc, char **argv)
 {
+    const ProgramArguments arguments(velaHelp(), argc, argv);
+    if (const auto answered = arguments.answer())
+        return *answered;
     QApplication application(argc, argv);
     application.setApplicationName(MainWindow::applicationTitle());
-    // The program speaks Japanese only: dates, numbers and the standard dialogs follow it.
-    QLocale::setDefault(QLocale(QLocale::Japanese, QLocale::Japan));
-
-    const QString programFolder = QDir::currentPath();
-    const QString dataRoot = QFileInfo(programFolder).dir().absolutePath();
+    useJapanese(application);
     MessageForm messages;
+
+    QString programFolder = QDir::currentPath();
+    if (arguments.isSet(QStringLiteral("folder"))) {
+        programFolder
+                = QDir(programFolder).absoluteFilePath(arguments.value(QStringLiteral("folder")));
+        if (!QFileInfo(programFolder).isDir()) {
+            messages.notice(
+                    QStringLiteral("プログラムフォルダー %1 がありません。").arg(programFolder));
+            return 2;
+        }
+    }
+    // Files of the program folder are named relative to it, and the other programs start in it.
+    QDir::setCurrent(programFolder);
+    const QString dataRoot = QFileInfo(programFolder).dir().absolutePath();
     try {
         writeNetTxt(programFolder, dataRoot);
     } catch (const ConfigError &e) {

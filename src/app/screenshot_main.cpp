@@ -5,6 +5,9 @@
 // whose databases exist:
 // vela-screenshots <output folder>
 #include "appsettings.h"
+#include "japaneselocale.h"
+#include "programarguments.h"
+#include "programs.h"
 #include "session.h"
 #include "widgets/mainwindow.h"
 #include "widgets/messageform.h"
@@ -30,8 +33,6 @@
 #include <QLineEdit>
 #include <QTabWidget>
 #include <QTimer>
-
-#include <cstdio>
 
 using namespace vela;
 
@@ -163,12 +164,12 @@ bool handOverForPrint(app::Session &session, sheet::CoverPage &cover)
 
 int main(int argc, char *argv[])
 {
+    const app::ProgramArguments arguments(app::screenshotsHelp(), argc, argv);
+    if (const auto answered = arguments.answer())
+        return *answered;
     QApplication application(argc, argv);
-    if (argc < 2) {
-        std::fprintf(stderr, "usage: vela-screenshots <output folder>\n");
-        return 2;
-    }
-    const QString out = QString::fromLocal8Bit(argv[1]);
+    app::useJapanese(application);
+    const QString out = arguments.plain().value(0);
     QDir().mkpath(out);
     app::MessageForm messages;
     app::Session session(app::loadSettings(QDir::currentPath()));

@@ -4,6 +4,7 @@
 #include "app/maintenance.h"
 #include "app/session.h"
 #include "app/takeoffhandover.h"
+#include "app/version.h"
 #include "app/workstation.h"
 #include "base/messages.h"
 #include "base/usererror.h"
@@ -52,7 +53,7 @@ namespace vela::app {
 
 QString MainWindow::applicationTitle()
 {
-    return QStringLiteral("VELA 見積 ") + QStringLiteral(VELA_VERSION);
+    return productName() + u' ' + productVersion();
 }
 
 MainWindow::MainWindow(Session &session, base::Messages &messages, QWidget *parent)
