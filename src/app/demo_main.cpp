@@ -1,8 +1,11 @@
 // vela-demo: run in a program folder; starts the local server when needed, creates the
 // databases and loads the demo office into an Estimate database that has no work types yet.
+// It writes only into a data root that is empty (but for the program folder) or a data root
+// already, and says where it wrote.
 #include "app/appsettings.h"
 #include "app/demoseals.h"
 #include "app/japaneselocale.h"
+#include "app/officesetup.h"
 #include "app/programarguments.h"
 #include "app/programs.h"
 #include "app/session.h"
@@ -29,6 +32,10 @@ int main(int argc, char **argv)
     QTextStream out(stdout);
     QTextStream err(stderr);
     const QString programFolder = QDir::currentPath();
+    if (const QString refusal = app::dataRootRefusal(programFolder); !refusal.isEmpty()) {
+        err << refusal << '\n';
+        return 2;
+    }
     try {
         const QString dataRoot = QFileInfo(programFolder).dir().absolutePath();
         app::writeNetTxt(programFolder, dataRoot);

@@ -2,10 +2,12 @@
 #include "app/appsettings.h"
 #include "app/closebackup.h"
 #include "app/japaneselocale.h"
+#include "app/officesetup.h"
 #include "app/programarguments.h"
 #include "app/programs.h"
 #include "app/session.h"
 #include "app/singleinstance.h"
+#include "app/widgets/firststartdialog.h"
 #include "app/widgets/mainwindow.h"
 #include "app/widgets/messageform.h"
 #include "app/workstation.h"
@@ -27,33 +29,45 @@ int main(int argc, char **argv)
     useJapanese(application);
     MessageForm messages;
 
-    QString programFolder = QDir::currentPath();
+    // The program folder: named, the current one, or the one this user chose at the first
+    // start; the first start asks where the office's data is.
+    std::optional<QString> programFolder;
+    bool asked = false;
     if (arguments.isSet(QStringLiteral("folder"))) {
-        programFolder
-                = QDir(programFolder).absoluteFilePath(arguments.value(QStringLiteral("folder")));
-        if (!QFileInfo(programFolder).isDir()) {
+        programFolder = QDir(QDir::currentPath())
+                                .absoluteFilePath(arguments.value(QStringLiteral("folder")));
+        if (!QFileInfo(*programFolder).isDir()) {
             messages.notice(
-                    QStringLiteral("プログラムフォルダー %1 がありません。").arg(programFolder));
+                    QStringLiteral("プログラムフォルダー %1 がありません。").arg(*programFolder));
             return 2;
         }
+    } else {
+        programFolder = findProgramFolder(QDir::currentPath(), userSettingsPath());
+    }
+    if (!programFolder) {
+        FirstStartDialog question(messages);
+        if (question.exec() != QDialog::Accepted)
+            return 0;
+        programFolder = question.programFolder();
+        asked = true;
     }
     // Files of the program folder are named relative to it, and the other programs start in it.
-    QDir::setCurrent(programFolder);
-    const QString dataRoot = QFileInfo(programFolder).dir().absolutePath();
+    QDir::setCurrent(*programFolder);
+    const QString dataRoot = QFileInfo(*programFolder).dir().absolutePath();
     try {
-        writeNetTxt(programFolder, dataRoot);
+        writeNetTxt(*programFolder, dataRoot);
     } catch (const ConfigError &e) {
         messages.notice(e.message());
         return 2;
     }
 
-    SingleInstance instance(programFolder);
+    SingleInstance instance(*programFolder);
     if (!instance.isPrimary())
         return 1;
 
     AppSettings settings;
     try {
-        settings = loadSettings(programFolder);
+        settings = loadSettings(*programFolder);
     } catch (const ConfigError &e) {
         messages.notice(e.message());
         return 2;
@@ -68,6 +82,9 @@ int main(int argc, char **argv)
         messages.notice(e.message());
         return 2;
     }
+    // Remembered once the office's data answered, so that a wrong answer is asked again.
+    if (asked)
+        rememberProgramFolder(userSettingsPath(), *programFolder);
     afterStart(session, QSysInfo::machineHostName());
     if (const auto failures = takeBackupFailures(settings.dataRoot))
         messages.notice(*failures);
