@@ -186,15 +186,29 @@ ProgramHelp screenshotsHelp()
 {
     return {QStringLiteral("vela-screenshots"),
             QStringLiteral("画面の写真を撮る"),
-            {QStringLiteral("出力フォルダー")},
-            QStringLiteral(
-                    "データベースのあるプログラムフォルダーで、見本の見積を表紙と三つのシート、"
-                    "選択の画面とマスター登録に表示し、それぞれの写真を出力フォルダーに"
-                    "保存します。"),
-            {},
+            {QStringLiteral("[--manual] 出力フォルダー")},
+            QStringLiteral("データベースのあるプログラムフォルダーで、見本の見積を表紙と三つのシート、"
+                           "選択の画面とマスター登録に表示し、それぞれの写真を出力フォルダーに"
+                           "保存します。--manual を付けると、操作マニュアルに載せる大きさで、"
+                           "マニュアルに載せるほかの画面の写真も撮ります。"),
+            {{QStringLiteral("manual"), {}, QStringLiteral("操作マニュアルの写真を撮ります。")}},
             {QStringLiteral("出力フォルダー")},
             {exitStatus(QStringLiteral("  0  すべて撮りました\n"
                                        "  1  撮れなかった写真があります\n"
+                                       "  2  使い方の誤り\n"))}};
+}
+
+ProgramHelp manualHelp()
+{
+    return {QStringLiteral("vela-manual"),
+            QStringLiteral("操作マニュアルの PDF を作る"),
+            {QStringLiteral("原稿フォルダー PDFファイル")},
+            QStringLiteral("原稿フォルダーの章（Markdown、ファイル名の順）と写真から、目次と"
+                           "しおりのついた A4 の操作マニュアルを PDF に書きます。"),
+            {},
+            {QStringLiteral("原稿フォルダー"), QStringLiteral("PDFファイル")},
+            {exitStatus(QStringLiteral("  0  書きました\n"
+                                       "  1  原稿を読めないか、PDF を書けません\n"
                                        "  2  使い方の誤り\n"))}};
 }
 

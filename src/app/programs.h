@@ -14,6 +14,7 @@ ProgramHelp takeoffHelp();
 ProgramHelp mastersHelp();
 ProgramHelp demoHelp();
 ProgramHelp screenshotsHelp();
+ProgramHelp manualHelp();
 ProgramHelp manualPagesHelp();
 // vela-admin's is in admincommands.h.
 

@@ -31,7 +31,8 @@ const QStringList programs = {QStringLiteral("vela"),
                               QStringLiteral("vela-admin"),
                               QStringLiteral("vela-demo"),
                               QStringLiteral("vela-screenshots"),
-                              QStringLiteral("vela-manpages")};
+                              QStringLiteral("vela-manpages"),
+                              QStringLiteral("vela-manual")};
 
 QString programPath(const QString &name)
 {

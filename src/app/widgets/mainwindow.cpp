@@ -9,6 +9,7 @@
 #include "base/messages.h"
 #include "base/usererror.h"
 #include "maintenanceform.h"
+#include "manualwindow.h"
 #include "masteractions.h"
 #include "priceactions.h"
 #include "registeractions.h"
@@ -97,6 +98,7 @@ MainWindow::MainWindow(Session &session, base::Messages &messages, QWidget *pare
     m_register->setFileOutput([this](const QTableView &grid, const QString &name) {
         m_files->exportGrid(grid, name);
     });
+    m_register->setHelp([this](QWidget &from) { openManual(ManualChapter::Register, from); });
     m_masterActions
             = new MasterActions(session, messages, *m_lookups, *m_sheets, *m_progress, *this);
     for (sheet::SheetPage *page : m_sheetPages)
@@ -261,7 +263,10 @@ void MainWindow::buildToolBar()
     auto *help = button(QStringLiteral("SB_HELP"),
                         QStringLiteral("ヘルプ"),
                         QStringLiteral("操作マニュアルを開きます。"));
-    connect(help, &QToolButton::clicked, this, [this] { m_print->openManual(); });
+    connect(help, &QToolButton::clicked, this, [this] {
+        openManual(m_pages->currentIndex() == 0 ? ManualChapter::Cover : ManualChapter::Sheets,
+                   *this);
+    });
     registerButton(QStringLiteral("SpeedButton24"),
                    QStringLiteral("メンテナンス"),
                    QStringLiteral("データーのバックアップ、レストア、最適化を行います。"),
@@ -889,6 +894,29 @@ void MainWindow::applyStartSettings()
         }
     }
     m_faceToFace = faceToFaceMode(folder);
+}
+
+ManualWindow *MainWindow::manualWindow() const
+{
+    return m_manual;
+}
+
+void MainWindow::openManual(ManualChapter chapter, QWidget &from)
+{
+    const std::optional<QString> manual = findManual(m_session.settings().programFolder);
+    if (!manual) {
+        m_messages.notice(QStringLiteral("マニュアル %1 が見つかりません。\n%2")
+                                  .arg(manualFileName(), m_session.settings().programFolder));
+        return;
+    }
+    // A window of the dialog that asked, so that the dialog's modality does not block it.
+    QWidget *owner = from.window();
+    if (!m_manual || m_manual->parentWidget() != owner) {
+        delete m_manual;
+        m_manual = new ManualWindow(owner);
+    }
+    if (!m_manual->showChapter(*manual, manualChapterTitle(chapter)))
+        m_messages.notice(QStringLiteral("マニュアル %1 を開けません。").arg(*manual));
 }
 
 void MainWindow::bringToFront()
