@@ -187,10 +187,11 @@ ProgramHelp screenshotsHelp()
     return {QStringLiteral("vela-screenshots"),
             QStringLiteral("画面の写真を撮る"),
             {QStringLiteral("[--manual] 出力フォルダー")},
-            QStringLiteral("データベースのあるプログラムフォルダーで、見本の見積を表紙と三つのシート、"
-                           "選択の画面とマスター登録に表示し、それぞれの写真を出力フォルダーに"
-                           "保存します。--manual を付けると、操作マニュアルに載せる大きさで、"
-                           "マニュアルに載せるほかの画面の写真も撮ります。"),
+            QStringLiteral(
+                    "データベースのあるプログラムフォルダーで、見本の見積を表紙と三つのシート、"
+                    "選択の画面とマスター登録に表示し、それぞれの写真を出力フォルダーに"
+                    "保存します。--manual を付けると、操作マニュアルに載せる大きさで、"
+                    "マニュアルに載せるほかの画面の写真も撮ります。"),
             {{QStringLiteral("manual"), {}, QStringLiteral("操作マニュアルの写真を撮ります。")}},
             {QStringLiteral("出力フォルダー")},
             {exitStatus(QStringLiteral("  0  すべて撮りました\n"

@@ -177,9 +177,8 @@ std::optional<qint64> handOverForPrint(app::Session &session, sheet::CoverPage &
 }
 
 // The 見積印刷 window on the print copy of `number`, as vela-print shows it.
-std::unique_ptr<output::PrintWindow> printWindow(app::Session &session,
-                                                 qint64 number,
-                                                 base::Messages &messages)
+std::unique_ptr<output::PrintWindow>
+printWindow(app::Session &session, qint64 number, base::Messages &messages)
 {
     output::PrintEstimate estimate;
     {
@@ -187,9 +186,8 @@ std::unique_ptr<output::PrintWindow> printWindow(app::Session &session,
         estimate = output::readPrintCopy(tx, number);
     }
     db::Transaction tx(session.estimate());
-    output::Office office = output::readOffice(tx,
-                                               estimate.header.branchCode,
-                                               session.settings().companyName);
+    output::Office office
+            = output::readOffice(tx, estimate.header.branchCode, session.settings().companyName);
     return std::make_unique<output::PrintWindow>(std::move(estimate), std::move(office), messages);
 }
 } // namespace

@@ -51,6 +51,13 @@ constexpr double pictureDot = dotsPerInch / 96.0;
 const QColor headingColour(0x1d, 0x4e, 0x89);
 const QColor codeBackground(0xee, 0xf1, 0xf5);
 
+// The lengths of the text's formats (margins, padding, borders, pictures) count pixels of a
+// 96 dpi screen, which the layout scales to its device; these are given in our units.
+double px(double units)
+{
+    return units / pictureDot;
+}
+
 double points(double pt)
 {
     return pt * 25.4 / 72.0 * mm;
@@ -141,13 +148,13 @@ ManualDocument::ManualDocument(const QString &title,
     QTextCursor c(m_document.get());
     QTextBlockFormat titleBlock;
     titleBlock.setAlignment(Qt::AlignHCenter);
-    titleBlock.setTopMargin(80 * mm);
+    titleBlock.setTopMargin(px(80 * mm));
     c.setBlockFormat(titleBlock);
     c.setBlockCharFormat(faceFormat(gothic(28, true), headingColour));
     c.insertText(title);
     QTextBlockFormat subtitleBlock;
     subtitleBlock.setAlignment(Qt::AlignHCenter);
-    subtitleBlock.setTopMargin(8 * mm);
+    subtitleBlock.setTopMargin(px(8 * mm));
     c.insertBlock(subtitleBlock, faceFormat(gothic(14)));
     c.insertText(subtitle);
     QTextBlockFormat contentsBlock;
@@ -157,9 +164,9 @@ ManualDocument::ManualDocument(const QString &title,
     c.insertText(QStringLiteral("目次"));
     QTextTableFormat table;
     table.setBorder(0);
-    table.setCellPadding(0.6 * mm);
+    table.setCellPadding(px(0.6 * mm));
     table.setCellSpacing(0);
-    table.setTopMargin(4 * mm);
+    table.setTopMargin(px(4 * mm));
     table.setWidth(QTextLength(QTextLength::PercentageLength, 100));
     table.setColumnWidthConstraints({QTextLength(QTextLength::PercentageLength, 88),
                                      QTextLength(QTextLength::PercentageLength, 12)});
@@ -169,8 +176,8 @@ ManualDocument::ManualDocument(const QString &title,
         const Outline &entry = outline[size_t(row)];
         QTextCursor cell = contents->cellAt(row, 0).firstCursorPosition();
         QTextBlockFormat indent;
-        indent.setLeftMargin(entry.level == 1 ? 0 : 6 * mm);
-        indent.setTopMargin(entry.level == 1 ? 2 * mm : 0);
+        indent.setLeftMargin(entry.level == 1 ? 0 : px(6 * mm));
+        indent.setTopMargin(entry.level == 1 ? px(2 * mm) : 0);
         cell.setBlockFormat(indent);
         cell.insertText(entry.title,
                         faceFormat(gothic(entry.level == 1 ? 11 : 10, entry.level == 1)));
@@ -242,8 +249,8 @@ void ManualDocument::style()
             setBlockText(b,
                          faceFormat(gothic(sizes[std::min(level, 6) - 1], true),
                                     level <= 2 ? headingColour : QColor(Qt::black)));
-            format.setTopMargin(level == 1 ? 0 : (level == 2 ? 7 : 5) * mm);
-            format.setBottomMargin((level == 1 ? 6 : 2.5) * mm);
+            format.setTopMargin(level == 1 ? 0 : px((level == 2 ? 7 : 5) * mm));
+            format.setBottomMargin(px((level == 1 ? 6 : 2.5) * mm));
             // every chapter starts a page; a section heading stays with its first lines
             format.setPageBreakPolicy(level == 1 ? QTextFormat::PageBreak_AlwaysBefore
                                                  : QTextFormat::PageBreak_Auto);
@@ -252,7 +259,7 @@ void ManualDocument::style()
         }
         if (format.hasProperty(QTextFormat::BlockCodeFence)) {
             format.setBackground(codeBackground);
-            format.setLeftMargin(format.leftMargin() + 3 * mm);
+            format.setLeftMargin(format.leftMargin() + px(3 * mm));
             QTextCursor(b).setBlockFormat(format);
             setBlockText(b, faceFormat(gothic(9)));
             continue;
@@ -260,7 +267,7 @@ void ManualDocument::style()
         if (b.text() != QString(QChar::ObjectReplacementCharacter)) {
             format.setLineHeight(line, QTextBlockFormat::ProportionalHeight);
             if (!b.textList() && !format.hasProperty(QTextFormat::BlockQuoteLevel))
-                format.setBottomMargin(2 * mm);
+                format.setBottomMargin(px(2 * mm));
             QTextCursor(b).setBlockFormat(format);
         }
         // Code spans in the body face on a tint: our faces carry every character a PDF needs.
@@ -282,14 +289,14 @@ void ManualDocument::style()
         if (!table || table->format().border() == 0)
             continue;
         QTextTableFormat format = table->format();
-        format.setBorder(points(0.5));
+        format.setBorder(px(points(0.5)));
         format.setBorderBrush(QColor(0x99, 0x99, 0x99));
         format.setBorderStyle(QTextFrameFormat::BorderStyle_Solid);
         format.setBorderCollapse(true);
-        format.setCellPadding(1.2 * mm);
+        format.setCellPadding(px(1.2 * mm));
         format.setCellSpacing(0);
-        format.setTopMargin(1 * mm);
-        format.setBottomMargin(3 * mm);
+        format.setTopMargin(px(1 * mm));
+        format.setBottomMargin(px(3 * mm));
         table->setFormat(format);
     }
 }
