@@ -1,6 +1,7 @@
 // vela-admin: backup, restore, verification and optimisation of the shared Estimate database,
 // and the list of registered estimates, for the office's administrator and for cron.
 #include "app/admincommands.h"
+#include "app/japaneselocale.h"
 
 #include "tools/clock.h"
 
@@ -14,6 +15,7 @@
 int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
+    vela::app::useJapanese(app);
     QTextStream out(stdout);
     QTextStream err(stderr);
     QTextStream in(stdin);

@@ -2,6 +2,7 @@
 
 #include "appsettings.h"
 #include "maintenance.h"
+#include "programhelp.h"
 #include "restorecandidate.h"
 #include "restoreswap.h"
 #include "session.h"
@@ -26,25 +27,6 @@
 namespace vela::app {
 
 namespace {
-
-const char *const overview
-        = "使い方: vela-admin [--folder プログラムフォルダー] コマンド [オプション]\n"
-          "\n"
-          "見積データベースの管理を行います。設定ファイル (NET.inf, NET.txt, PASS.inf, VELA.ini)\n"
-          "は見積と同じく、プログラムフォルダー（指定がなければ今のフォルダー）から読みます。\n"
-          "\n"
-          "コマンド:\n"
-          "  backup FILE.zip       データベースをバックアップして ZIP に保存します\n"
-          "  restore FILE          ZIP / PAR / FBK からデータベースをレストアします\n"
-          "  verify FILE           バックアップを一時データベースに戻し、バックアップ時の記録と\n"
-          "                        照合します\n"
-          "  optimize              スイープ、索引の統計の更新、データベースの検査を行います\n"
-          "  list                  登録されている見積を一覧表示します\n"
-          "  prepare FILE TARGET   バックアップを新しいデータベース TARGET に戻して検査します\n"
-          "                        （restore と verify が別のプロセスとして使います）\n"
-          "\n"
-          "各コマンドの説明: vela-admin コマンド --help\n"
-          "終了コード: 0 成功、1 失敗、2 使い方の誤り\n";
 
 const std::map<QString, const char *> &commandHelp()
 {
@@ -477,6 +459,44 @@ int list(const AppSettings &s, const QStringList &arguments, AdminConsole &c)
 
 } // namespace
 
+ProgramHelp adminHelp()
+{
+    ProgramHelp help{
+            QStringLiteral("vela-admin"),
+            QStringLiteral("見積データベースのバックアップ、レストア、検証、最適化と見積の一覧"),
+            {QStringLiteral("[--folder プログラムフォルダー] コマンド [オプション]")},
+            QStringLiteral("見積データベースの管理を行います。設定ファイル (NET.inf, NET.txt, "
+                           "PASS.inf, VELA.ini) は見積と同じく、プログラムフォルダー（指定が"
+                           "なければ今のフォルダー）から読みます。"),
+            {{QStringLiteral("folder"),
+              QStringLiteral("プログラムフォルダー"),
+              QStringLiteral("このプログラムフォルダーの設定で実行します（コマンドより前に"
+                             "置きます）。")}},
+            {},
+            {{QStringLiteral("コマンド"),
+              QStringLiteral(
+                      "  backup FILE.zip       データベースをバックアップして ZIP に保存します\n"
+                      "  restore FILE          ZIP / PAR / FBK からデータベースをレストアします\n"
+                      "  verify FILE           バックアップを一時データベースに戻し、バックアップ時の"
+                      "記録と\n"
+                      "                        照合します\n"
+                      "  optimize              スイープ、索引の統計の更新、データベースの検査を"
+                      "行います\n"
+                      "  list                  登録されている見積を一覧表示します\n"
+                      "  prepare FILE TARGET   バックアップを新しいデータベース TARGET に戻して"
+                      "検査します\n"
+                      "                        （restore と verify が別のプロセスとして使います）\n"
+                      "\n"
+                      "各コマンドの説明: vela-admin コマンド --help")}}};
+    for (const auto &[name, text] : commandHelp())
+        help.sections.push_back(
+                {QStringLiteral("vela-admin ") + name, QString::fromUtf8(text), true});
+    help.sections.push_back({QStringLiteral("終了ステータス"),
+                             QStringLiteral("  0  成功\n  1  失敗\n  2  使い方の誤り")});
+    help.sections.push_back({QStringLiteral("関連項目"), QStringLiteral("vela(1), cron(8)"), true});
+    return help;
+}
+
 int runAdminCommand(const QStringList &arguments,
                     const QString &currentFolder,
                     AdminConsole &console,
@@ -494,16 +514,29 @@ int runAdminCommand(const QStringList &arguments,
     }
     const QString command = rest.value(0);
     rest = rest.mid(1);
-    if (command.isEmpty() || isHelp(command) || command == QLatin1String("help")) {
+    const ProgramHelp program = adminHelp();
+    if (command == QLatin1String("--version") || command == QLatin1String("-v")) {
+        console.out << versionText(program);
+        return adminSucceeded;
+    }
+    if (command.isEmpty()) {
+        console.err << helpText(program);
+        return adminUsageError;
+    }
+    if (isHelp(command) || command == QLatin1String("help")) {
         const auto it = commandHelp().find(rest.value(0));
-        (command.isEmpty() ? console.err : console.out)
-                << QString::fromUtf8(it == commandHelp().end() ? overview : it->second);
-        return command.isEmpty() ? adminUsageError : adminSucceeded;
+        console.out << (it == commandHelp().end() ? helpText(program)
+                                                  : QString::fromUtf8(it->second));
+        return adminSucceeded;
     }
     const auto help = commandHelp().find(command);
     if (help == commandHelp().end()) {
-        console.err << QStringLiteral("知らないコマンドです: %1\n\n").arg(command)
-                    << QString::fromUtf8(overview);
+        console.err << (command.startsWith(u'-')
+                                ? QStringLiteral("vela-admin: 知らないオプションです: %1\n")
+                                : QStringLiteral("vela-admin: 知らないコマンドです: %1\n"))
+                               .arg(command)
+                    << usageText(program)
+                    << QStringLiteral("vela-admin --help で説明を表示します。\n");
         return adminUsageError;
     }
     if (std::any_of(rest.begin(), rest.end(), isHelp)) {

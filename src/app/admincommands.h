@@ -1,5 +1,7 @@
 #pragma once
 
+#include "programhelp.h"
+
 #include <QStringList>
 #include <QTextStream>
 
@@ -24,6 +26,9 @@ struct AdminConsole
 constexpr int adminSucceeded = 0;
 constexpr int adminFailed = 1;
 constexpr int adminUsageError = 2;
+
+// vela-admin's command line and its commands, for --help and the manual page.
+ProgramHelp adminHelp();
 
 // vela-admin: the office administrator's commands on the shared Estimate database (backup,
 // restore, verify, optimize, list), run in a program folder with the program's configuration

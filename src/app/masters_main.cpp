@@ -2,6 +2,9 @@
 // page of the master it was started for:
 //   vela-masters --page work-types|materials|units|customers|suppliers|staff|branches|composites
 #include "app/appsettings.h"
+#include "app/japaneselocale.h"
+#include "app/programarguments.h"
+#include "app/programs.h"
 #include "app/session.h"
 #include "app/terminationrequests.h"
 #include "app/widgets/endonrequest.h"
@@ -13,9 +16,7 @@
 #include "tools/clock.h"
 
 #include <QApplication>
-#include <QCommandLineParser>
 #include <QDir>
-#include <QLocale>
 #include <QSysInfo>
 #include <QTextStream>
 
@@ -23,28 +24,20 @@ using namespace vela;
 
 int main(int argc, char **argv)
 {
-    QApplication application(argc, argv);
-    application.setApplicationName(masters::MastersWindow::windowTitleText());
-    QLocale::setDefault(QLocale(QLocale::Japanese, QLocale::Japan));
-
-    QCommandLineParser parser;
-    parser.setApplicationDescription(QStringLiteral("マスター登録"));
-    parser.addHelpOption();
-    const QCommandLineOption page(
-            QStringLiteral("page"),
-            QStringLiteral("開くページ: %1").arg(masters::masterPageNames().join(u'|')),
-            QStringLiteral("NAME"),
-            masters::masterPageName(masters::MasterPage::Materials));
-    parser.addOption(page);
-    parser.process(application);
-
+    const app::ProgramArguments arguments(app::mastersHelp(), argc, argv);
+    if (const auto answered = arguments.answer())
+        return *answered;
     QTextStream err(stderr);
-    const auto shown = masters::masterPageNamed(parser.value(page));
+    const QString pageName = arguments.value(QStringLiteral("page"));
+    const auto shown = masters::masterPageNamed(pageName);
     if (!shown) {
         err << "--page は " << masters::masterPageNames().join(QStringLiteral("、"))
-            << " のどれかです: " << parser.value(page) << '\n';
-        return 2;
+            << " のどれかです: " << pageName << '\n';
+        return app::ProgramArguments::usageMistake;
     }
+    QApplication application(argc, argv);
+    application.setApplicationName(masters::MastersWindow::windowTitleText());
+    app::useJapanese(application);
 
     app::MessageForm messages;
     const auto fail = [&](const QString &message) {

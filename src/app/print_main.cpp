@@ -4,6 +4,9 @@
 //   vela-print --pdf FILE [--document estimate|budget]
 // writes the PDF without a window (a seal or registration number left out is said on stderr).
 #include "app/appsettings.h"
+#include "app/japaneselocale.h"
+#include "app/programarguments.h"
+#include "app/programs.h"
 #include "app/startuperrors.h"
 #include "app/widgets/messageform.h"
 #include "base/usererror.h"
@@ -17,12 +20,9 @@
 #include "output/printing/widgets/printwindow.h"
 
 #include <QApplication>
-#include <QCommandLineParser>
 #include <QDir>
-#include <QLocale>
 #include <QTextStream>
 
-#include <cstring>
 #include <optional>
 
 using namespace vela;
@@ -89,39 +89,26 @@ Loaded load(const QString &programFolder)
 
 int main(int argc, char **argv)
 {
+    const app::ProgramArguments arguments(app::printHelp(), argc, argv);
+    if (const auto answered = arguments.answer())
+        return *answered;
+    QTextStream err(stderr);
+    const QString which = arguments.value(QStringLiteral("document"));
+    if (which != QLatin1String("estimate") && which != QLatin1String("budget")) {
+        err << "--document は estimate か budget です: " << which << '\n';
+        return app::ProgramArguments::usageMistake;
+    }
+    const bool toPdf = arguments.isSet(QStringLiteral("pdf"));
     // A PDF needs no screen.
-    for (int i = 1; i < argc; ++i)
-        if (std::strcmp(argv[i], "--pdf") == 0 && qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-            qputenv("QT_QPA_PLATFORM", "offscreen");
+    if (toPdf && qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication application(argc, argv);
     application.setApplicationName(output::PrintWindow::windowTitleText());
     // Japanese like the estimate window: the printer and file dialogs follow it.
-    QLocale::setDefault(QLocale(QLocale::Japanese, QLocale::Japan));
+    app::useJapanese(application);
 
-    QCommandLineParser parser;
-    parser.setApplicationDescription(QStringLiteral("見積書・実行予算書の印刷とPDF保存"));
-    parser.addHelpOption();
-    const QCommandLineOption pdf(QStringLiteral("pdf"),
-                                 QStringLiteral("ウィンドウを開かずにPDFを書き出します。"),
-                                 QStringLiteral("FILE"));
-    const QCommandLineOption document(
-            QStringLiteral("document"),
-            QStringLiteral("帳票: estimate（見積書）か budget（実行予算書）"),
-            QStringLiteral("estimate|budget"),
-            QStringLiteral("estimate"));
-    parser.addOption(pdf);
-    parser.addOption(document);
-    parser.process(application);
-
-    QTextStream err(stderr);
-    const QString which = parser.value(document);
-    if (which != QLatin1String("estimate") && which != QLatin1String("budget")) {
-        err << "--document は estimate か budget です: " << which << '\n';
-        return 2;
-    }
     const auto kind = which == QLatin1String("budget") ? output::DocumentKind::Budget
                                                        : output::DocumentKind::Estimate;
-    const bool toPdf = parser.isSet(pdf);
     const QString programFolder = QDir::currentPath();
 
     app::MessageForm messages;
@@ -150,10 +137,11 @@ int main(int argc, char **argv)
         const output::EstimateDocument printed(
                 std::move(loaded.estimate), std::move(loaded.office), kind);
         try {
-            output::writePdf(QDir(programFolder).absoluteFilePath(parser.value(pdf)),
-                             printed.title(),
-                             printed.pageCount(),
-                             output::pagesOf(printed));
+            output::writePdf(
+                    QDir(programFolder).absoluteFilePath(arguments.value(QStringLiteral("pdf"))),
+                    printed.title(),
+                    printed.pageCount(),
+                    output::pagesOf(printed));
         } catch (const base::UserError &e) {
             return fail(e.message());
         }

@@ -1,11 +1,19 @@
 // Opens the cover page and the sheets of a small sample estimate in the main window and saves a
 // picture of each page, of the material and customer pickers and of the master program's 部材 and
 // 顧客 pages, to check how they look (glyphs, colours, columns) on a machine without a desktop;
-// then registers the sample and hands it to the print program. Usage, from a program folder
+// then registers the sample and hands it to the print program. With --manual the windows take
+// the size of the user manual's pictures, and the other windows the manual shows are pictured
+// too (the first start, the estimate list, the composite picker, the 見積印刷 window, the
+// maintenance window, the takeoff window and the composites page). Usage, from a program folder
 // whose databases exist:
-// vela-screenshots <output folder>
+// vela-screenshots [--manual] <output folder>
 #include "appsettings.h"
+#include "japaneselocale.h"
+#include "programarguments.h"
+#include "programs.h"
 #include "session.h"
+#include "widgets/firststartdialog.h"
+#include "widgets/maintenanceform.h"
 #include "widgets/mainwindow.h"
 #include "widgets/messageform.h"
 
@@ -15,13 +23,21 @@
 #include "sheet/calculation.h"
 #include "sheet/line.h"
 #include "sheet/widgets/coverpage.h"
+#include "sheet/widgets/sheetpage.h"
+#include "sheet/widgets/sheetview.h"
 #include "sheet/workingsheets.h"
 
 #include "masters/mastereditor.h"
+#include "masters/widgets/compositepicker.h"
 #include "masters/widgets/customerpicker.h"
 #include "masters/widgets/masterswindow.h"
 #include "masters/widgets/mastertablepage.h"
 #include "masters/widgets/materialpicker.h"
+#include "output/exchange/takeoff.h"
+#include "output/exchange/widgets/takeoffwindow.h"
+#include "output/printing/printdata.h"
+#include "output/printing/widgets/printwindow.h"
+#include "register/widgets/estimatelistwindow.h"
 #include "tools/clock.h"
 
 #include <QApplication>
@@ -30,8 +46,6 @@
 #include <QLineEdit>
 #include <QTabWidget>
 #include <QTimer>
-
-#include <cstdio>
 
 using namespace vela;
 
@@ -138,45 +152,64 @@ public:
 };
 
 // The sample estimate registered and handed to the print program as 印刷 does, so that the
-// printed documents can be pictured too (vela-print --pdf in the program folder).
-bool handOverForPrint(app::Session &session, sheet::CoverPage &cover)
+// printed documents can be pictured too (vela-print --pdf in the program folder). Returns its
+// number.
+std::optional<qint64> handOverForPrint(app::Session &session, sheet::CoverPage &cover)
 {
     std::optional<sheet::CoverHeader> header = cover.header();
     if (!header)
-        return false;
+        return std::nullopt;
     Answers answers;
     NewNumber chooser;
     sheet::WorkingSheets sheets(session.local(), answers);
     reg::RegisterContext context{sheets, session.estimate(), chooser, QStringLiteral("PC-SHOT"), 1};
     if (!reg::registerEstimate(context, *header).succeeded || !header->estimateNo)
-        return false;
+        return std::nullopt;
     session.estimate().ensureConnected();
     output::writePrintNumber(session.settings().programFolder, *header->estimateNo);
     output::stampIssueDate(session.estimate(), *header->estimateNo, QDate::currentDate());
-    return output::makePrintCopy(session.local(),
-                                 session.estimate(),
-                                 *header->estimateNo,
-                                 output::PrintLines::Working)
-            .has_value();
+    if (!output::makePrintCopy(session.local(),
+                               session.estimate(),
+                               *header->estimateNo,
+                               output::PrintLines::Working))
+        return std::nullopt;
+    return header->estimateNo;
+}
+
+// The 見積印刷 window on the print copy of `number`, as vela-print shows it.
+std::unique_ptr<output::PrintWindow>
+printWindow(app::Session &session, qint64 number, base::Messages &messages)
+{
+    output::PrintEstimate estimate;
+    {
+        db::Transaction tx(session.local());
+        estimate = output::readPrintCopy(tx, number);
+    }
+    db::Transaction tx(session.estimate());
+    output::Office office
+            = output::readOffice(tx, estimate.header.branchCode, session.settings().companyName);
+    return std::make_unique<output::PrintWindow>(std::move(estimate), std::move(office), messages);
 }
 } // namespace
 
 int main(int argc, char *argv[])
 {
+    const app::ProgramArguments arguments(app::screenshotsHelp(), argc, argv);
+    if (const auto answered = arguments.answer())
+        return *answered;
     QApplication application(argc, argv);
-    if (argc < 2) {
-        std::fprintf(stderr, "usage: vela-screenshots <output folder>\n");
-        return 2;
-    }
-    const QString out = QString::fromLocal8Bit(argv[1]);
+    app::useJapanese(application);
+    const QString out = arguments.plain().value(0);
     QDir().mkpath(out);
     app::MessageForm messages;
     app::Session session(app::loadSettings(QDir::currentPath()));
     session.open();
     fillSampleEstimate(session.local());
 
+    const bool manual = arguments.isSet(QStringLiteral("manual"));
     app::MainWindow window(session, messages);
-    window.resize(1920, 1040);
+    // The manual's pages are narrower than a screen: its pictures are of a smaller window.
+    window.resize(manual ? QSize(1440, 810) : QSize(1920, 1040));
     window.show();
     window.setClosingItself(true);
     sheet::WorkingSheets &sheets = window.sheets();
@@ -187,7 +220,7 @@ int main(int argc, char *argv[])
         window.grab().save(QDir(out).filePath(QLatin1String(name)));
     };
     int failures = 0;
-    const auto saveDialog = [&](QDialog *dialog, const char *name) {
+    const auto saveDialog = [&](QWidget *dialog, const char *name) {
         dialog->show();
         QCoreApplication::processEvents();
         dialog->grab().save(QDir(out).filePath(QLatin1String(name)));
@@ -224,17 +257,50 @@ int main(int argc, char *argv[])
         masters::MasterEditor editor(
                 session.estimate(), messages, tools::Clock::system(), u"SCREENSHOT"_qs);
         masters::MastersWindow masterWindow(editor);
-        masterWindow.resize(1600, 900);
+        masterWindow.resize(manual ? QSize(1280, 720) : QSize(1600, 900));
         masterWindow.show();
         for (const auto &[page, name] :
              {std::pair(masters::MasterPage::Materials, "masters-materials.png"),
-              std::pair(masters::MasterPage::Customers, "masters-customers.png")}) {
+              std::pair(masters::MasterPage::Customers, "masters-customers.png"),
+              std::pair(masters::MasterPage::Composites, "masters-composites.png")}) {
+            if (page == masters::MasterPage::Composites && !manual)
+                continue;
             masterWindow.showPage(page);
             QCoreApplication::processEvents();
             masterWindow.grab().save(QDir(out).filePath(QLatin1String(name)));
         }
         masterWindow.close();
-        failures += !handOverForPrint(session, *window.coverPage());
+        const std::optional<qint64> printed = handOverForPrint(session, *window.coverPage());
+        failures += !printed;
+        if (manual) {
+            if (auto *composites = window.findChild<masters::CompositePicker *>()) {
+                composites->search();
+                saveDialog(composites, "composite-picker.png");
+            } else {
+                ++failures;
+            }
+            reg::EstimateListWindow list(
+                    session.estimate(), session.local(), messages, tools::Clock::system(), &window);
+            list.setGridFont(window.sheetPage(1)->view()->font());
+            list.resize(1280, 720);
+            list.show();
+            list.search();
+            saveDialog(&list, "estimate-list.png");
+            if (printed) {
+                const auto print = printWindow(session, *printed, messages);
+                print->resize(1280, 800);
+                saveDialog(print.get(), "print-window.png");
+            }
+            app::MaintenanceForm maintenance(
+                    session.settings(), messages, tools::Clock::system(), &window);
+            saveDialog(&maintenance, "maintenance.png");
+            output::TakeoffDesk desk(session.local(), session.estimate(), messages);
+            output::TakeoffWindow takeoff(desk, messages);
+            takeoff.resize(1280, 720);
+            saveDialog(&takeoff, "takeoff.png");
+            app::FirstStartDialog first(messages);
+            saveDialog(&first, "first-start.png");
+        }
         application.quit();
     });
     application.exec();

@@ -7,6 +7,9 @@
 // reads the quantities from a takeoff file (see output/takeoff.h) without a window; a faulty
 // file is refused with its line and column and nothing is written.
 #include "app/appsettings.h"
+#include "app/japaneselocale.h"
+#include "app/programarguments.h"
+#include "app/programs.h"
 #include "app/startuperrors.h"
 #include "app/takeoffhandover.h"
 #include "app/terminationrequests.h"
@@ -20,14 +23,10 @@
 #include "output/printing/printprograms.h"
 
 #include <QApplication>
-#include <QCommandLineParser>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QLocale>
 #include <QTextStream>
-
-#include <cstring>
 
 using namespace vela;
 
@@ -99,23 +98,15 @@ void startCaller(const QString &programFolder, base::Messages &messages)
 
 int main(int argc, char **argv)
 {
-    for (int i = 1; i < argc; ++i)
-        if (std::strcmp(argv[i], "--csv") == 0 && qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-            qputenv("QT_QPA_PLATFORM", "offscreen");
+    const app::ProgramArguments arguments(app::takeoffHelp(), argc, argv);
+    if (const auto answered = arguments.answer())
+        return *answered;
+    const bool batch = arguments.isSet(QStringLiteral("csv"));
+    if (batch && qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication application(argc, argv);
     application.setApplicationName(output::TakeoffWindow::windowTitleText());
-    QLocale::setDefault(QLocale(QLocale::Japanese, QLocale::Japan));
-    QCommandLineParser parser;
-    parser.setApplicationDescription(
-            QStringLiteral("仕上積算表: 仕上と拾い出し数量から見積を作ります。"));
-    parser.addHelpOption();
-    const QCommandLineOption csv(QStringLiteral("csv"),
-                                 QStringLiteral("ウィンドウを開かずにCSVファイルの拾い出し数量から"
-                                                "見積を作ります。"),
-                                 QStringLiteral("FILE"));
-    parser.addOption(csv);
-    parser.process(application);
-    const bool batch = parser.isSet(csv);
+    app::useJapanese(application);
     const QString programFolder = QDir::currentPath();
 
     QTextStream err(stderr);
@@ -130,7 +121,9 @@ int main(int argc, char **argv)
         work.connect();
         output::TakeoffDesk desk(work, estimate, messages);
         if (batch)
-            return fromFile(desk, QDir(programFolder).absoluteFilePath(parser.value(csv)));
+            return fromFile(
+                    desk,
+                    QDir(programFolder).absoluteFilePath(arguments.value(QStringLiteral("csv"))));
         output::TakeoffWindow window(desk, messages);
         QObject::connect(&window, &output::TakeoffWindow::estimateCreated, &window, [&] {
             messages.notice(QStringLiteral("見積を作成しました。見積画面を開きます。"));

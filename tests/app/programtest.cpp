@@ -8,6 +8,7 @@
 #include "testdatabase.h"
 
 #include <QDir>
+#include <QFile>
 #include <QProcess>
 #include <QPushButton>
 #include <QTabWidget>
@@ -26,6 +27,8 @@ private slots:
     void mainWindowShowsFourPagesAndAsksBeforeClosing();
     void aRequestToEndClosesAsTheUserWould_data();
     void aRequestToEndClosesAsTheUserWould();
+    void demoOfficeIsWrittenOnlyWhereItMayAndSaysWhere_data();
+    void demoOfficeIsWrittenOnlyWhereItMayAndSaysWhere();
 };
 
 void ProgramTest::aSecondStartEndsWithCodeOneAndLeavesTheFirstRunning()
@@ -165,6 +168,45 @@ void ProgramTest::aRequestToEndClosesAsTheUserWould()
         QVERIFY(QFileInfo::exists(root.filePath(u"BACK_UP/"_qs + dailyArchiveName(today))));
     }
     tx.commit();
+}
+
+void ProgramTest::demoOfficeIsWrittenOnlyWhereItMayAndSaysWhere_data()
+{
+    QTest::addColumn<QString>("stray"); // a file of someone else's in the data root
+    QTest::addColumn<int>("code");
+    QTest::addColumn<QString>("told");
+    QTest::newRow("an empty data root") << QString() << 0 << u"デモの事務所を作りました。"_qs;
+    QTest::newRow("a folder of other files") << u"photo.jpg"_qs << 2 << u"photo.jpg"_qs;
+}
+
+void ProgramTest::demoOfficeIsWrittenOnlyWhereItMayAndSaysWhere()
+{
+    QFETCH(QString, stray);
+    QFETCH(int, code);
+    QFETCH(QString, told);
+    QTemporaryDir root(vela::test::testServerRoot() + u"/demo-XXXXXX"_qs);
+    const QString program = vela::test::testWorkstation(root.path());
+    if (!stray.isEmpty()) {
+        QFile f(root.filePath(stray));
+        QVERIFY(f.open(QIODevice::WriteOnly));
+    }
+    const QStringList before = QDir(root.path()).entryList(QDir::NoDotAndDotDot | QDir::AllEntries);
+    QProcess demo;
+    demo.setWorkingDirectory(program);
+    demo.start(QStringLiteral(VELA_DEMO), {});
+    QVERIFY(demo.waitForFinished(60000));
+    const QString out = QString::fromUtf8(demo.readAllStandardOutput());
+    const QString err = QString::fromUtf8(demo.readAllStandardError());
+    QVERIFY2(demo.exitCode() == code, qPrintable(out + err));
+    const QString rootPath = QDir(root.path()).absolutePath();
+    QVERIFY2((code == 0 ? out : err).contains(told), qPrintable(out + err));
+    QVERIFY2((code == 0 ? out : err).contains(rootPath), qPrintable(out + err));
+    if (code == 0) {
+        QVERIFY(QFileInfo::exists(root.filePath(u"V_DEDEV.FDB"_qs)));
+    } else {
+        QCOMPARE(QDir(root.path()).entryList(QDir::NoDotAndDotDot | QDir::AllEntries), before);
+        QVERIFY(!QFileInfo::exists(QDir(program).filePath(u"NET.txt"_qs)));
+    }
 }
 
 QTEST_MAIN(ProgramTest)

@@ -4,10 +4,12 @@
 #include "app/maintenance.h"
 #include "app/session.h"
 #include "app/takeoffhandover.h"
+#include "app/version.h"
 #include "app/workstation.h"
 #include "base/messages.h"
 #include "base/usererror.h"
 #include "maintenanceform.h"
+#include "manualwindow.h"
 #include "masteractions.h"
 #include "priceactions.h"
 #include "registeractions.h"
@@ -52,7 +54,7 @@ namespace vela::app {
 
 QString MainWindow::applicationTitle()
 {
-    return QStringLiteral("VELA 見積 ") + QStringLiteral(VELA_VERSION);
+    return productName() + u' ' + productVersion();
 }
 
 MainWindow::MainWindow(Session &session, base::Messages &messages, QWidget *parent)
@@ -96,6 +98,7 @@ MainWindow::MainWindow(Session &session, base::Messages &messages, QWidget *pare
     m_register->setFileOutput([this](const QTableView &grid, const QString &name) {
         m_files->exportGrid(grid, name);
     });
+    m_register->setHelp([this](QWidget &from) { openManual(ManualChapter::Register, from); });
     m_masterActions
             = new MasterActions(session, messages, *m_lookups, *m_sheets, *m_progress, *this);
     for (sheet::SheetPage *page : m_sheetPages)
@@ -249,7 +252,8 @@ void MainWindow::runWindowCommand(sheet::WindowCommand command)
         m_print->printEstimate();
         break;
     case WindowCommand::OpenManual:
-        m_print->openManual();
+        openManual(m_pages->currentIndex() == 0 ? ManualChapter::Cover : ManualChapter::Sheets,
+                   *this);
         break;
     case WindowCommand::OpenMaintenance:
         openMaintenance();
@@ -844,6 +848,29 @@ void MainWindow::applyStartSettings()
         }
     }
     m_faceToFace = faceToFaceMode(folder);
+}
+
+ManualWindow *MainWindow::manualWindow() const
+{
+    return m_manual;
+}
+
+void MainWindow::openManual(ManualChapter chapter, QWidget &from)
+{
+    const std::optional<QString> manual = findManual(m_session.settings().programFolder);
+    if (!manual) {
+        m_messages.notice(QStringLiteral("マニュアル %1 が見つかりません。\n%2")
+                                  .arg(manualFileName(), m_session.settings().programFolder));
+        return;
+    }
+    // A window of the dialog that asked, so that the dialog's modality does not block it.
+    QWidget *owner = from.window();
+    if (!m_manual || m_manual->parentWidget() != owner) {
+        delete m_manual;
+        m_manual = new ManualWindow(owner);
+    }
+    if (!m_manual->showChapter(*manual, manualChapterTitle(chapter)))
+        m_messages.notice(QStringLiteral("マニュアル %1 を開けません。").arg(*manual));
 }
 
 void MainWindow::bringToFront()

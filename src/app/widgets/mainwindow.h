@@ -1,10 +1,12 @@
 #pragma once
 
+#include "app/manual.h"
 #include "base/messages.h"
 #include "masters/lookups.h"
 #include "sheet/sheetcommands.h"
 
 #include <QMainWindow>
+#include <QPointer>
 
 #include <array>
 #include <memory>
@@ -34,6 +36,7 @@ class FileActions;
 
 namespace vela::app {
 
+class ManualWindow;
 class MasterActions;
 class PriceActions;
 class RegisterActions;
@@ -64,6 +67,11 @@ public:
     // The percentage this window and its dialogs are shown at; 100 = as designed.
     double scale() const { return m_scale; }
     bool faceToFace() const { return m_faceToFace; }
+    // ヘルプ: the manual at `chapter`, in a window that belongs to `from` (this window, or a
+    // dialog that blocks it).
+    void openManual(ManualChapter chapter, QWidget &from);
+    ManualWindow *manualWindow() const;
+
     // Set by operations that end the program themselves (after a restore, when handing over to
     // another program); closing then asks nothing.
     void setClosingItself(bool closing) { m_closingItself = closing; }
@@ -144,6 +152,7 @@ private:
     output::FileActions *m_files = nullptr;
     MasterActions *m_masterActions = nullptr;
     PriceActions *m_prices = nullptr;
+    QPointer<ManualWindow> m_manual;
     // 過去単価 / 過去単価参照 and 最新単価 / 部材登録, by the page shown.
     QToolButton *m_pastPriceButton = nullptr;
     QToolButton *m_latestPriceButton = nullptr;

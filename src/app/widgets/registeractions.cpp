@@ -102,6 +102,10 @@ void RegisterActions::loadFromList()
     connectPrinting(list);
     if (m_fileOutput)
         connect(&list, &reg::EstimateListWindow::fileOutputRequested, this, m_fileOutput);
+    if (m_help)
+        connect(&list, &reg::EstimateListWindow::helpRequested, this, [this, &list] {
+            m_help(list);
+        });
     if (list.exec() != QDialog::Accepted || list.choice().number <= 0)
         return;
     // Loading (or a template) replaces the working set: its unregistered changes are asked for.
@@ -162,6 +166,10 @@ void RegisterActions::pasteFromEstimate(sheet::Level level, int row)
     connectPrinting(list);
     if (m_fileOutput)
         connect(&list, &reg::EstimateListWindow::fileOutputRequested, this, m_fileOutput);
+    if (m_help)
+        connect(&list, &reg::EstimateListWindow::helpRequested, this, [this, &list] {
+            m_help(list);
+        });
     if (list.exec() != QDialog::Accepted || list.chosenLines().empty())
         return;
     m_sheets.pasteLines(level, row, list.chosenLines());

@@ -76,6 +76,9 @@ public:
     // What the estimate list's ファイル出力 does with the grid it shows.
     using FileOutput = std::function<void(const QTableView &grid, const QString &proposedName)>;
     void setFileOutput(FileOutput output) { m_fileOutput = std::move(output); }
+    // What the estimate list's ヘルプ does; `from` is the list's window.
+    using Help = std::function<void(QWidget &from)>;
+    void setHelp(Help help) { m_help = std::move(help); }
 
 signals:
     // A registering ended with "登録しました。".
@@ -96,6 +99,7 @@ private:
     QFont m_gridFont;
     output::PrintActions *m_printing = nullptr;
     FileOutput m_fileOutput;
+    Help m_help;
     // The working set changed since it was last registered, loaded or started new.
     bool m_unregistered = false;
 };

@@ -11,7 +11,11 @@
 
 namespace vela::output {
 
-void writePdf(const QString &path, const QString &title, int pages, const PagePainter &paint)
+void writePdf(const QString &path,
+              const QString &title,
+              int pages,
+              const PagePainter &paint,
+              const QPageLayout &layout)
 {
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly))
@@ -24,7 +28,7 @@ void writePdf(const QString &path, const QString &title, int pages, const PagePa
         QPdfWriter writer(&buffer);
         writer.setTitle(title);
         writer.setCreator(QStringLiteral("VELA 見積"));
-        writer.setPageLayout(landscapeA4());
+        writer.setPageLayout(layout);
         QPainter painter(&writer);
         for (int page = 0; page < pages; ++page) {
             if (page > 0)

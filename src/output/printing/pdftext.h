@@ -1,7 +1,9 @@
 #pragma once
 
+#include "pagecanvas.h"
 #include "textlayer.h"
 
+#include <QPageLayout>
 #include <QString>
 
 #include <functional>
@@ -23,9 +25,13 @@ PagePainter pagesOf(const Document &document)
     };
 }
 
-// Writes `pages` A4 landscape pages as a PDF file at `path` (replaced only once the whole file
-// is written), with the Japanese faces embedded and text that searches and copies as drawn.
-// Throws base::UserError when the file cannot be written.
-void writePdf(const QString &path, const QString &title, int pages, const PagePainter &paint);
+// Writes `pages` pages (A4 landscape unless another layout is given) as a PDF file at `path`
+// (replaced only once the whole file is written), with the Japanese faces embedded and text
+// that searches and copies as drawn. Throws base::UserError when the file cannot be written.
+void writePdf(const QString &path,
+              const QString &title,
+              int pages,
+              const PagePainter &paint,
+              const QPageLayout &layout = landscapeA4());
 
 } // namespace vela::output

@@ -122,6 +122,10 @@ EstimateListWindow::EstimateListWindow(db::Connection &estimate,
     for (QPushButton *b : {printEstimate, printList, fileOutput})
         buttons->addWidget(b);
     buttons->addStretch();
+    QPushButton *help = button(QStringLiteral("ヘルプ"));
+    help->setObjectName(QStringLiteral("SB_HELP"));
+    help->setToolTip(QStringLiteral("操作マニュアルを開きます。"));
+    buttons->addWidget(help);
     buttons->addWidget(resetButton);
     buttons->addWidget(cancel);
 
@@ -145,6 +149,7 @@ EstimateListWindow::EstimateListWindow(db::Connection &estimate,
     });
     connect(printList, &QPushButton::clicked, this, &EstimateListWindow::listPrintRequested);
     connect(fileOutput, &QPushButton::clicked, this, &EstimateListWindow::requestFileOutput);
+    connect(help, &QPushButton::clicked, this, &EstimateListWindow::helpRequested);
     connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
     connect(m_tabs, &QTabWidget::currentChanged, this, &EstimateListWindow::tabShown);
     connect(m_estimates->horizontalHeader(),

@@ -72,6 +72,8 @@ signals:
     void listPrintRequested();
     // ファイル出力: the grid of the tab shown, to be saved under the name proposed.
     void fileOutputRequested(const QTableView &grid, const QString &proposedName);
+    // ヘルプ: the manual at the chapter of this window.
+    void helpRequested();
 
 protected:
     void showEvent(QShowEvent *event) override;

@@ -11,9 +11,7 @@
 #include "sheet/workingsheets.h"
 
 #include <QCoreApplication>
-#include <QDesktopServices>
 #include <QDir>
-#include <QFileInfo>
 #include <QLineEdit>
 #include <QPainter>
 #include <QPrintDialog>
@@ -21,7 +19,6 @@
 #include <QPrinter>
 #include <QProcess>
 #include <QProgressBar>
-#include <QUrl>
 #include <QWidget>
 
 namespace vela::output {
@@ -30,11 +27,6 @@ PrintActions::PrintActions(Setup setup)
     : QObject(&setup.window)
     , m_setup(std::move(setup))
 {}
-
-QString PrintActions::manualFileName()
-{
-    return QStringLiteral("IN_00_MITU.PDF");
-}
 
 void PrintActions::noteRegistered()
 {
@@ -166,20 +158,6 @@ void PrintActions::printList(const QString &title,
     printer.setPageOrientation(QPageLayout::Landscape);
     printer.setFullPage(true);
     paint(&printer);
-}
-
-void PrintActions::openManual()
-{
-    const QString path = QDir(m_setup.programFolder).filePath(manualFileName());
-    if (!QFileInfo::exists(path)) {
-        m_setup.messages.notice(
-                QStringLiteral("マニュアル %1 がプログラムフォルダーにありません。\n%2")
-                        .arg(manualFileName(), m_setup.programFolder));
-        return;
-    }
-    if (!QDesktopServices::openUrl(QUrl::fromLocalFile(path)))
-        m_setup.messages.notice(QStringLiteral("%1 を開くアプリケーションが見つかりません。")
-                                        .arg(manualFileName()));
 }
 
 void PrintActions::startOrderPrint()

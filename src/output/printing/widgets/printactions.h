@@ -24,7 +24,7 @@ namespace vela::output {
 
 // Printing as the estimate window and the estimate list offer it: 印刷 (the print copy, then
 // the 見積印刷 window, waited for with this window disabled), the list's 見積印刷 and
-// 一覧表印刷, ヘルプ (the manual) and 発注印刷 (the order-print program).
+// 一覧表印刷, and 発注印刷 (the order-print program).
 class PrintActions : public QObject
 {
     Q_OBJECT
@@ -63,12 +63,8 @@ public:
                    bool preview,
                    QWidget *parent);
 
-    // ヘルプ: the manual IN_00_MITU.PDF of the program folder in the desktop's viewer.
-    void openManual();
     // 発注印刷: the order-print program, when it is installed.
     void startOrderPrint();
-
-    static QString manualFileName();
 
 private:
     // The print program of the program folder, brought up to date from the shared folder;
