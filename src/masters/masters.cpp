@@ -1,6 +1,7 @@
 #include "masters.h"
 
 #include "base/operation.h"
+#include "base/usererror.h"
 
 namespace vela::masters {
 
@@ -139,12 +140,20 @@ Masters::postalCodes(const PostalSearch &search, int limit, int skip)
             [&](db::Transaction &tx) { return searchPostalCodes(tx, search, limit, skip); });
 }
 
-bool Masters::importPostalCodes(const std::vector<PostalCode> &codes,
-                                const std::function<void(int, int)> &progress)
+std::optional<int> Masters::importPostalFile(const QString &path, const tools::Progress &progress)
 {
-    return base::perform(m_estimate, m_messages, [&](db::Transaction &tx) {
-        masters::importPostalCodes(tx, codes, progress);
-    });
+    std::optional<int> imported;
+    try {
+        // a refusal rolls the transaction back
+        if (!base::perform(m_estimate, m_messages, [&](db::Transaction &tx) {
+                imported = masters::importPostalFile(tx, path, progress);
+            }))
+            return std::nullopt;
+    } catch (const base::UserError &e) {
+        m_messages.notice(e.message());
+        return std::nullopt;
+    }
+    return imported;
 }
 
 std::optional<std::vector<Part>> Masters::parts()

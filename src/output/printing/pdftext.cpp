@@ -3,20 +3,16 @@
 #include "pagecanvas.h"
 
 #include "base/usererror.h"
+#include "tools/wholefile.h"
 
 #include <QBuffer>
 #include <QPainter>
 #include <QPdfWriter>
-#include <QSaveFile>
 
 namespace vela::output {
 
 void writePdf(const QString &path, const QString &title, int pages, const PagePainter &paint)
 {
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly))
-        throw base::UserError(
-                QStringLiteral("PDF を書き込めません: %1（%2）").arg(path, file.errorString()));
     QBuffer buffer;
     buffer.open(QIODevice::WriteOnly);
     TextLayer layer;
@@ -33,9 +29,8 @@ void writePdf(const QString &path, const QString &title, int pages, const PagePa
         }
     }
     const QByteArray repaired = repairPdfText(buffer.data(), layer);
-    if (file.write(repaired) != repaired.size() || !file.commit())
-        throw base::UserError(
-                QStringLiteral("PDF を書き込めません: %1（%2）").arg(path, file.errorString()));
+    if (const auto failure = tools::writeWholeFile(path, repaired))
+        throw base::UserError(*failure);
 }
 
 } // namespace vela::output
