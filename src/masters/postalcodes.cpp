@@ -45,9 +45,10 @@ base::UserError lineError(qint64 line, QString what)
 QString fitting(const QString &text, int length, int field, const char *name, qint64 line)
 {
     if (const auto tooLong = tools::overLength(text, length))
-        throw lineError(
-                line,
-                QStringLiteral("%1 列目（%2）%3").arg(field).arg(QLatin1String(name), *tooLong));
+        throw lineError(line,
+                        QStringLiteral("%1 列目（%2）%3")
+                                .arg(field)
+                                .arg(QString::fromUtf8(name), *tooLong));
     return text;
 }
 

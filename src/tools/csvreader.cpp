@@ -420,6 +420,10 @@ bool CsvReader::next()
             break;
         }
         case State::AfterQuote:
+            // A quote that ran over lines and closes before other text was most likely left
+            // open where it began: the place to look is there, not where it closed.
+            if (c != separator && !isLineEnd(c) && quoteLine != m_line)
+                return failAt(quoteLine, quoteColumn, unclosedQuote);
             if (c != separator && !isLineEnd(c))
                 return failAt(m_line,
                               m_column,

@@ -132,6 +132,9 @@ void TextFilesTest::refusesAFaultyFileAtItsLineAndColumn_data()
     QTest::addColumn<QString>("reason");
     QTest::newRow("a quote left open") << QByteArray("ok\r\nx,\"open\r\nmore\r\n") << qint64(2)
                                        << qint64(3) << u"引用符（\"）が閉じていません。"_qs;
+    QTest::newRow("a quote left open that a later line closes")
+            << QByteArray("ok\r\nx,\"open\r\n1,\"2\",3\r\n") << qint64(2) << qint64(3)
+            << u"引用符（\"）が閉じていません。"_qs;
     QTest::newRow("text after a closing quote")
             << QByteArray("\"a\"b,c\r\n") << qint64(1) << qint64(4) << u"区切りがありません"_qs;
     QTest::newRow("a byte that is no Shift-JIS") << QByteArray("OK\r\nA\x80"
