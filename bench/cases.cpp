@@ -615,6 +615,69 @@ void transferOutAndIn(db::Connection &c, const WorkingSet &)
         throw db::DbError(u"The benchmark's transfer failed: "_qs + messages.shown.join(u' '));
 }
 
+// 見積取込 alone of a .MIZ file of the generated estimate, written once per size beforehand. The
+// peak memory of the process during the import is said after the figure: the import reads the
+// file a line at a time, so that it stays near where it started whatever the file's size.
+QString transferFileOf(db::Connection &c, const WorkingSet &w)
+{
+    static const QTemporaryDir folder;
+    const QString path = folder.filePath(u"import-%1.MIZ"_qs.arg(w.totalRows()));
+    if (!QFileInfo::exists(path)) {
+        test::AnsweringMessages messages(true);
+        if (!output::exportTransfer(
+                    c, messages, {path, folder.path(), output::defaultViewCaption(), {}}))
+            throw db::DbError(u"The benchmark's transfer failed: "_qs + messages.shown.join(u' '));
+    }
+    return path;
+}
+
+// The resident memory of the process now and at its peak, in kilobytes, from /proc.
+std::pair<qint64, qint64> residentMemory()
+{
+    QFile status(u"/proc/self/status"_qs);
+    qint64 now = 0, peak = 0;
+    if (status.open(QIODevice::ReadOnly))
+        for (const QByteArray &line : status.readAll().split('\n')) {
+            const auto kilobytes = [&] {
+                return line.simplified().split(' ').value(1).toLongLong();
+            };
+            if (line.startsWith("VmRSS:"))
+                now = kilobytes();
+            else if (line.startsWith("VmHWM:"))
+                peak = kilobytes();
+        }
+    return {now, peak};
+}
+
+qint64 residentBeforeImport = 0;
+
+void prepareImport(const BenchData &d)
+{
+    transferFileOf(*d.work, d.workingSet);
+    // The peak is counted from here (Linux resets it on "5").
+    QFile clear(u"/proc/self/clear_refs"_qs);
+    if (clear.open(QIODevice::WriteOnly))
+        clear.write("5");
+    residentBeforeImport = residentMemory().first;
+}
+
+void importTransferFile(db::Connection &c, const WorkingSet &w)
+{
+    static const QTemporaryDir workFolder;
+    test::AnsweringMessages messages(true);
+    if (!output::importTransfer(c, messages, transferFileOf(c, w), workFolder.path()))
+        throw db::DbError(u"The benchmark's 見積取込 failed: "_qs + messages.shown.join(u' '));
+}
+
+QString importMemory(const BenchData &d)
+{
+    const qint64 fileBytes = QFileInfo(transferFileOf(*d.work, d.workingSet)).size();
+    return u"file %1 MB; resident memory %2 MB before the last import, %3 MB at its peak"_qs
+            .arg(fileBytes / (1024 * 1024))
+            .arg(residentBeforeImport / 1024)
+            .arg(residentMemory().second / 1024);
+}
+
 // An untimed count of the lines of M_2W meeting a condition.
 int countLines(db::Connection &c, const QString &condition)
 {
@@ -805,6 +868,12 @@ const std::vector<BenchCase> &benchCases()
              .rows = onWorkingSet(movesTransfer),
              .changesData = true,
              .run = onWorkingSet(transferOutAndIn)},
+            {.name = u"transfer-import"_qs,
+             .rows = onWorkingSet(movesTransfer),
+             .changesData = true,
+             .setup = prepareImport,
+             .run = onWorkingSet(importTransferFile),
+             .detail = importMemory},
             listCase(u"list-default"_qs, openingSearch, listedOnOpening),
             listCase(u"list-name-search"_qs, jobNameSearch, listedByJobName),
             {.name = u"material-catalog"_qs,

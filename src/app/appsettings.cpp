@@ -200,6 +200,12 @@ AppSettings loadSettings(const QString &programFolder)
             s.registrationNumber = registration;
         else if (!registration.isEmpty())
             s.notices.append(registrationNumberMessage(registration));
+        s.maxImportMegabytes
+                = settings.value(QStringLiteral("files/maxImportMegabytes"), s.maxImportMegabytes)
+                          .toLongLong(&ok);
+        if (!ok || s.maxImportMegabytes <= 0)
+            throw ConfigError(QStringLiteral("VELA.ini の files/maxImportMegabytes がメガバイト数"
+                                             "ではありません。"));
         if (settings.contains(QStringLiteral("cad/folders"))) {
             s.cadFolders.clear();
             for (const QString &folder :
@@ -210,6 +216,7 @@ AppSettings loadSettings(const QString &programFolder)
     }
 
     applyConnectionFiles(s);
+    tools::setReadLimitMegabytes(s.maxImportMegabytes);
     return s;
 }
 

@@ -3,6 +3,7 @@
 #include "startuperrors.h"
 
 #include "db/connectionparams.h"
+#include "tools/csvreader.h"
 
 #include <QString>
 #include <QStringList>
@@ -41,6 +42,9 @@ struct AppSettings
     // [cad] folders: where the CAD program is installed (separated by commas); the cover page's
     // takeoff button is named after it when one exists.
     QStringList cadFolders = {QStringLiteral("C:\\HAUS-CAD"), QStringLiteral("C:\\HAUS-CAD-NEW")};
+    // [files] maxImportMegabytes: files larger than this are refused by every reader before
+    // anything is read; loadSettings() sets it for the whole process.
+    qint64 maxImportMegabytes = tools::defaultReadLimitMegabytes;
 
     QString localDatabasePath() const;
     QString serverRoot() const;

@@ -46,33 +46,15 @@ public:
 
 int fromFile(output::TakeoffDesk &desk, const QString &path)
 {
-    QTextStream err(stderr);
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) {
-        err << path << ": " << file.errorString() << '\n';
-        return 1;
-    }
-    const output::TakeoffRead read = output::readTakeoffFile(file.readAll());
-    if (read.error) {
-        err << output::readRefusal(path, *read.error) << '\n';
-        return 1;
-    }
-    const std::optional<output::TakeoffResolved> resolved = desk.resolve(read.rows);
-    if (!resolved)
-        return 1;
-    if (resolved->error) {
-        err << output::readRefusal(path, *resolved->error) << '\n';
-        return 1;
-    }
-    const auto stored = desk.store(
-            resolved->entries, QStringLiteral("仕上積算 ") + QFileInfo(path).completeBaseName());
-    if (!stored)
+    const auto imported = desk.importFile(
+            path, QStringLiteral("仕上積算 ") + QFileInfo(path).completeBaseName());
+    if (!imported)
         return 1;
     QTextStream(stdout)
             << QStringLiteral("仕上 %1 行を見積に書き込みました。見積金額 %2 円、実行予算 %3 円。")
-                       .arg(resolved->entries.size())
-                       .arg(stored->estimate)
-                       .arg(stored->budget)
+                       .arg(imported->rows)
+                       .arg(imported->header.estimate)
+                       .arg(imported->header.budget)
             << '\n';
     return 0;
 }

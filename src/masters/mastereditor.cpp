@@ -3,6 +3,7 @@
 #include "base/operation.h"
 #include "base/usererror.h"
 #include "tools/clock.h"
+#include "tools/columntext.h"
 #include "tools/japanesetext.h"
 
 #include <QLocale>
@@ -88,7 +89,8 @@ ParsedValue parseField(const MasterField &field, const QString &typed)
         parsed.error = problemOf(field, db::Value());
         return parsed;
     }
-    const QString wrong = QStringLiteral("%1に「%2」は入力できません。").arg(field.caption, text);
+    const QString wrong = QStringLiteral("%1に「%2」は入力できません。")
+                                  .arg(field.caption, tools::excerpt(text));
     bool ok = true;
     switch (field.kind) {
     case FieldKind::Text:

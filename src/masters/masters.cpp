@@ -1,6 +1,7 @@
 #include "masters.h"
 
 #include "base/operation.h"
+#include "base/usererror.h"
 
 namespace vela::masters {
 
@@ -114,10 +115,20 @@ Masters::postalCodes(const PostalSearch &search, int limit, int skip)
     return read([&](db::Transaction &tx) { return searchPostalCodes(tx, search, limit, skip); });
 }
 
-bool Masters::importPostalCodes(const std::vector<PostalCode> &codes,
-                                const std::function<void(int, int)> &progress)
+std::optional<int> Masters::importPostalFile(const QString &path, const tools::Progress &progress)
 {
-    return write([&](db::Transaction &tx) { masters::importPostalCodes(tx, codes, progress); });
+    std::optional<int> imported;
+    try {
+        // a refusal rolls the transaction back
+        if (!base::write(m_estimate, m_messages, [&](db::Transaction &tx) {
+                imported = masters::importPostalFile(tx, path, progress);
+            }))
+            return std::nullopt;
+    } catch (const base::UserError &e) {
+        m_messages.notice(e.message());
+        return std::nullopt;
+    }
+    return imported;
 }
 
 std::optional<std::vector<Part>> Masters::parts()

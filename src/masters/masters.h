@@ -60,8 +60,9 @@ public:
 
     std::optional<Listing<PostalCode>>
     postalCodes(const PostalSearch &search, int limit = listChunk, int skip = 0);
-    bool importPostalCodes(const std::vector<PostalCode> &codes,
-                           const std::function<void(int, int)> &progress = {});
+    // The dictionary replaced by a postal-code data file in one transaction; a refusal or cancel
+    // is told and changes nothing. Returns the codes imported.
+    std::optional<int> importPostalFile(const QString &path, const tools::Progress &progress = {});
 
     std::optional<std::vector<Part>> parts();
     // The part's name; empty when the master has no such part.

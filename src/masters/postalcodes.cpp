@@ -1,49 +1,15 @@
 #include "postalcodes.h"
 
+#include "base/usererror.h"
 #include "db/likepattern.h"
+#include "tools/columntext.h"
 #include "tools/japanesetext.h"
-#include "tools/shiftjis.h"
 
 namespace vela::masters {
 
 namespace {
 
 constexpr int fieldCount = 15;
-
-// The fields of one comma-separated line; a field may be quoted, a doubled quote inside quotes
-// standing for one. nullopt when a quote is left open.
-std::optional<QStringList> splitCsvLine(QStringView line)
-{
-    QStringList fields;
-    QString field;
-    bool quoted = false;
-    bool wasQuoted = false;
-    for (qsizetype i = 0; i < line.size(); ++i) {
-        const QChar c = line[i];
-        if (quoted) {
-            if (c == u'"' && i + 1 < line.size() && line[i + 1] == u'"') {
-                field += c;
-                ++i;
-            } else if (c == u'"') {
-                quoted = false;
-            } else {
-                field += c;
-            }
-        } else if (c == u'"' && field.isEmpty() && !wasQuoted) {
-            quoted = wasQuoted = true;
-        } else if (c == u',') {
-            fields.append(field);
-            field.clear();
-            wasQuoted = false;
-        } else {
-            field += c;
-        }
-    }
-    if (quoted)
-        return std::nullopt;
-    fields.append(field);
-    return fields;
-}
 
 bool isPlaceholderTown(const QString &town)
 {
@@ -64,11 +30,26 @@ PostalCode postalCodeFromRow(const db::Row &row)
             text("TIKU_CD")};
 }
 
-QString lineError(qsizetype line, const QString &what)
+// The refusal of the whole file for a fault of one line; the reason without its full stop.
+base::UserError lineError(qint64 line, QString what)
 {
-    return QStringLiteral("郵便番号データーの%1行目を読めません（%2）。何も取り込みませんでした。")
-            .arg(line + 1)
-            .arg(what);
+    if (what.endsWith(u'。'))
+        what.chop(1);
+    return base::UserError(
+            QStringLiteral("郵便番号データーの%1行目を読めません（%2）。何も取り込みませんでした。")
+                    .arg(line)
+                    .arg(what));
+}
+
+// A field of the file for its column: never longer than the column holds.
+QString fitting(const QString &text, int length, int field, const char *name, qint64 line)
+{
+    if (const auto tooLong = tools::overLength(text, length))
+        throw lineError(line,
+                        QStringLiteral("%1 列目（%2）%3")
+                                .arg(field)
+                                .arg(QString::fromUtf8(name), *tooLong));
+    return text;
 }
 
 } // namespace
@@ -109,79 +90,64 @@ ZipPick zipPick(const PostalCode &code)
     return {zip, code.prefecture, code.city, isPlaceholderTown(code.town) ? QString() : code.town};
 }
 
-PostalFile readPostalFile(const QString &path)
+int importPostalFile(db::Transaction &tx, const QString &path, const tools::Progress &progress)
 {
-    PostalFile file;
-    const tools::Cp932ReadResult read = tools::readCp932Lines(path);
-    if (!read.ok()) {
-        file.error = read.error;
-        return file;
-    }
-    if (!read.invalid.isEmpty()) {
-        file.error = lineError(read.invalid.front().line,
-                               QStringLiteral("Shift-JISとして読めない文字があります"));
-        return file;
-    }
-    file.codes.reserve(size_t(read.lines.size()));
-    for (qsizetype n = 0; n < read.lines.size(); ++n) {
-        if (read.lines[n].trimmed().isEmpty())
-            continue;
-        const auto fields = splitCsvLine(read.lines[n]);
-        if (!fields || fields->size() != fieldCount) {
-            file.error = lineError(n, QStringLiteral("項目が%1個ではありません").arg(fieldCount));
-            file.codes.clear();
-            return file;
-        }
-        const QStringList &f = *fields;
-        const QString zip = f[2].trimmed();
-        bool digits = zip.size() == 7;
-        for (const QChar c : zip)
-            digits = digits && c >= u'0' && c <= u'9';
-        if (!digits) {
-            file.error = lineError(n, QStringLiteral("郵便番号が7桁の数字ではありません"));
-            file.codes.clear();
-            return file;
-        }
-        PostalCode code;
-        code.zip = zip;
-        code.areaCode = f[0].trimmed().left(10);
-        code.prefecture = f[6].left(20);
-        code.city = f[7].left(100);
-        code.town = f[8].left(100);
-        const bool placeholder = isPlaceholderTown(f[8]);
-        const QString address = f[6] + f[7] + (placeholder ? QString() : f[8]);
-        const QString reading = f[3] + f[4] + (placeholder ? QString() : f[5]);
-        code.address = address.left(100);
-        code.reading = tools::toHalfWidth(reading).left(140);
-        file.codes.push_back(std::move(code));
-    }
-    return file;
-}
-
-void importPostalCodes(db::Transaction &tx,
-                       const std::vector<PostalCode> &codes,
-                       const std::function<void(int, int)> &progress)
-{
+    tools::CsvReader reader(path);
+    if (!reader.open())
+        throw base::UserError(
+                QStringLiteral("郵便番号データーを読めません（%1）。何も取り込みません"
+                               "でした。")
+                        .arg(reader.fault()->reason));
     tx.exec(QStringLiteral("delete from LOOK_ZIP"));
     db::Statement insert = tx.prepare(
             QStringLiteral("INSERT INTO LOOK_ZIP "
                            "(ZIP_CD,KEN_NAME,TIKU_NAME1,TIKU_NAME2,TI_MEI,YOMI,TIKU_CD) "
                            "values "
                            "(:ZIP_CD,:KEN_NAME,:TIKU_NAME1,:TIKU_NAME2,:TI_MEI,:YOMI,:TIKU_CD)"));
-    const int total = int(codes.size());
-    for (int i = 0; i < total; ++i) {
-        const PostalCode &c = codes[size_t(i)];
-        insert.bind({{QStringLiteral("ZIP_CD"), c.zip},
-                     {QStringLiteral("KEN_NAME"), c.prefecture},
-                     {QStringLiteral("TIKU_NAME1"), c.city},
-                     {QStringLiteral("TIKU_NAME2"), c.town},
-                     {QStringLiteral("TI_MEI"), c.address},
-                     {QStringLiteral("YOMI"), c.reading},
-                     {QStringLiteral("TIKU_CD"), c.areaCode}});
+    int imported = 0;
+    while (reader.next()) {
+        const QStringList &f = reader.fields();
+        const qint64 line = reader.line();
+        if (f.size() == 1 && f.front().trimmed().isEmpty())
+            continue;
+        if (f.size() != fieldCount)
+            throw lineError(line, QStringLiteral("項目が%1個ではありません").arg(fieldCount));
+        const QString zip = f[2].trimmed();
+        bool digits = zip.size() == 7;
+        for (const QChar c : zip)
+            digits = digits && c >= u'0' && c <= u'9';
+        if (!digits)
+            throw lineError(line, QStringLiteral("郵便番号が7桁の数字ではありません"));
+        const bool placeholder = isPlaceholderTown(f[8]);
+        const QString address = f[6] + f[7] + (placeholder ? QString() : f[8]);
+        const QString reading
+                = tools::toHalfWidth(QString(f[3] + f[4] + (placeholder ? QString() : f[5])));
+        insert.bind(
+                {{QStringLiteral("ZIP_CD"), zip},
+                 {QStringLiteral("KEN_NAME"), fitting(f[6], 20, 7, "都道府県", line)},
+                 {QStringLiteral("TIKU_NAME1"), fitting(f[7], 100, 8, "市区町村", line)},
+                 {QStringLiteral("TIKU_NAME2"), fitting(f[8], 100, 9, "町域", line)},
+                 {QStringLiteral("TI_MEI"), fitting(address, 100, 7, "住所", line)},
+                 {QStringLiteral("YOMI"), fitting(reading, 140, 4, "読み", line)},
+                 {QStringLiteral("TIKU_CD"), fitting(f[0].trimmed(), 10, 1, "地域コード", line)}});
         insert.execute();
-        if (progress && ((i + 1) % 1000 == 0 || i + 1 == total))
-            progress(i + 1, total);
+        ++imported;
+        if (imported % 1000 == 0 && progress && !progress(reader.bytesRead(), reader.size()))
+            throw base::UserError(QStringLiteral("取込を中止しました。郵便番号辞書は変わって"
+                                                 "いません。"));
     }
+    if (const auto &fault = reader.fault())
+        throw lineError(
+                fault->line,
+                fault->column > 0
+                        ? QStringLiteral("%1 文字目: %2").arg(fault->column).arg(fault->reason)
+                        : fault->reason);
+    if (progress)
+        progress(reader.bytesRead(), reader.size());
+    if (imported == 0)
+        throw base::UserError(QStringLiteral("郵便番号データーに行がありません。何も取り込みません"
+                                             "でした。"));
+    return imported;
 }
 
 QString postalImportHelp()

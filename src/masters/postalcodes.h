@@ -3,10 +3,10 @@
 #include "listing.h"
 
 #include "db/transaction.h"
+#include "tools/csvreader.h"
 
 #include <QString>
 
-#include <functional>
 #include <vector>
 
 namespace vela::masters {
@@ -48,21 +48,15 @@ struct ZipPick
 };
 ZipPick zipPick(const PostalCode &code);
 
-// The public postal-code data read from its comma-separated Shift-JIS file: one line per town,
-// fifteen fields (area code, old code, code, the three readings, the three names, six flags).
-// A line that is not of that form fails the whole file: error names its line and nothing is
-// read.
-struct PostalFile
-{
-    std::vector<PostalCode> codes;
-    QString error;
-};
-PostalFile readPostalFile(const QString &path);
-
-// 郵便番号データー取込: the dictionary replaced by the codes; progress hears (done, total).
-void importPostalCodes(db::Transaction &tx,
-                       const std::vector<PostalCode> &codes,
-                       const std::function<void(int, int)> &progress = {});
+// 郵便番号データー取込: the dictionary replaced, in the caller's transaction, by the public
+// postal-code data as its comma-separated file (Shift-JIS) is read: one line per town, fifteen
+// fields (area code, old code, code, the three readings, the three names, six flags). A line
+// that is not of that form, a name longer than its column, a file without lines or a cancel
+// through `progress` throws base::UserError with the text for the user, so that the transaction
+// rolls back and nothing is imported. Returns the codes imported.
+int importPostalFile(db::Transaction &tx,
+                     const QString &path,
+                     const tools::Progress &progress = {});
 
 // 取込方法: where the file comes from and how to take it in.
 QString postalImportHelp();

@@ -144,7 +144,7 @@ void seedLookups(db::Connection &c)
     const QStringList units = {QStringLiteral("式"),
                                QStringLiteral("m"),
                                QStringLiteral("㎡"),
-                               QStringLiteral("㎥"),
+                               QStringLiteral("m3"),
                                QStringLiteral("本"),
                                QStringLiteral("枚"),
                                QStringLiteral("箇所"),

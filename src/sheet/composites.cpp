@@ -51,8 +51,30 @@ bool insertComposite(db::Transaction &tx,
     if (line->isLocked())
         return false;
 
+    std::vector<Line> lines = compositeLines(*line, position, composite);
+    rewriteLine(tx, lines.front());
+
+    if (position.level == Level::Summary)
+        tx.exec(QStringLiteral("delete from M_2W where L_KUBUN=:L_KUBUN and M_KUBUN>0"),
+                {{QStringLiteral("L_KUBUN"), at.l}});
+    else
+        tx.exec(QStringLiteral("delete from M_2W where L_KUBUN=:L_KUBUN and M_KUBUN=:M_KUBUN "
+                               "and S_KUBUN>0"),
+                {{QStringLiteral("L_KUBUN"), at.l}, {QStringLiteral("M_KUBUN"), at.m}});
+    const Line head = lines.front();
+    lines.erase(lines.begin());
+    insertLines(tx, lines);
+    if (head.gMode.value_or(0) > 0)
+        refreshGroup(tx, position, *head.gMode);
+    return true;
+}
+
+std::vector<Line>
+compositeLines(const Line &row, const SheetPosition &position, const masters::Composite &composite)
+{
+    const LineKey &at = row.key;
     // The row becomes the composite line; its own quantity stays (1 when it had none).
-    Line &head = *line;
+    Line head = row;
     const masters::CompositeHead &h = composite.head;
     head.kamoku = compositeAccount;
     head.blKubun = 999;
@@ -72,16 +94,7 @@ bool insertComposite(db::Transaction &tx,
         head.keisan2.reset();
     }
     calculateLine(head, EditedColumn::None);
-    rewriteLine(tx, head);
-
-    if (position.level == Level::Summary)
-        tx.exec(QStringLiteral("delete from M_2W where L_KUBUN=:L_KUBUN and M_KUBUN>0"),
-                {{QStringLiteral("L_KUBUN"), at.l}});
-    else
-        tx.exec(QStringLiteral("delete from M_2W where L_KUBUN=:L_KUBUN and M_KUBUN=:M_KUBUN "
-                               "and S_KUBUN>0"),
-                {{QStringLiteral("L_KUBUN"), at.l}, {QStringLiteral("M_KUBUN"), at.m}});
-    std::vector<Line> components;
+    std::vector<Line> lines{head};
     qint64 i = 0;
     for (const masters::CompositeComponent &c : composite.components) {
         ++i;
@@ -98,12 +111,9 @@ bool insertComposite(db::Transaction &tx,
         part.kamoku = c.kamoku;
         part.kuSKeta = compositeComponentKind;
         calculateLine(part, EditedColumn::None);
-        components.push_back(std::move(part));
+        lines.push_back(std::move(part));
     }
-    insertLines(tx, components);
-    if (head.gMode.value_or(0) > 0)
-        refreshGroup(tx, position, *head.gMode);
-    return true;
+    return lines;
 }
 
 bool placeComposites(db::Transaction &tx,

@@ -29,6 +29,11 @@ bool insertComposite(db::Transaction &tx,
                      const masters::Composite &composite,
                      base::Messages &messages);
 
+// The lines insertComposite writes for the row: the row as the composite line first, then the
+// components of its lower sheet.
+std::vector<Line>
+compositeLines(const Line &row, const SheetPosition &position, const masters::Composite &composite);
+
 // Several composites taken in the picker, with their components, in the picker's order: the
 // first fills the row `at`, the others follow it as new rows; each is expanded as above.
 bool placeComposites(db::Transaction &tx,

@@ -167,7 +167,7 @@ qint64 nonTaxableAmount(db::Transaction &tx)
     return amountOf(tx.queryOptional(nonTaxableSql), QStringLiteral("KIN_02"));
 }
 
-CoverHeader confirmCover(db::Transaction &tx, const CoverHeader &header)
+CoverHeader coverWithFigures(db::Transaction &tx, const CoverHeader &header)
 {
     CoverHeader h = header;
     fitTextsToColumns(h);
@@ -185,7 +185,12 @@ CoverHeader confirmCover(db::Transaction &tx, const CoverHeader &header)
     h.discount = figures.discount;
     h.tax = figures.tax;
     h.total = figures.total;
+    return h;
+}
 
+CoverHeader confirmCover(db::Transaction &tx, const CoverHeader &header)
+{
+    const CoverHeader h = coverWithFigures(tx, header);
     storeCover(tx, h);
     return h;
 }

@@ -73,9 +73,10 @@ SummaryTotals summaryTotals(db::Transaction &tx);
 // without lines whose quantities are both 0.
 qint64 nonTaxableAmount(db::Transaction &tx);
 
-// 表紙確定: A and B again from the summary sheet, the figures from them and the header's
-// discount, rate and rounding, then M_1 replaced by the header with those figures. Returns the
-// header as stored.
+// The header as the cover page shows it: A and B again from the summary sheet, the figures from
+// them and the header's discount, rate and rounding, the texts fitted to their columns.
+CoverHeader coverWithFigures(db::Transaction &tx, const CoverHeader &header);
+// 表紙確定: M_1 replaced by coverWithFigures(). Returns the header as stored.
 CoverHeader confirmCover(db::Transaction &tx, const CoverHeader &header);
 // The columns the working and the registered header take from the cover page alike: codes,
 // texts (備考 also as MEMO01/MEMO02), staff 1 and 2, the amounts, the status and two dates.

@@ -101,6 +101,7 @@ bool WholeFile::write(QByteArrayView bytes)
         data += n;
         left -= n;
         m_written += n;
+        m_writtenHere = true;
     }
     return true;
 }
@@ -127,7 +128,7 @@ bool WholeFile::commit()
         fd = ::open(QFile::encodeName(m_temporary).constData(), O_RDWR | O_CLOEXEC);
         if (fd < 0)
             return fail(errno);
-    } else if (!m_expected) {
+    } else if (!m_expected && m_writtenHere) {
         m_expected = m_written;
     }
     m_fd = -1;
@@ -161,6 +162,31 @@ std::optional<QString> writeWholeFile(const QString &path, QByteArrayView bytes)
 {
     WholeFile file(path);
     if (!file.open() || !file.write(bytes) || !file.commit())
+        return file.errorText();
+    return std::nullopt;
+}
+
+std::optional<QString> copyWholeFile(const QString &from, const QString &to)
+{
+    QFile source(from);
+    if (!source.open(QIODevice::ReadOnly))
+        return QStringLiteral("ファイルを読めませんでした。\n%1: %2")
+                .arg(QFileInfo(from).fileName(), source.errorString());
+    WholeFile file(to);
+    if (!file.open())
+        return file.errorText();
+    QByteArray chunk(64 * 1024, Qt::Uninitialized);
+    for (;;) {
+        const qint64 n = source.read(chunk.data(), chunk.size());
+        if (n < 0)
+            return QStringLiteral("ファイルを読めませんでした。\n%1: %2")
+                    .arg(QFileInfo(from).fileName(), source.errorString());
+        if (n == 0)
+            break;
+        if (!file.write(QByteArrayView(chunk.constData(), n)))
+            return file.errorText();
+    }
+    if (!file.commit())
         return file.errorText();
     return std::nullopt;
 }

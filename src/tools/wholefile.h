@@ -42,6 +42,7 @@ private:
     QString m_temporary;
     int m_fd = -1;
     qint64 m_written = 0;
+    bool m_writtenHere = false; // through write(), not by another library through the path
     std::optional<qint64> m_expected;
     bool m_committed = false;
     QString m_error;
@@ -49,6 +50,10 @@ private:
 
 // Writes bytes as the whole content of path; returns the user's text of the failure, else none.
 std::optional<QString> writeWholeFile(const QString &path, QByteArrayView bytes);
+
+// Copies a file whole over `to` in the same way; returns the user's text of the failure, else
+// none.
+std::optional<QString> copyWholeFile(const QString &from, const QString &to);
 
 // The reason of a failed file operation in the user's words: a full disk as such, else the
 // system's text of the error number.

@@ -23,6 +23,7 @@ private slots:
     void fontSizeFileReadsZeroWhenNotANumber();
     void aWrongRegistrationNumberIsSaidAndNotKept_data();
     void aWrongRegistrationNumberIsSaidAndNotKept();
+    void theImportLimitHoldsForTheWholeProgram();
     void archivesAreNamedByWeekdayAndDayOfMonth_data();
     void archivesAreNamedByWeekdayAndDayOfMonth();
 
@@ -109,6 +110,9 @@ void AppSettingsTest::unusableFilesAreRefusedWithAMessage_data()
             << Files{{u"VELA.ini"_qs, u"[server]\nport=abc\n"_qs}} << u"port"_qs;
     QTest::newRow("lock timeout below zero")
             << Files{{u"VELA.ini"_qs, u"[server]\nlockTimeout=-1\n"_qs}} << u"lockTimeout"_qs;
+    QTest::newRow("import limit that is no number of megabytes")
+            << Files{{u"VELA.ini"_qs, u"[files]\nmaxImportMegabytes=0\n"_qs}}
+            << u"maxImportMegabytes"_qs;
 }
 
 void AppSettingsTest::unusableFilesAreRefusedWithAMessage()
@@ -150,6 +154,20 @@ void AppSettingsTest::programPathFromNetTxtIsKeptInExePathInf()
     // an existing EXE_PATH.inf is never overwritten and always wins
     writeTextLines(QDir(folder).filePath(u"EXE_PATH.inf"_qs), {u"/opt/vela"_qs});
     QCOMPARE(loadSettings(folder).programPath, u"/opt/vela"_qs);
+}
+
+void AppSettingsTest::theImportLimitHoldsForTheWholeProgram()
+{
+    QTemporaryDir root;
+    QCOMPARE(loadSettings(programFolderWith(root, {})).maxImportMegabytes,
+             vela::tools::defaultReadLimitMegabytes);
+    QCOMPARE(vela::tools::readLimitBytes(), vela::tools::defaultReadLimitMegabytes * 1024 * 1024);
+    QTemporaryDir other;
+    const QString folder
+            = programFolderWith(other, {{u"VELA.ini"_qs, u"[files]\nmaxImportMegabytes=5\n"_qs}});
+    QCOMPARE(loadSettings(folder).maxImportMegabytes, 5);
+    QCOMPARE(vela::tools::readLimitBytes(), 5 * 1024 * 1024);
+    vela::tools::setReadLimitMegabytes(vela::tools::defaultReadLimitMegabytes);
 }
 
 void AppSettingsTest::fontSizeFileReadsZeroWhenNotANumber()

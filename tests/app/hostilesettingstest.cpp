@@ -74,6 +74,7 @@ void HostileSettingsTest::eachTextInAConfigurationFileIsReadOrRefused_data()
                              "MITU_FONT.inf",
                              "VELA.ini port",
                              "VELA.ini lockTimeout",
+                             "VELA.ini maxImportMegabytes",
                              "VELA.ini staffCode",
                              "VELA.ini name",
                              "VELA.ini folders",
@@ -105,12 +106,14 @@ void HostileSettingsTest::eachTextInAConfigurationFileIsReadOrRefused()
         return;
     }
     if (name == u"VELA.ini"_qs) {
-        const QHash<QString, QString> keys{{u"port"_qs, u"[server]\nport="_qs},
-                                           {u"lockTimeout"_qs, u"[server]\nlockTimeout="_qs},
-                                           {u"staffCode"_qs, u"[user]\nstaffCode="_qs},
-                                           {u"name"_qs, u"[office]\nname="_qs},
-                                           {u"folders"_qs, u"[cad]\nfolders="_qs},
-                                           {u"whole"_qs, QString()}};
+        const QHash<QString, QString> keys{
+                {u"port"_qs, u"[server]\nport="_qs},
+                {u"lockTimeout"_qs, u"[server]\nlockTimeout="_qs},
+                {u"maxImportMegabytes"_qs, u"[files]\nmaxImportMegabytes="_qs},
+                {u"staffCode"_qs, u"[user]\nstaffCode="_qs},
+                {u"name"_qs, u"[office]\nname="_qs},
+                {u"folders"_qs, u"[cad]\nfolders="_qs},
+                {u"whole"_qs, QString()}};
         writeFile(path, keys.value(key) + text + u"\n"_qs);
     } else if (name == u"NET.inf"_qs) {
         writeFile(path, QStringList{text, text, text}.join(u"\r\n"_qs) + u"\r\n"_qs);
@@ -123,6 +126,7 @@ void HostileSettingsTest::eachTextInAConfigurationFileIsReadOrRefused()
         return;
     QVERIFY(s->port > 0 && s->port <= 65535);
     QVERIFY(s->lockTimeoutSeconds >= 0);
+    QVERIFY(s->maxImportMegabytes > 0);
     QVERIFY(!s->databasePath.isEmpty() || name == u"NET.inf"_qs || name == u"NET.txt"_qs);
     if (name == u"PASS.inf"_qs)
         QCOMPARE(s->password, lines.first());

@@ -1,6 +1,7 @@
 #include "masters/branches.h"
 #include "masters/customers.h"
 #include "masters/masterprograms.h"
+#include "masters/masters.h"
 #include "masters/postalcodes.h"
 #include "masters/staff.h"
 #include "masters/suppliers.h"
@@ -10,9 +11,11 @@
 #include "mastersdatabase.h"
 #include "scriptedmessages.h"
 #include "tools/shiftjis.h"
+#include "tools/textfilewriter.h"
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -351,40 +354,62 @@ void PartiesTest::registeringABranchWithAnExistingCodeReplacesIt()
     QCOMPARE(selectBranch(tx, 1), std::optional<Branch>(second));
 }
 
+namespace {
+void writePostalFile(const QString &path, const QStringList &lines)
+{
+    tools::TextFileWriter file(path, tools::Encoding::Cp932);
+    QVERIFY(file.open());
+    for (const QString &line : lines)
+        QVERIFY(file.writeLine(line));
+    QVERIFY(file.commit());
+}
+
+QStringList storedPostalCodes(db::Connection &c)
+{
+    db::Transaction tx(c);
+    QStringList codes;
+    for (const db::Row &r : tx.query(u"select ZIP_CD,KEN_NAME from LOOK_ZIP order by ZIP_CD"_qs))
+        codes.append(r.textOrEmpty(u"ZIP_CD"_qs) + u' ' + r.textOrEmpty(u"KEN_NAME"_qs));
+    return codes;
+}
+} // namespace
+
 void PartiesTest::thePostalDataIsImportedAndFound()
 {
     QTemporaryDir dir;
     const QString path = dir.filePath(u"KEN_ALL.CSV"_qs);
-    QVERIFY(tools::writeCp932Lines(
-                    path,
+    writePostalFile(path,
                     {postalLine(u"1600022"_qs, u"新宿"_qs, u"ｼﾝｼﾞｭｸ"_qs),
                      postalLine(u"1600023"_qs, u"西新宿"_qs, u"ﾆｼｼﾝｼﾞｭｸ"_qs),
-                     postalLine(u"1600000"_qs, u"以下に掲載がない場合"_qs, u"ｲｶﾆｹｲｻｲｶﾞﾅｲﾊﾞｱｲ"_qs)})
-                    .written);
-    const PostalFile file = readPostalFile(path);
-    QCOMPARE(file.error, QString());
-    QCOMPARE(file.codes.size(), size_t(3));
-    QCOMPARE(file.codes[1],
-             (PostalCode{u"1600023"_qs,
-                         u"東京都"_qs,
-                         u"新宿区"_qs,
-                         u"西新宿"_qs,
-                         u"東京都新宿区西新宿"_qs,
-                         u"ﾄｳｷｮｳﾄｼﾝｼﾞｭｸｸﾆｼｼﾝｼﾞｭｸ"_qs,
-                         u"13104"_qs}));
+                     postalLine(u"1600000"_qs, u"以下に掲載がない場合"_qs, u"ｲｶﾆｹｲｻｲｶﾞﾅｲﾊﾞｱｲ"_qs)});
     MastersDatabase d;
     exec(d.connection(), u"INSERT INTO LOOK_ZIP (ZIP_CD,KEN_NAME) VALUES ('9999999','古い')"_qs);
     ScriptedMessages messages;
-    std::vector<std::pair<int, int>> progress;
+    std::vector<std::pair<qint64, qint64>> progress;
+    std::optional<int> imported;
     QVERIFY(base::write(d.connection(), messages, [&](db::Transaction &tx) {
-        importPostalCodes(
-                tx, file.codes, [&](int n, int total) { progress.emplace_back(n, total); });
+        imported = importPostalFile(tx, path, [&](qint64 done, qint64 total) {
+            progress.emplace_back(done, total);
+            return true;
+        });
     }));
-    QCOMPARE(progress.back(), std::make_pair(3, 3));
+    QCOMPARE(imported, 3);
+    QCOMPARE(progress.back(), std::make_pair(QFileInfo(path).size(), QFileInfo(path).size()));
     db::Transaction tx(d.connection());
+    const auto found = [&](const PostalSearch &search) {
+        return searchPostalCodes(tx, search).rows;
+    };
+    QCOMPARE(found({u"1600023"_qs, {}}),
+             (std::vector<PostalCode>{{u"1600023"_qs,
+                                       u"東京都"_qs,
+                                       u"新宿区"_qs,
+                                       u"西新宿"_qs,
+                                       u"東京都新宿区西新宿"_qs,
+                                       u"ﾄｳｷｮｳﾄｼﾝｼﾞｭｸｸﾆｼｼﾝｼﾞｭｸ"_qs,
+                                       u"13104"_qs}}));
     const auto zips = [&](const PostalSearch &search) {
         QStringList out;
-        for (const PostalCode &c : searchPostalCodes(tx, search).rows)
+        for (const PostalCode &c : found(search))
             out.append(zipPick(c).zip + u' ' + zipPick(c).town);
         return out;
     };
@@ -394,7 +419,7 @@ void PartiesTest::thePostalDataIsImportedAndFound()
     QCOMPARE(zips({{}, u"にししんじゅく"_qs}), QStringList{u"160-0023 西新宿"_qs});
     QCOMPARE(zips({u"1600"_qs, u"ｼﾝｼﾞｭｸ"_qs}),
              (QStringList{u"160-0000 "_qs, u"160-0022 新宿"_qs, u"160-0023 西新宿"_qs}));
-    QCOMPARE(zipPick(file.codes[0]).address(), u"東京都新宿区新宿"_qs);
+    QCOMPARE(zipPick(found({u"1600022"_qs, {}}).front()).address(), u"東京都新宿区新宿"_qs);
 }
 
 void PartiesTest::aMalformedPostalFileIsRefusedByLineAndImportsNothing_data()
@@ -407,9 +432,16 @@ void PartiesTest::aMalformedPostalFileIsRefusedByLineAndImportsNothing_data()
     QTest::newRow("a code of five digits")
             << postalLine(u"16000"_qs, u"西新宿"_qs, u"ﾆｼｼﾝｼﾞｭｸ"_qs)
             << u"郵便番号データーの2行目を読めません（郵便番号が7桁の数字ではありません）。何も取り込みませんでした。"_qs;
+    const QString openQuote = postalLine(u"1600023"_qs, u"西新宿"_qs, u"ﾆｼｼﾝｼﾞｭｸ"_qs) + u",\"x"_qs;
     QTest::newRow("an open quote")
-            << postalLine(u"1600023"_qs, u"西新宿"_qs, u"ﾆｼｼﾝｼﾞｭｸ"_qs) + u",\"x"_qs
-            << u"郵便番号データーの2行目を読めません（項目が15個ではありません）。何も取り込みませんでした。"_qs;
+            << openQuote
+            << u"郵便番号データーの2行目を読めません（%1 文字目: 引用符（\"）が閉じていません）。"
+               "何も取り込みませんでした。"_qs.arg(openQuote.lastIndexOf(u'"') + 1);
+    QTest::newRow("a town longer than its column")
+            << postalLine(u"1600023"_qs, QString(101, u'町'), u"ﾆｼｼﾝｼﾞｭｸ"_qs)
+            << u"郵便番号データーの2行目を読めません（9 "
+               u"列目（町域）「町町町町町町町町町町町町町町町町町町町町…」が 100 文字を"
+               "超えています）。何も取り込みませんでした。"_qs;
 }
 
 void PartiesTest::aMalformedPostalFileIsRefusedByLineAndImportsNothing()
@@ -418,14 +450,17 @@ void PartiesTest::aMalformedPostalFileIsRefusedByLineAndImportsNothing()
     QFETCH(QString, error);
     QTemporaryDir dir;
     const QString path = dir.filePath(u"KEN_ALL.CSV"_qs);
-    QVERIFY(tools::writeCp932Lines(path,
-                                   {postalLine(u"1600022"_qs, u"新宿"_qs, u"ｼﾝｼﾞｭｸ"_qs),
-                                    badLine,
-                                    postalLine(u"1600024"_qs, u"北新宿"_qs, u"ｷﾀｼﾝｼﾞｭｸ"_qs)})
-                    .written);
-    const PostalFile file = readPostalFile(path);
-    QCOMPARE(file.error, error);
-    QVERIFY(file.codes.empty());
+    writePostalFile(path,
+                    {postalLine(u"1600022"_qs, u"新宿"_qs, u"ｼﾝｼﾞｭｸ"_qs),
+                     badLine,
+                     postalLine(u"1600024"_qs, u"北新宿"_qs, u"ｷﾀｼﾝｼﾞｭｸ"_qs)});
+    MastersDatabase d;
+    exec(d.connection(), u"INSERT INTO LOOK_ZIP (ZIP_CD,KEN_NAME) VALUES ('9999999','古い')"_qs);
+    ScriptedMessages messages;
+    Masters masters(d.connection(), messages);
+    QVERIFY(!masters.importPostalFile(path));
+    QCOMPARE(messages.shown, QStringList{error});
+    QCOMPARE(storedPostalCodes(d.connection()), QStringList{u"9999999 古い"_qs});
 
     // Bytes that are no Shift-JIS are refused with their line as well.
     QFile broken(dir.filePath(u"broken.csv"_qs));
@@ -433,7 +468,10 @@ void PartiesTest::aMalformedPostalFileIsRefusedByLineAndImportsNothing()
     broken.write(tools::encodeCp932(postalLine(u"1600022"_qs, u"新宿"_qs, u"ｼﾝｼﾞｭｸ"_qs)).bytes);
     broken.write("\r\n13104,\"160\",\"1600023\",\"\x82\"\r\n");
     broken.close();
-    QVERIFY(readPostalFile(broken.fileName()).error.contains(u"2行目"_qs));
+    messages.shown.clear();
+    QVERIFY(!masters.importPostalFile(broken.fileName()));
+    QVERIFY(messages.shown.first().contains(u"2行目"_qs));
+    QCOMPARE(storedPostalCodes(d.connection()), QStringList{u"9999999 古い"_qs});
 }
 
 void PartiesTest::theMasterProgramStartsAfterItsQuestionOrIsSaidToBeMissing()

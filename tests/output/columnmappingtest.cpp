@@ -25,9 +25,19 @@ private slots:
 };
 
 namespace {
-MappingFile fileOf(const QStringList &lines)
+// A material list of these lines, written as Shift-JIS and read; each a file of its own, which
+// lives as long as the test program.
+MappingFile fileOf(const QStringList &lines, QString name = {})
 {
-    const MappingParse parse = parseMappingFile(lines);
+    static QTemporaryDir folder;
+    static int files = 0;
+    if (name.isEmpty())
+        name = u"list-%1.csv"_qs.arg(++files);
+    const QString path = folder.filePath(name);
+    test::ScriptedMessages quiet;
+    if (writeExchangeFile(path, lines, quiet) != WriteOutcome::Written)
+        qFatal("could not write %s", qPrintable(path));
+    const MappingParse parse = readMappingFile(path);
     if (parse.error)
         qFatal("%s", qPrintable(parse.error->text()));
     return parse.file;
@@ -143,7 +153,11 @@ void ColumnMappingTest::importWritesEveryRecordIntoTheClipboard()
     QVERIFY(mapping.setTarget(1, 13));
     QVERIFY(mapping.setTarget(6, 12));
     std::vector<int> progress;
-    QCOMPARE(mapping.importRecords([&](int record, int) { progress.push_back(record); }), 3);
+    QCOMPARE(mapping.importRecords([&](int record, int) {
+        progress.push_back(record);
+        return true;
+    }),
+             3);
     QCOMPARE(progress, (std::vector<int>{1, 2, 3}));
     db::Transaction tx(p.db.connection());
     std::vector<sheet::Line> lines;
@@ -174,9 +188,7 @@ void ColumnMappingTest::numberFieldThatIsNoNumberRefusesTheImport()
     }
     QStringList file = materials;
     file.append(u"A-4,釘,十,本,5,丁社"_qs);
-    MappingFile f = fileOf(file);
-    f.path = u"/tmp/資材.csv"_qs;
-    ColumnMapping mapping(p.db.connection(), p.messages, f, p.marker());
+    ColumnMapping mapping(p.db.connection(), p.messages, fileOf(file, u"資材.csv"_qs), p.marker());
     QVERIFY(mapping.open());
     QVERIFY(!mapping.importRecords());
     QVERIFY2(p.messages.shown.last().contains(u"「資材.csv」"_qs),

@@ -16,6 +16,7 @@
 #include "sheet/line.h"
 #include "sheet/sheetdata.h"
 #include "testlines.h"
+#include "tools/csvreader.h"
 #include "tools/japanesetext.h"
 
 #include <QRegularExpression>
@@ -48,17 +49,28 @@ public:
     QStringList shown;
 };
 
+// The lines of a file as the reader takes them, without splitting them into fields.
+QStringList linesOf(const QString &path)
+{
+    tools::CsvReader reader(path, {u'\t', false, false, {}});
+    QStringList lines;
+    while (const auto line = reader.nextLine())
+        lines.append(*line);
+    return lines;
+}
+
 // The text as a Shift-JIS file holds it, when it stays on one line of the file.
 std::optional<QString> asFileHolds(const QString &text)
 {
+    static QTemporaryDir folder;
+    const QString path = folder.filePath(QStringLiteral("held.csv"));
     YesToAll yes;
-    const auto bytes = encodeExchangeFile({text}, yes);
-    if (!bytes)
+    if (writeExchangeFile(path, {text}, yes) != WriteOutcome::Written)
         return std::nullopt;
-    const ExchangeRead read = decodeExchangeFile(*bytes);
-    if (read.error || read.lines.size() != 1)
+    const QStringList lines = linesOf(path);
+    if (lines.size() != 1)
         return std::nullopt;
-    return read.lines.first();
+    return lines.first();
 }
 
 // A CSV field as a spreadsheet program writes it.
@@ -117,13 +129,14 @@ void fill(db::Connection &work, const QString &name)
     h.estimateDate = QDate(2026, 12, 1);
     h.rate = 10 * sheet::rateScale;
     sheet::Line work1 = test::pricedLine({1, 0, 0, 1}, lineName, u"1"_qs, 3000, 2000);
+    sheet::Line part = test::pricedLine({1, 1, 0, 1}, lineName, u"1"_qs, 3000, 2000);
     sheet::Line detail = test::pricedLine({1, 1, 1, 1}, lineName, u"2"_qs, 1500, 1000);
     detail.name02 = lineName;
     detail.name03 = tools::cutToWidth(name, tools::remarkWidth);
     detail.tan = tools::cutToWidth(name, 8);
     db::Transaction tx(work);
     tx.exec(u"delete from M_2W"_qs);
-    sheet::insertLines(tx, {work1, detail});
+    sheet::insertLines(tx, {work1, part, detail});
     sheet::storeCover(tx, sheet::confirmCover(tx, h));
     tx.commit();
 }
@@ -205,7 +218,7 @@ void HostileFilesTest::eachTextInATransferFileIsImportedOrRefused()
     fill(work, marker);
     YesToAll messages;
     QVERIFY(exportTransfer(work, messages, {path, m_folder.path(), defaultViewCaption(), {}}));
-    QStringList fileLines = readExchangeFile(path).lines;
+    QStringList fileLines = linesOf(path);
     fileLines.replaceInStrings(marker, text);
     writeLines(path, fileLines);
 
@@ -278,6 +291,7 @@ void HostileFilesTest::eachTextInAnMitFileIsImportedOrRefused()
     writeLines(path,
                {u"見出し"_qs,
                 u"7,1,0,0,,,,%1,,,,%1,1,1,2500,3332,2500,3332,,,,1,0"_qs.arg(t),
+                u"7,1,1,0,,,,%1,,,,%1,1,1,2500,3332,2500,3332,,,,1,0"_qs.arg(t),
                 u"7,1,1,1,,,,%1,%1,%1,%1,%1,2.5,2.5,1000,1333,2500,3332,,,,1,0"_qs.arg(t)});
     fill(work, QStringLiteral("手元"));
     const QStringList before = lines(work);
@@ -288,10 +302,12 @@ void HostileFilesTest::eachTextInAnMitFileIsImportedOrRefused()
         QCOMPARE(lines(work), before);
         return;
     }
-    QCOMPARE(*imported, 2);
+    QCOMPARE(*imported, 3);
+    // A quoted field may hold line breaks and tabs; the texts lose them as the sheets do.
+    const QString cleaned = QString(text).remove(QRegularExpression(u"[\\r\\n\\t]"_qs));
     for (const QString &line : lines(work))
         for (const QString &field : line.split(u'|'))
-            QVERIFY2(field.isEmpty() || heldOrCut(field, text), qPrintable(printable(line)));
+            QVERIFY2(field.isEmpty() || heldOrCut(field, cleaned), qPrintable(printable(line)));
 }
 
 void HostileFilesTest::eachTextInAMaterialListIsImportedOrRefused_data()
@@ -393,8 +409,8 @@ void HostileFilesTest::eachTextInAMasterFileIsImportedOrRefused()
             f.write("\xEF\xBB\xBF" + fileLines.join(u"\r\n"_qs).toUtf8() + "\r\n");
         }
 
-        const MasterFile file = readMasterCsv(
-                path, table, encoding, {db::Value(qint64(1)), db::Value(qint64(1))});
+        const MasterFile file
+                = readMasterCsv(path, table, {db::Value(qint64(1)), db::Value(qint64(1))});
         if (file.error || !file.faults.isEmpty() || file.rows.empty())
             continue;
         messages.shown.clear();

@@ -8,6 +8,7 @@
 #include "testdatabase.h"
 #include "tools/shiftjis.h"
 
+#include <QBuffer>
 #include <QFile>
 #include <QTemporaryDir>
 #include <QTest>
@@ -51,6 +52,15 @@ void writeLines(const QString &path, const QStringList &lines, TextEncoding enco
         else
             file.write(tools::encodeCp932(text).bytes);
     }
+}
+
+// A master file of these lines, read.
+MasterFile readLines(const QStringList &lines, const MasterTable &table)
+{
+    QByteArray bytes = (lines.join(u"\r\n"_qs) + u"\r\n"_qs).toUtf8();
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::ReadOnly);
+    return readMasterCsv(buffer, table);
 }
 
 } // namespace
@@ -109,7 +119,7 @@ void MasterCsvTest::anExportedFileImportsBackWithItsChanges()
     const QString path = dir.filePath(u"部材.csv"_qs);
     QCOMPARE(writeMasterCsv(path, table, *editor.read(table, board), encoding, messages),
              WriteOutcome::Written);
-    MasterFile file = readMasterCsv(path, table, encoding, board.parent);
+    MasterFile file = readMasterCsv(path, table, board.parent);
     QVERIFY(!file.error);
     QVERIFY2(file.faults.isEmpty(), qPrintable(file.faults.join(u'|')));
     QCOMPARE(file.rows.size(), size_t(2));
@@ -120,7 +130,7 @@ void MasterCsvTest::anExportedFileImportsBackWithItsChanges()
                          u"\"石膏ボード\",枚,\"1,050\",1"_qs,
                          u"ケイカル板,枚,1800,"_qs};
     writeLines(path, lines, encoding);
-    file = readMasterCsv(path, table, encoding, board.parent);
+    file = readMasterCsv(path, table, board.parent);
     QVERIFY2(file.faults.isEmpty(), qPrintable(file.faults.join(u'|')));
     QCOMPARE(editor.import(table, file.columns, file.rows), std::optional<int>(2));
     QCOMPARE(materialRows(c),
@@ -144,7 +154,7 @@ void MasterCsvTest::aFileWithOneBadRowWritesNothingAndNamesTheLines()
                                u"1,1,,,100"_qs,
                                u"1,1,7,ケイカル板,1800"_qs,
                                u"1,1,7,ケイカル板,1900"_qs};
-    MasterFile file = readMasterLines(lines, table);
+    MasterFile file = readLines(lines, table);
     QCOMPARE(file.faults, QStringList{u"3 行目: 単価に「abc」は入力できません。"_qs});
     QCOMPARE(file.rows.size(), size_t(4));
     QVERIFY(!editor.import(table, file.columns, file.rows));
@@ -158,7 +168,7 @@ void MasterCsvTest::aFileWithOneBadRowWritesNothingAndNamesTheLines()
 void MasterCsvTest::aTitleThatIsNoColumnRefusesTheFile()
 {
     const MasterFile file
-            = readMasterLines({u"名称,色"_qs, u"A,赤"_qs}, masterTable(MasterKind::Materials));
+            = readLines({u"名称,色"_qs, u"A,赤"_qs}, masterTable(MasterKind::Materials));
     QVERIFY(file.error);
     QCOMPARE(file.error->text(), u"1 行目 「色」: 部材マスターの列ではありません。"_qs);
 }

@@ -14,6 +14,7 @@
 #include "workingset.h"
 
 #include "scriptedmessages.h"
+#include "smalldisk.h"
 #include "testdatabase.h"
 #include "testlines.h"
 
@@ -461,7 +462,7 @@ private slots:
         QTest::newRow("number not in the print copy")
                 << u"999"_qs << u"x.pdf"_qs << u"見積番号 999 の印刷データがありません"_qs;
         QTest::newRow("file not writable")
-                << u"1"_qs << u"no-such-folder/x.pdf"_qs << u"PDF を書き込めません"_qs;
+                << u"1"_qs << u"no-such-folder/x.pdf"_qs << u"ファイルに書き込めませんでした。"_qs;
     }
     void failsWithAMessageAndNoPdf()
     {
@@ -476,6 +477,31 @@ private slots:
         QVERIFY2(printed.err.contains(message), qPrintable(printed.err));
         QVERIFY(!QFile::exists(QDir(m_program).filePath(target)));
         output::writePrintNumber(m_program, 1);
+    }
+
+    void aFullDiskKeepsTheOldPdfAndSaysSo()
+    {
+        SmallDisk disk(2 * 1024 * 1024);
+        if (!disk.mounted())
+            QSKIP("a small file system can only be mounted as root");
+        const QString pdf = disk.filePath(u"estimate.pdf"_qs);
+        QCOMPARE(run(QStringLiteral(VELA_PRINT), {u"--pdf"_qs, pdf}, m_program).exitCode, 0);
+        QFile file(pdf);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        const QByteArray old = file.readAll();
+        file.close();
+
+        disk.fill();
+        const Run printed = run(QStringLiteral(VELA_PRINT), {u"--pdf"_qs, pdf}, m_program);
+        QCOMPARE(printed.exitCode, 1);
+        QVERIFY2(printed.err.contains(u"ファイルに書き込めませんでした。"_qs)
+                         && printed.err.contains(u"ディスクの空き容量が足りません。"_qs),
+                 qPrintable(printed.err));
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        QCOMPARE(file.readAll(), old);
+        disk.release();
+        QCOMPARE(QDir(disk.path()).entryList(QDir::Files | QDir::Hidden),
+                 QStringList{u"estimate.pdf"_qs});
     }
 
 private:

@@ -5,7 +5,11 @@
 #include "output/exchange/transferfile.h"
 
 #include "scriptedmessages.h"
+#include "tools/shiftjis.h"
 
+#include <QBuffer>
+#include <QFile>
+#include <QTemporaryDir>
 #include <QTest>
 
 using namespace vela;
@@ -28,6 +32,7 @@ private slots:
     void refusesMaterialListsOfUnevenLines();
     void namesTheLineAndCharacterOfDamagedBytes();
     void namesCharactersShiftJisCannotHoldBeforeWriting();
+    void tellsCharactersWrittenInTheirCustomarySpelling();
     void mapsKnownHeadersToTheirFields_data();
     void mapsKnownHeadersToTheirFields();
 };
@@ -66,15 +71,33 @@ void ReadersTest::splitsQuotedLinesBackIntoTheirTexts_data()
     QTest::newRow("spaces stay") << u" a , b"_qs << QStringList{u" a "_qs, u" b"_qs};
 }
 
+namespace {
+// The records of a text as the one reader reads them.
+QList<QStringList> recordsOf(const QString &text)
+{
+    QByteArray bytes = text.toUtf8();
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::ReadOnly);
+    tools::CsvReader reader(buffer);
+    QList<QStringList> records;
+    while (reader.next())
+        records.append(reader.fields());
+    if (reader.fault())
+        records.append(QStringList{u"fault"_qs, reader.fault()->reason});
+    return records;
+}
+} // namespace
+
 void ReadersTest::splitsQuotedLinesBackIntoTheirTexts()
 {
     QFETCH(QString, line);
     QFETCH(QStringList, fields);
-    QCOMPARE(splitDelimitedLine(line, u','), fields);
+    QCOMPARE(recordsOf(line), QList<QStringList>{fields});
     // What the writer makes of the fields splits back into them.
     GridTable t{fields, {}};
-    QCOMPARE(splitDelimitedLine(gridTextLines(t, GridTextFormat::csv()).first(), u','), fields);
-    QVERIFY(!splitDelimitedLine(u"\"open,"_qs, u',').has_value());
+    QCOMPARE(recordsOf(gridTextLines(t, GridTextFormat::csv()).first()),
+             QList<QStringList>{fields});
+    QCOMPARE(recordsOf(u"\"open,"_qs).constFirst().constFirst(), u"fault"_qs);
 }
 
 namespace {
@@ -111,6 +134,50 @@ QString withField(int n, const QString &text)
     QStringList fields = shortTransferFile().last().split(u'\t');
     fields[n] = text;
     return fields.join(u'\t');
+}
+
+// A transfer file's lines read through its reader.
+struct TransferParse
+{
+    TransferCover cover;
+    std::vector<db::Params> lines;
+    std::optional<FileError> error;
+};
+TransferParse parseTransferFile(const QStringList &lines, TransferKind kind)
+{
+    QByteArray bytes = tools::encodeCp932(QString(lines.join(u"\r\n"_qs) + u"\r\n"_qs)).bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::ReadOnly);
+    TransferReader reader(buffer, kind);
+    TransferParse parse;
+    if (reader.open())
+        while (reader.next())
+            parse.lines.push_back(reader.row());
+    parse.cover = reader.cover();
+    parse.error = reader.error();
+    if (parse.error)
+        parse.lines.clear();
+    return parse;
+}
+
+struct MitParse
+{
+    std::vector<db::Params> lines;
+    std::optional<FileError> error;
+};
+MitParse parseMitFile(const QStringList &lines)
+{
+    QByteArray bytes = (lines.join(u"\r\n"_qs) + u"\r\n"_qs).toUtf8();
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::ReadOnly);
+    MitReader reader(buffer);
+    MitParse parse;
+    while (reader.next())
+        parse.lines.push_back(reader.row());
+    parse.error = reader.error();
+    if (parse.error)
+        parse.lines.clear();
+    return parse;
 }
 } // namespace
 
@@ -158,14 +225,14 @@ void ReadersTest::refusesFaultyTransferFilesAtTheirPlace()
     QCOMPARE(parse.error->line, line);
     QCOMPARE(parse.error->place, place);
     QVERIFY(parse.error->text().startsWith(QStringLiteral("%1 行目").arg(line)));
-    QVERIFY(parse.content.lines.empty());
+    QVERIFY(parse.lines.empty());
 }
 
 void ReadersTest::shortTransferFileCarriesNeitherAmountsNorMemos()
 {
     const TransferParse parse = parseTransferFile(shortTransferFile(), TransferKind::Short);
     QVERIFY(!parse.error);
-    const TransferCover &c = parse.content.cover;
+    const TransferCover &c = parse.cover;
     QCOMPARE(c.estimateNo, 12);
     QCOMPARE(c.estimateDate, QDate(2024, 5, 31));
     QCOMPARE(c.names[0], u"山田㈱"_qs);
@@ -176,11 +243,11 @@ void ReadersTest::shortTransferFileCarriesNeitherAmountsNorMemos()
     QVERIFY(!c.estimate && !c.discount && !c.total && !c.memos);
     // Lines 16 to 24 hold amounts, which only a .MIZ or .MIS gives back.
     const TransferParse summary = parseTransferFile(shortTransferFile(), TransferKind::Summary);
-    QCOMPARE(summary.content.cover.estimate, 1000);
-    QVERIFY(!summary.content.cover.discount);
+    QCOMPARE(summary.cover.estimate, 1000);
+    QVERIFY(!summary.cover.discount);
 
-    QCOMPARE(parse.content.lines.size(), size_t(1));
-    const db::Params &line = parse.content.lines.front();
+    QCOMPARE(parse.lines.size(), size_t(1));
+    const db::Params &line = parse.lines.front();
     QCOMPARE(line.size(), size_t(34));
     QCOMPARE(line[8].second, db::Value(u"内装, 工事"_qs));
     QCOMPARE(line[13].second, db::Value(db::Numeric{25000, 4}));
@@ -193,7 +260,7 @@ void ReadersTest::refusesFaultyMitFilesAtTheirPlace_data()
     QTest::addColumn<QString>("place");
     const QString good = u"0,1,0,0,,,,名称,,,,式,1,1,,100,,100,,,,1,0"_qs;
     QTest::newRow("short line") << u"0,1,0,0,,名称"_qs << QString();
-    QTest::newRow("unclosed quote") << u"0,1,0,0,,,,\"名称,,,"_qs << QString();
+    QTest::newRow("unclosed quote") << u"0,1,0,0,,,,\"名称,,,"_qs << u"12 文字目"_qs;
     QTest::newRow("price that is no number")
             << QString(good).replace(u",100,,100,"_qs, u",百,,100,"_qs) << u"16 列目（KIN_02）"_qs;
     QTest::newRow("amount of nineteen digits")
@@ -235,13 +302,24 @@ void ReadersTest::readsMitFieldsByPosition()
 
 void ReadersTest::refusesMaterialListsOfUnevenLines()
 {
-    const MappingParse tabbed
-            = parseMappingFile({u"名称\t単価"_qs, u"板, 12\t1,200"_qs, QString()});
+    QTemporaryDir dir;
+    const auto parse = [&](const QStringList &lines) {
+        const QString path = dir.filePath(u"list.csv"_qs);
+        test::ScriptedMessages quiet;
+        writeExchangeFile(path, lines, quiet);
+        return readMappingFile(path);
+    };
+    const MappingParse tabbed = parse({u"名称\t単価"_qs, u"板, 12\t1,200"_qs, QString()});
     QVERIFY(!tabbed.error);
     QCOMPARE(tabbed.file.separator, QChar(u'\t'));
-    QCOMPARE(tabbed.file.records.back(), QStringList({u"板, 12"_qs, u"1,200"_qs}));
+    QCOMPARE(tabbed.file.recordCount, 2);
+    MappingRecords records(tabbed.file);
+    QVERIFY(records.next() && records.next());
+    QCOMPARE(records.fields(), QStringList({u"板, 12"_qs, u"1,200"_qs}));
+    QCOMPARE(records.line(), 2);
+    QVERIFY(!records.next() && !records.error());
 
-    const MappingParse uneven = parseMappingFile({u"名称,単価"_qs, u"板,1"_qs, u"釘"_qs});
+    const MappingParse uneven = parse({u"名称,単価"_qs, u"板,1"_qs, u"釘"_qs});
     QVERIFY(uneven.error);
     QCOMPARE(uneven.error->line, qsizetype(3));
 }
@@ -249,31 +327,71 @@ void ReadersTest::refusesMaterialListsOfUnevenLines()
 void ReadersTest::namesTheLineAndCharacterOfDamagedBytes()
 {
     // 0x81 is a lead byte that a space cannot follow; 0xFF starts no character.
-    const QByteArray bytes("ok\r\nab\x81 c\r\nx\xff\r\n");
-    const ExchangeRead read = decodeExchangeFile(bytes);
-    QVERIFY(read.error);
-    QCOMPARE(read.error->line, qsizetype(2));
-    QCOMPARE(read.error->place, u"3 文字目"_qs);
-    QVERIFY(!decodeExchangeFile(QByteArray("ab\r\n\x8a\xbf\r\n")).error);
+    const auto firstFault = [](QByteArray bytes) {
+        QBuffer buffer(&bytes);
+        buffer.open(QIODevice::ReadOnly);
+        tools::CsvReader reader(buffer);
+        while (reader.next()) {
+        }
+        return reader.fault() ? std::optional<FileError>(fileError(*reader.fault())) : std::nullopt;
+    };
+    const auto error = firstFault(QByteArray("ok\r\nab\x81 c\r\nx\xff\r\n"));
+    QVERIFY(error);
+    QCOMPARE(error->line, qsizetype(2));
+    QCOMPARE(error->place, u"3 文字目"_qs);
+    QVERIFY(!firstFault(QByteArray("ab\r\n\x8a\xbf\r\n")));
 }
+
+namespace {
+QByteArray contentOf(const QString &path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+} // namespace
 
 void ReadersTest::namesCharactersShiftJisCannotHoldBeforeWriting()
 {
+    QTemporaryDir dir;
+    const QString path = dir.filePath(u"a.csv"_qs);
     const QStringList lines = {u"title"_qs, u"1,\"𠮷野家 改修\",😀"_qs};
     test::ScriptedMessages no({false});
-    QVERIFY(!encodeExchangeFile(lines, no));
+    QCOMPARE(writeExchangeFile(path, lines, no), WriteOutcome::Cancelled);
+    QVERIFY(!QFile::exists(path));
     QCOMPARE(no.shown.size(), 1);
     QVERIFY(no.shown.first().contains(u"2 行目 「𠮷」（𠮷野家 改修）"_qs));
     QVERIFY(no.shown.first().contains(u"2 行目 「😀」"_qs));
 
     test::ScriptedMessages yes({true});
-    const auto bytes = encodeExchangeFile(lines, yes);
-    QVERIFY(bytes);
-    QCOMPARE(decodeExchangeFile(*bytes).lines.last(), u"1,\"?野家 改修\",?"_qs);
+    QCOMPARE(writeExchangeFile(path, lines, yes), WriteOutcome::Written);
+    QCOMPARE(contentOf(path),
+             QByteArray("title\r\n1,\"?") + tools::encodeCp932(u"野家 改修"_qs).bytes
+                     + QByteArray("\",?\r\n"));
 
     test::ScriptedMessages none;
-    QVERIFY(encodeExchangeFile({u"㈱ 髙 ① ～ ｶﾅ"_qs}, none));
+    QCOMPARE(writeExchangeFile(path, {u"㈱ 髙 ① ～ ｶﾅ"_qs}, none), WriteOutcome::Written);
     QVERIFY(none.shown.isEmpty());
+}
+
+void ReadersTest::tellsCharactersWrittenInTheirCustomarySpelling()
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(u"a.csv"_qs);
+    // Written without a question, and told once the file is written.
+    test::ScriptedMessages told;
+    QCOMPARE(writeExchangeFile(path, {u"名称,単位"_qs, u"生コン,㎥"_qs}, told),
+             WriteOutcome::Written);
+    QCOMPARE(told.shown.size(), 1);
+    QVERIFY2(told.shown.first().contains(u"2 行目 「㎥」→「m3」（㎥）"_qs),
+             qPrintable(told.shown.first()));
+    QCOMPARE(contentOf(path), tools::encodeCp932(u"名称,単位\r\n生コン,m3\r\n"_qs).bytes);
+
+    // Beside a character without a spelling, the question names both.
+    test::ScriptedMessages asked({false});
+    QCOMPARE(writeExchangeFile(path, {u"㎥,𠮷"_qs}, asked), WriteOutcome::Cancelled);
+    QVERIFY(asked.shown.first().contains(u"「𠮷」"_qs));
+    QVERIFY(asked.shown.first().contains(u"「㎥」→「m3」"_qs));
+    QCOMPARE(contentOf(path), tools::encodeCp932(u"名称,単位\r\n生コン,m3\r\n"_qs).bytes);
 }
 
 void ReadersTest::mapsKnownHeadersToTheirFields_data()

@@ -11,6 +11,7 @@
 #include "testdatabase.h"
 #include "testlines.h"
 
+#include <QBuffer>
 #include <QFile>
 #include <QProcess>
 #include <QTemporaryDir>
@@ -113,7 +114,13 @@ void TakeoffTest::aTakeoffFileIsReadOrRefusedAtItsLineAndColumn_data()
     QTest::newRow("an empty part") << utf8(u" ,フローリング張り,18.5\n"_qs) << QStringList()
                                    << u"1 行目 1 列目（部位）: 部位がありません。"_qs;
     QTest::newRow("a quote left open") << utf8(u"床,\"フローリング張り,18.5\n"_qs) << QStringList()
-                                       << u"1 行目: 引用符が閉じていません。"_qs;
+                                       << u"1 行目 3 文字目: 引用符（\"）が閉じていません。"_qs;
+    QTest::newRow("a location longer than a remark")
+            << utf8(u"床,フローリング張り,18.5,リビングダイニングキッチン東側\n"_qs)
+            << QStringList()
+            << u"1 行目 4 列目（場所）: 「リビングダイニングキッチン東側」が半角 20 文字（全角 10 "
+               u"文字）を"
+               "超えています。"_qs;
     QTest::newRow("too many columns")
             << utf8(u"床,フローリング張り,18.5,LDK,余分\n"_qs) << QStringList()
             << u"1 行目 5 列目: 列が多すぎます（4列まで）。"_qs;
@@ -127,7 +134,9 @@ void TakeoffTest::aTakeoffFileIsReadOrRefusedAtItsLineAndColumn()
     QFETCH(QStringList, rows);
     QFETCH(QString, error);
 
-    const output::TakeoffRead read = output::readTakeoffFile(bytes);
+    QBuffer buffer(&bytes);
+    QVERIFY(buffer.open(QIODevice::ReadOnly));
+    const output::TakeoffRead read = output::readTakeoffFile(buffer);
 
     QCOMPARE(read.error ? read.error->text() : QString(), error);
     QStringList got;

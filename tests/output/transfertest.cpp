@@ -1,17 +1,25 @@
 #include "output/exchange/estimatetransfer.h"
 #include "output/exchange/exchangefile.h"
 #include "output/exchange/mitimport.h"
+#include "output/exchange/transferfile.h"
 
 #include "base/operation.h"
 #include "db/transaction.h"
+#include "register/loading.h"
+#include "schema/catalog.h"
+#include "schema/demodata.h"
+#include "schema/estimatedatabase.h"
+#include "schema/tablelayouts.h"
 #include "sheet/cover.h"
 #include "sheet/sheetdata.h"
+#include "tools/csvreader.h"
 
 #include "scriptedmessages.h"
 #include "testlines.h"
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -31,6 +39,12 @@ private slots:
     void declinedReplacementWritesNoFile();
     void failedCopyLeavesTheWorkCopy();
     void mitFileReplacesTheWorkingLines();
+    void theFileCarriesTheMoneyBlockTheCoverShows();
+    void aRoundTripOfTheDemoEstimatesComparesEqualFieldByField();
+    void unitsShiftJisLacksTravelInTheirSpelling();
+    void linesThatDoNotFormATreeAreRefusedAtTheirLine_data();
+    void linesThatDoNotFormATreeAreRefusedAtTheirLine();
+    void aCancelledImportLeavesTheWorkingSetAsItWas();
 };
 
 namespace {
@@ -178,6 +192,24 @@ void writeFile(const QString &path, const QByteArray &bytes)
     QVERIFY(f.open(QIODevice::WriteOnly));
     f.write(bytes);
 }
+
+// The lines of a file as the reader reads them.
+QStringList fileLines(const QString &path)
+{
+    tools::CsvReader reader(path, {u'\t', false, false, {}});
+    QStringList lines;
+    while (const auto line = reader.nextLine())
+        lines.append(*line);
+    return lines;
+}
+
+// The working header as the cover page shows it: its figures from the lines.
+void confirmCover(db::Connection &work)
+{
+    db::Transaction tx(work);
+    sheet::confirmCover(tx, sheet::readCover(tx));
+    tx.commit();
+}
 } // namespace
 
 void TransferTest::fullFileBringsBackTheLinesAndTheCover_data()
@@ -196,6 +228,7 @@ void TransferTest::fullFileBringsBackTheLinesAndTheCover()
 {
     QFETCH(QString, name);
     Workstation w(name, name);
+    confirmCover(w.db.connection());
     const WorkingSet before = workingSet(w.db.connection());
     const QString path = w.file(u"4711.MIZ"_qs);
 
@@ -245,6 +278,11 @@ void TransferTest::shortFileLeavesAmountsAndMemosAsTheyWere()
 void TransferTest::summaryFileReadsTheEstimateAmount()
 {
     Workstation w(u"元"_qs, u"明細"_qs);
+    confirmCover(w.db.connection());
+    const qint64 shown = [&] {
+        db::Transaction tx(w.db.connection());
+        return sheet::readCover(tx).estimate;
+    }();
     test::ScriptedMessages messages;
     const QString shortFile = w.file(u"a.MIT"_qs);
     QVERIFY(w.transferTo(shortFile, messages));
@@ -258,7 +296,7 @@ void TransferTest::summaryFileReadsTheEstimateAmount()
     QVERIFY(w.importFrom(summaryFile, messages));
     db::Transaction tx(w.db.connection());
     const sheet::CoverHeader h = sheet::readCover(tx);
-    QCOMPARE(h.estimate, 1'234'567);
+    QCOMPARE(h.estimate, shown);
     QCOMPARE(h.discount, 6);
     QCOMPARE(test::tableDump(tx).size(), 5);
 }
@@ -314,7 +352,7 @@ void TransferTest::declinedReplacementWritesNoFile()
 
     test::ScriptedMessages yes({true});
     QVERIFY(w.transferTo(path, yes));
-    QCOMPARE(decodeExchangeFile(contents(path)).lines.at(5), u"?野家"_qs);
+    QCOMPARE(fileLines(path).at(5), u"?野家"_qs);
 }
 
 void TransferTest::failedCopyLeavesTheWorkCopy()
@@ -322,7 +360,10 @@ void TransferTest::failedCopyLeavesTheWorkCopy()
     Workstation w(u"元"_qs, u"明細"_qs);
     test::ScriptedMessages messages;
     QVERIFY(!w.transferTo(w.file(u"no-such-folder/a.MIZ"_qs), messages));
-    QCOMPARE(messages.shown, QStringList{u"転送ファイルのコピーができませんでした。"_qs});
+    QCOMPARE(messages.shown.size(), 1);
+    QVERIFY2(messages.shown.first().startsWith(u"転送ファイルのコピーができませんでした。\n"
+                                               "ファイルに書き込めませんでした。\na.MIZ: "_qs),
+             qPrintable(messages.shown.first()));
     QVERIFY(contents(transferWorkFile(w.folder.path())).startsWith("4711\r\nK-2024-07\r\n"));
 }
 
@@ -345,10 +386,21 @@ void TransferTest::mitFileReplacesTheWorkingLines()
     QVERIFY(messages.shown.first().contains(u"5 行目 16 列目（KIN_02）"_qs));
     QCOMPARE(workingSet(w.db.connection()).lines, before.lines);
 
+    // A detail line whose breakdown line the file does not have.
     write({u"見出し"_qs,
            u"7,1,0,0,,,,\"内装, 工事\",,,,式,1,1,2500,3332,2500,3332,,,,1,0"_qs,
            u"7,1,1,1,,,,フローリング,12\" 幅,,B-1,㎡,2.5,2.5,1000,1333,2500,3332,,,,1,3"_qs});
-    QCOMPARE(importMitFile(w.db.connection(), messages, path), 2);
+    messages.shown.clear();
+    QVERIFY(!importMitFile(w.db.connection(), messages, path));
+    QVERIFY2(messages.shown.first().contains(u"3 行目: 明細書の行（区分 1-1-1）の内訳書の行"_qs),
+             qPrintable(messages.shown.first()));
+    QCOMPARE(workingSet(w.db.connection()).lines, before.lines);
+
+    write({u"見出し"_qs,
+           u"7,1,0,0,,,,\"内装, 工事\",,,,式,1,1,2500,3332,2500,3332,,,,1,0"_qs,
+           u"7,1,1,0,,,,床,,,,式,1,1,2500,3332,2500,3332,,,,1,0"_qs,
+           u"7,1,1,1,,,,フローリング,12\" 幅,,B-1,㎡,2.5,2.5,1000,1333,2500,3332,,,,1,3"_qs});
+    QCOMPARE(importMitFile(w.db.connection(), messages, path), 3);
     db::Transaction tx(w.db.connection());
     const sheet::Line work = test::lineAt(tx, 1);
     QCOMPARE(work.name01, u"内装, 工事"_qs);
@@ -360,6 +412,273 @@ void TransferTest::mitFileReplacesTheWorkingLines()
     QCOMPARE(detail.sKeta, 3);
     QVERIFY(!detail.kin05);
     QCOMPARE(sheet::readCover(tx).names[0], u"元"_qs);
+}
+
+void TransferTest::theFileCarriesTheMoneyBlockTheCoverShows()
+{
+    // The estimate the wrong figures were found on: its cover showed 改め計 1,456,615,
+    // 見積金額 1,468,960, 消費税額 145,662, 合計金額 1,602,277, 実行予算 906,097 and 粗利益 550,518
+    // (値引 12,345). The window hands over the cover's fields without the amounts.
+    test::WorkDatabase source(u"moneysource"_qs);
+    sheet::CoverHeader h = coverNamed(u"山田 太郎"_qs);
+    h.estimate = h.tax = h.total = h.budget = 0;
+    h.discount = 12'345;
+    h.rate = 10 * sheet::rateScale;
+    h.rounding = sheet::TaxRounding::HalfUp;
+    fill(source.connection(),
+         h,
+         {test::pricedLine({1, 0, 0, 1}, u"建築工事"_qs, u"1"_qs, 1'468'960, 906'097)});
+    QTemporaryDir folder;
+    const QString path = folder.filePath(u"4711.MIZ"_qs);
+    test::ScriptedMessages messages;
+    QVERIFY(exportTransfer(source.connection(), messages, {path, folder.path(), u"→見積"_qs, h}));
+    QCOMPARE(fileLines(path).mid(16, 9),
+             (QStringList{u"1,456,615"_qs,
+                          u"1,468,960"_qs,
+                          u"12,345"_qs,
+                          u"145,662"_qs,
+                          u"1,602,277"_qs,
+                          u"10"_qs,
+                          u"906,097"_qs,
+                          u"550,518"_qs,
+                          u"37.79"_qs}));
+
+    // Another workstation's working header holds them as the file does.
+    test::WorkDatabase target(u"moneytarget"_qs);
+    QVERIFY(importTransfer(target.connection(), messages, path, folder.path()));
+    db::Transaction tx(target.connection());
+    const sheet::CoverHeader got = sheet::readCover(tx);
+    QCOMPARE(got.estimate, 1'468'960);
+    QCOMPARE(got.discount, 12'345);
+    QCOMPARE(got.tax, 145'662);
+    QCOMPARE(got.total, 1'602'277);
+    QCOMPARE(got.budget, 906'097);
+}
+
+namespace {
+// Every field of the working header that the cover page shows and M_1 keeps, one a line, so
+// that a comparison names the field that differs.
+QStringList coverFields(db::Connection &work)
+{
+    db::Transaction tx(work);
+    const sheet::CoverHeader h = sheet::readCover(tx);
+    QStringList fields = {u"M_NO=%1"_qs.arg(h.estimateNo.value_or(-1)),
+                          u"T_CD=%1"_qs.arg(h.customerCode),
+                          u"CD_SITEN=%1"_qs.arg(h.branchCode),
+                          u"TANTOU_CD1=%1"_qs.arg(h.staff1),
+                          u"TANTOU_CD2=%1"_qs.arg(h.staff2),
+                          u"JU_BAN="_qs + h.jobNumber,
+                          u"KIN_01=%1"_qs.arg(h.estimate),
+                          u"KIN_02=%1"_qs.arg(h.discount),
+                          u"KIN_03=%1"_qs.arg(h.tax),
+                          u"KIN_04=%1"_qs.arg(h.total),
+                          u"KIN_05=%1"_qs.arg(h.budget),
+                          u"ZEI_RITU=%1"_qs.arg(h.rate),
+                          u"KU_TAX_K="_qs + sheet::taxRoundingCaption(h.rounding),
+                          u"MITU_KU="_qs + h.status,
+                          u"E_DATE01="_qs + h.issueDate.toString(Qt::ISODate),
+                          u"E_DATE02="_qs + h.changedDate.toString(Qt::ISODate),
+                          u"E_DATE03="_qs + h.estimateDate.toString(Qt::ISODate)};
+    for (int i = 0; i < 9; ++i)
+        fields.append(u"NAME%1="_qs.arg(i + 1, 2, 10, QLatin1Char('0')) + h.names[size_t(i)]);
+    for (int n = 3; n <= 26; ++n)
+        fields.append(u"MEMO%1="_qs.arg(n, 2, 10, QLatin1Char('0')) + h.memo(n));
+    return fields;
+}
+
+// The working lines as the 34 columns a transfer file carries.
+QStringList transferredLines(db::Connection &work)
+{
+    db::Transaction tx(work);
+    QStringList rows;
+    for (const db::Row &row : tx.query(u"select "_qs + transferTableColumns().join(u',')
+                                       + u" from M_2W order by L_KUBUN,M_KUBUN,S_KUBUN,CNT"_qs)) {
+        QStringList cells;
+        for (int i = 0; i < row.size(); ++i)
+            cells.append(transferTableColumns().at(i) + u'=' + row.at(i).toDebugString());
+        rows.append(cells.join(u'|'));
+    }
+    return rows;
+}
+} // namespace
+
+void TransferTest::aRoundTripOfTheDemoEstimatesComparesEqualFieldByField()
+{
+    test::TestDatabase office(u"demooffice"_qs);
+    for (const QString &ddl : schema::estimateDatabaseDdl())
+        schema::runDdl(office.connection(), ddl);
+    QVERIFY(schema::loadDemoData(office.connection(), u"佐藤 健一"_qs));
+    std::vector<qint64> numbers;
+    {
+        db::Transaction tx(office.connection());
+        for (const db::Row &r : tx.query(u"select M_NO from DAT_MITUMORI_H order by M_NO"_qs))
+            numbers.push_back(*r.int64(u"M_NO"_qs));
+    }
+    QVERIFY(numbers.size() >= 3);
+
+    test::WorkDatabase here(u"roundtriphere"_qs);
+    test::WorkDatabase there(u"roundtripthere"_qs);
+    QTemporaryDir folder;
+    for (const qint64 number : numbers) {
+        const auto loaded = reg::loadEstimate({here.connection(),
+                                               office.connection(),
+                                               number,
+                                               reg::LoadMode::Normal,
+                                               u"PC-1"_qs,
+                                               {}});
+        QVERIFY(loaded);
+        // The cover as its page shows it after 表紙確定, with every field of it filled.
+        sheet::CoverHeader shown = *loaded;
+        shown.jobNumber = u"K-%1"_qs.arg(number);
+        shown.branchCode = 2;
+        shown.issueDate = QDate(2026, 4, 1);
+        shown.changedDate = QDate(2026, 4, 2);
+        shown.names[8] = u"入力 確認"_qs;
+        for (int n = 3; n <= 26; ++n)
+            shown.memo(n) = u"メモ%1"_qs.arg(n);
+        {
+            db::Transaction tx(here.connection());
+            sheet::confirmCover(tx, shown);
+            tx.commit();
+        }
+        const QString path = folder.filePath(u"%1.MIZ"_qs.arg(number));
+        test::ScriptedMessages messages;
+        QVERIFY2(
+                exportTransfer(here.connection(), messages, {path, folder.path(), u"→見積"_qs, {}}),
+                qPrintable(messages.shown.join(u'|')));
+        QVERIFY2(importTransfer(there.connection(), messages, path, folder.path()),
+                 qPrintable(messages.shown.join(u'|')));
+        QCOMPARE(messages.shown,
+                 (QStringList{u"転送が終了しました。"_qs, u"取込が終了しました。"_qs}));
+        QCOMPARE(coverFields(there.connection()), coverFields(here.connection()));
+        QCOMPARE(transferredLines(there.connection()), transferredLines(here.connection()));
+    }
+}
+
+void TransferTest::unitsShiftJisLacksTravelInTheirSpelling()
+{
+    Workstation w(u"元"_qs, u"生コンクリート"_qs);
+    {
+        db::Transaction tx(w.db.connection());
+        tx.exec(u"update M_2W set TAN='㎥' where S_KUBUN>0"_qs);
+        tx.commit();
+    }
+    const QString path = w.file(u"a.MIZ"_qs);
+    test::ScriptedMessages messages;
+    QVERIFY(w.transferTo(path, messages));
+    QCOMPARE(messages.shown.size(), 2);
+    QVERIFY2(messages.shown.first().contains(u"「㎥」→「m3」"_qs),
+             qPrintable(messages.shown.first()));
+    QCOMPARE(messages.shown.last(), u"転送が終了しました。"_qs);
+
+    QVERIFY(w.importFrom(path, messages));
+    db::Transaction tx(w.db.connection());
+    QCOMPARE(test::lineAt(tx, 1, 1, 1).tan, std::optional<QString>(u"m3"_qs));
+}
+
+namespace {
+// A line of the table of a transfer file: its keys and a name, the other columns empty.
+QString tableLine(const QString &l, qint64 m, qint64 s, qint64 cnt)
+{
+    QStringList fields(transferTableColumns().size());
+    fields[0] = QString::number(cnt);
+    fields[2] = l;
+    fields[3] = QString::number(m);
+    fields[4] = QString::number(s);
+    fields[8] = u"行"_qs;
+    return fields.join(u'\t');
+}
+} // namespace
+
+void TransferTest::linesThatDoNotFormATreeAreRefusedAtTheirLine_data()
+{
+    QTest::addColumn<QStringList>("table");
+    QTest::addColumn<QString>("where");
+    QTest::addColumn<QString>("reason");
+    // The table's title line is line 53; its first line is line 54.
+    QTest::newRow("two lines with one key")
+            << QStringList{tableLine(u"1"_qs, 0, 0, 1),
+                           tableLine(u"1"_qs, 1, 0, 1),
+                           tableLine(u"1"_qs, 1, 1, 1),
+                           tableLine(u"1"_qs, 1, 1, 2)}
+            << u"57 行目: "_qs << u"区分 1-1-1 の行が二つあります。"_qs;
+    QTest::newRow("a detail line without its breakdown line")
+            << QStringList{tableLine(u"1"_qs, 0, 0, 1),
+                           tableLine(u"1"_qs, 1, 0, 1),
+                           tableLine(u"1"_qs, 2, 1, 1)}
+            << u"56 行目: "_qs << u"内訳書の行（区分 1-2）がありません。"_qs;
+    QTest::newRow("a breakdown line without its work type")
+            << QStringList{tableLine(u"1"_qs, 0, 0, 1), tableLine(u"2"_qs, 1, 0, 1)}
+            << u"55 行目: "_qs << u"集計表の行（区分 2）がありません。"_qs;
+    QTest::newRow("two lines of one sheet in one place")
+            << QStringList{tableLine(u"1"_qs, 0, 0, 1), tableLine(u"2"_qs, 0, 0, 1)}
+            << u"55 行目: "_qs << u"並び順（CNT）1 の行が二つあります。"_qs;
+    QTest::newRow("a detail line on the summary sheet")
+            << QStringList{tableLine(u"1"_qs, 0, 1, 1)} << u"54 行目 4 列目（M_KUBUN）: "_qs
+            << u"内訳書の行の下にしか置けません"_qs;
+    QTest::newRow("a line without its work type")
+            << QStringList{tableLine(QString(), 0, 0, 1)} << u"54 行目 3 列目（L_KUBUN）: "_qs
+            << u"行の区分がありません。"_qs;
+}
+
+void TransferTest::linesThatDoNotFormATreeAreRefusedAtTheirLine()
+{
+    QFETCH(QStringList, table);
+    QFETCH(QString, where);
+    QFETCH(QString, reason);
+    Workstation w(u"手元"_qs, u"手元の明細"_qs);
+    const sheet::CoverHeader cover = coverNamed(u"元"_qs);
+    const QString path = w.file(u"tree.MIZ"_qs);
+    test::ScriptedMessages quiet;
+    QCOMPARE(writeExchangeFile(path,
+                               transferCoverLines(cover, u"→見積"_qs, TransferKind::Full)
+                                       + QStringList{transferTitleLine(cover)} + table,
+                               quiet),
+             WriteOutcome::Written);
+
+    const WorkingSet before = workingSet(w.db.connection());
+    test::ScriptedMessages messages;
+    QVERIFY(!w.importFrom(path, messages));
+    QCOMPARE(messages.shown.size(), 1);
+    QVERIFY2(messages.shown.first().contains(where) && messages.shown.first().contains(reason),
+             qPrintable(messages.shown.first()));
+    const WorkingSet after = workingSet(w.db.connection());
+    QCOMPARE(after.lines, before.lines);
+    QCOMPARE(after.cover, before.cover);
+}
+
+void TransferTest::aCancelledImportLeavesTheWorkingSetAsItWas()
+{
+    Workstation w(u"元"_qs, u"明細"_qs);
+    {
+        // Enough lines for the import to ask the progress several times.
+        db::Transaction tx(w.db.connection());
+        std::vector<sheet::Line> lines;
+        for (qint64 m = 2; m <= 1000; ++m)
+            lines.push_back(test::pricedLine({1, m, 0, m}, u"内訳%1"_qs.arg(m), u"1"_qs, 100, 80));
+        sheet::insertLines(tx, lines);
+        tx.commit();
+    }
+    const QString path = w.file(u"large.MIZ"_qs);
+    test::ScriptedMessages messages;
+    QVERIFY(w.transferTo(path, messages));
+    fill(w.db.connection(), coverNamed(u"手元"_qs), linesNamed(u"手元の明細"_qs));
+    const WorkingSet before = workingSet(w.db.connection());
+
+    messages.shown.clear();
+    std::vector<std::pair<qint64, qint64>> reported;
+    const auto cancelSecond = [&](qint64 done, qint64 total) {
+        reported.emplace_back(done, total);
+        return reported.size() < 2;
+    };
+    QVERIFY(!importTransfer(w.db.connection(), messages, path, w.folder.path(), {}, cancelSecond));
+    QCOMPARE(reported.size(), size_t(2));
+    QCOMPARE(reported.back().second, QFileInfo(path).size());
+    QCOMPARE(messages.shown,
+             QStringList{u"取込を中止しました。編集中の見積は変わっていません。"_qs});
+    const WorkingSet after = workingSet(w.db.connection());
+    QCOMPARE(after.lines, before.lines);
+    QCOMPARE(after.cover, before.cover);
 }
 
 QTEST_GUILESS_MAIN(TransferTest)

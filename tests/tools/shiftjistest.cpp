@@ -1,7 +1,5 @@
 #include "tools/shiftjis.h"
 
-#include <QFile>
-#include <QTemporaryDir>
 #include <QTest>
 
 using namespace vela::tools;
@@ -14,17 +12,9 @@ private slots:
     void encodesWindowsCodePage_data();
     void encodesWindowsCodePage();
     void reportsCharactersWithoutCodePageForm();
-    void marksBytesThatAreNoCharacter_data();
-    void marksBytesThatAreNoCharacter();
-    void splitsLinesAtAnyLineEnd_data();
-    void splitsLinesAtAnyLineEnd();
-    void writesAndReadsFilesWithCrLf();
-    void locatesDamagedBytesByLineAndColumn();
-    void refusesOrSubstitutesUnencodableCharacters();
-    void reportsUnreadableFiles();
-
-private:
-    QTemporaryDir m_dir;
+    void stopsAtBytesThatAreNoCharacter_data();
+    void stopsAtBytesThatAreNoCharacter();
+    void keepsACharacterCutOffForTheNextPiece();
 };
 
 void ShiftJisTest::encodesWindowsCodePage_data()
@@ -54,9 +44,11 @@ void ShiftJisTest::encodesWindowsCodePage()
     const Cp932Encoded encoded = encodeCp932(text);
     QCOMPARE(encoded.bytes, bytes);
     QVERIFY(encoded.unencodablePositions.isEmpty());
-    const Cp932Decoded back = decodeCp932(bytes);
-    QCOMPARE(back.text, decoded);
-    QVERIFY(back.invalidPositions.isEmpty());
+    Cp932Decoder decoder;
+    QString back;
+    QCOMPARE(decoder.decode(bytes, back, true), bytes.size());
+    QCOMPARE(back, decoded);
+    QVERIFY(!decoder.failed());
 }
 
 void ShiftJisTest::reportsCharactersWithoutCodePageForm()
@@ -67,117 +59,37 @@ void ShiftJisTest::reportsCharactersWithoutCodePageForm()
     QCOMPARE(encoded.unencodablePositions, (QList<qsizetype>{1, 4, 5}));
 }
 
-void ShiftJisTest::marksBytesThatAreNoCharacter_data()
+void ShiftJisTest::stopsAtBytesThatAreNoCharacter_data()
 {
     QTest::addColumn<QByteArray>("bytes");
     QTest::addColumn<QString>("text");
-    QTest::addColumn<QList<qsizetype>>("invalid");
-    const QString bad(QChar::ReplacementCharacter);
-    QTest::newRow("undefined byte")
-            << QByteArray("A\x80"
-                          "B")
-            << QStringLiteral("A") + bad + QStringLiteral("B") << QList<qsizetype>{1};
-    QTest::newRow("lead byte at the end")
-            << QByteArray("AB\x82") << QStringLiteral("AB") + bad << QList<qsizetype>{2};
-    QTest::newRow("lead byte keeps the line end")
-            << QByteArray("\x82\r\nA") << bad + QStringLiteral("\r\nA") << QList<qsizetype>{0};
+    QTest::newRow("undefined byte") << QByteArray("A\x80"
+                                                  "B")
+                                    << QStringLiteral("A");
+    QTest::newRow("lead byte at the end") << QByteArray("AB\x82") << QStringLiteral("AB");
+    QTest::newRow("lead byte before a line end") << QByteArray("x\x82\r\nA") << QStringLiteral("x");
 }
 
-void ShiftJisTest::marksBytesThatAreNoCharacter()
+void ShiftJisTest::stopsAtBytesThatAreNoCharacter()
 {
     QFETCH(QByteArray, bytes);
     QFETCH(QString, text);
-    QFETCH(QList<qsizetype>, invalid);
-    const Cp932Decoded decoded = decodeCp932(bytes);
-    QCOMPARE(decoded.text, text);
-    QCOMPARE(decoded.invalidPositions, invalid);
+    Cp932Decoder decoder;
+    QString decoded;
+    QCOMPARE(decoder.decode(bytes, decoded, true), text.size());
+    QCOMPARE(decoded, text);
+    QVERIFY(decoder.failed());
 }
 
-void ShiftJisTest::splitsLinesAtAnyLineEnd_data()
+void ShiftJisTest::keepsACharacterCutOffForTheNextPiece()
 {
-    QTest::addColumn<QString>("text");
-    QTest::addColumn<QStringList>("lines");
-    const QString a = QStringLiteral("a");
-    const QString b = QStringLiteral("b");
-    QTest::newRow("CR LF") << QStringLiteral("a\r\nb\r\n") << QStringList{a, b};
-    QTest::newRow("LF") << QStringLiteral("a\nb") << QStringList{a, b};
-    QTest::newRow("CR") << QStringLiteral("a\rb") << QStringList{a, b};
-    QTest::newRow("empty line kept")
-            << QStringLiteral("a\r\n\r\nb") << QStringList{a, QString(), b};
-    QTest::newRow("only a line end") << QStringLiteral("\r\n") << QStringList{QString()};
-    QTest::newRow("empty text") << QString() << QStringList{};
-}
-
-void ShiftJisTest::splitsLinesAtAnyLineEnd()
-{
-    QFETCH(QString, text);
-    QFETCH(QStringList, lines);
-    QCOMPARE(splitLines(text), lines);
-}
-
-void ShiftJisTest::writesAndReadsFilesWithCrLf()
-{
-    const QString path = m_dir.filePath(QStringLiteral("transfer.csv"));
-    const QStringList lines{QStringLiteral("見積,㈱髙①～"), QStringLiteral("ｶﾞｰ\tTAB"), QString()};
-    const Cp932WriteResult written = writeCp932Lines(path, lines);
-    QVERIFY2(written.written, qPrintable(written.error));
-    QVERIFY(written.unencodable.isEmpty());
-
-    QFile file(path);
-    QVERIFY(file.open(QIODevice::ReadOnly));
-    const QByteArray bytes = file.readAll();
-    QVERIFY(bytes.startsWith("\x8C\xA9\x90\xCF,\x87\x8A\xFB\xFC\x87\x40\x81\x60\r\n"));
-    QVERIFY(bytes.endsWith("TAB\r\n\r\n"));
-    QCOMPARE(bytes.count('\n'), 3);
-
-    const Cp932ReadResult read = readCp932Lines(path);
-    QVERIFY(read.ok());
-    QCOMPARE(read.lines, lines);
-    QVERIFY(read.invalid.isEmpty());
-}
-
-void ShiftJisTest::locatesDamagedBytesByLineAndColumn()
-{
-    const QString path = m_dir.filePath(QStringLiteral("damaged.csv"));
-    QFile file(path);
-    QVERIFY(file.open(QIODevice::WriteOnly));
-    file.write("OK\r\nA\x80"
-               "B\r\n");
-    file.close();
-    const Cp932ReadResult damaged = readCp932Lines(path);
-    QVERIFY(damaged.ok());
-    QCOMPARE(damaged.lines.value(1), QStringLiteral("A\uFFFDB"));
-    QCOMPARE(damaged.invalid, (QList<TextPosition>{{1, 1}}));
-}
-
-void ShiftJisTest::refusesOrSubstitutesUnencodableCharacters()
-{
-    const QString path = m_dir.filePath(QStringLiteral("refused.csv"));
-    const QStringList lines{QStringLiteral("ok"), QStringLiteral("名前𠮷")};
-
-    const Cp932WriteResult refused = writeCp932Lines(path, lines);
-    QVERIFY(!refused.written);
-    QVERIFY(!refused.error.isEmpty());
-    QCOMPARE(refused.unencodable, (QList<TextPosition>{{1, 2}}));
-    QVERIFY(!QFile::exists(path));
-
-    const Cp932WriteResult substituted
-            = writeCp932Lines(path, lines, UnencodablePolicy::WriteQuestionMark);
-    QVERIFY(substituted.written);
-    QCOMPARE(substituted.unencodable, (QList<TextPosition>{{1, 2}}));
-    QCOMPARE(readCp932Lines(path).lines,
-             (QStringList{QStringLiteral("ok"), QStringLiteral("名前?")}));
-}
-
-void ShiftJisTest::reportsUnreadableFiles()
-{
-    const Cp932ReadResult read = readCp932Lines(m_dir.filePath(QStringLiteral("missing.csv")));
-    QVERIFY(!read.ok());
-    QVERIFY(read.lines.isEmpty());
-    const Cp932WriteResult written
-            = writeCp932Lines(m_dir.filePath(QStringLiteral("no/such/folder.csv")), {});
-    QVERIFY(!written.written);
-    QVERIFY(!written.error.isEmpty());
+    const QByteArray bytes("\x8C\xA9\x90\xCF");
+    Cp932Decoder decoder;
+    QString text;
+    QCOMPARE(decoder.decode(QByteArrayView(bytes).first(3), text, false), 2);
+    QVERIFY(!decoder.failed());
+    QCOMPARE(decoder.decode(QByteArrayView(bytes).sliced(2), text, true), 2);
+    QCOMPARE(text, QStringLiteral("見積"));
 }
 
 QTEST_APPLESS_MAIN(ShiftJisTest)

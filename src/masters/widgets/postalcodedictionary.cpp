@@ -2,13 +2,13 @@
 
 #include "searchtable.h"
 
-#include <QCoreApplication>
+#include "tools/widgets/progresswindow.h"
+
 #include <QFileDialog>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
-#include <QProgressBar>
 #include <QPushButton>
 #include <QVBoxLayout>
 
@@ -26,7 +26,6 @@ PostalCodeDictionary::PostalCodeDictionary(Masters &masters, QWidget *parent)
                              {},
                              this))
     , m_import(new QPushButton(QStringLiteral("郵便番号データー取込"), this))
-    , m_progress(new QProgressBar(this))
 {
     setObjectName(QStringLiteral("TForm_ZIP"));
     setWindowTitle(QStringLiteral("郵便番号辞書"));
@@ -37,7 +36,6 @@ PostalCodeDictionary::PostalCodeDictionary(Masters &masters, QWidget *parent)
     m_list->setColumnWidth(0, 90);
     m_list->setColumnWidth(1, 90);
     m_list->setColumnWidth(2, 200);
-    m_progress->hide();
     m_chooseFile = [this] {
         return QFileDialog::getOpenFileName(this,
                                             QStringLiteral("郵便番号データー"),
@@ -63,7 +61,6 @@ PostalCodeDictionary::PostalCodeDictionary(Masters &masters, QWidget *parent)
     auto *buttons = new QHBoxLayout;
     buttons->addWidget(m_import);
     buttons->addWidget(help);
-    buttons->addWidget(m_progress, 1);
     buttons->addStretch();
     buttons->addWidget(ok);
     buttons->addWidget(cancel);
@@ -151,25 +148,14 @@ void PostalCodeDictionary::importFile()
     const QString path = m_chooseFile();
     if (path.isEmpty())
         return;
-    const PostalFile file = readPostalFile(path);
-    if (!file.error.isEmpty()) {
-        m_masters.messages().notice(file.error);
-        return;
+    std::optional<int> imported;
+    {
+        tools::ProgressWindow window(this, QStringLiteral("郵便番号データーを取り込んでいます…"));
+        imported = m_masters.importPostalFile(path, window.progress());
     }
-    m_progress->setRange(0, int(file.codes.size()));
-    m_progress->setValue(0);
-    m_progress->show();
-    setEnabled(false);
-    const bool done = m_masters.importPostalCodes(file.codes, [this](int n, int) {
-        m_progress->setValue(n);
-        // The import holds one transaction; the window only repaints meanwhile.
-        QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
-    });
-    setEnabled(true);
-    m_progress->hide();
-    if (done)
+    if (imported)
         m_masters.messages().notice(
-                QStringLiteral("郵便番号を%1件取り込みました。").arg(file.codes.size()));
+                QStringLiteral("郵便番号を%1件取り込みました。").arg(*imported));
     reset();
 }
 

@@ -8,7 +8,6 @@
 #include <optional>
 
 class QLineEdit;
-class QProgressBar;
 class QPushButton;
 
 namespace vela::masters {
@@ -51,7 +50,6 @@ private:
     QLineEdit *m_address;
     SearchTable *m_list;
     QPushButton *m_import;
-    QProgressBar *m_progress;
     std::function<QString()> m_chooseFile;
     std::vector<PostalCode> m_shown;
     std::optional<ZipPick> m_picked;

@@ -1,6 +1,5 @@
 #include "columnmapping.h"
 
-#include "gridtext.h"
 #include "linetext.h"
 
 #include "base/operation.h"
@@ -9,11 +8,14 @@
 #include "schema/catalog.h"
 #include "sheet/calculation.h"
 #include "sheet/line.h"
+#include "tools/columntext.h"
 #include "tools/japanesetext.h"
 
 #include <QFile>
 
 #include <algorithm>
+#include <map>
+#include <utility>
 
 namespace vela::output {
 
@@ -88,18 +90,26 @@ ColumnMapping::ColumnMapping(db::Connection &work,
 
 int ColumnMapping::recordCount() const
 {
-    return int(m_file.records.size()) - (m_firstLineIsData ? 0 : 1);
+    return int(m_file.recordCount) - (m_firstLineIsData ? 0 : 1);
 }
 
-const QStringList &ColumnMapping::recordFields(int record) const
+QStringList ColumnMapping::recordFields(int record)
 {
-    return m_file.records.at(size_t(record - (m_firstLineIsData ? 1 : 0)));
+    const qsizetype index = record - (m_firstLineIsData ? 1 : 0);
+    if (index == 0)
+        return m_file.header;
+    if (m_shown && m_shown->first == index)
+        return m_shown->second;
+    MappingRecords records(m_file);
+    for (qsizetype i = 0; i <= index && records.next(); ++i)
+        if (i == index)
+            m_shown = std::make_pair(index, records.fields());
+    return m_shown && m_shown->first == index ? m_shown->second : QStringList();
 }
 
 QString ColumnMapping::columnName(int column) const
 {
-    return m_firstLineIsData ? QString::number(column)
-                             : workText(m_file.records.front().value(column - 1));
+    return m_firstLineIsData ? QString::number(column) : workText(m_file.header.value(column - 1));
 }
 
 bool ColumnMapping::open()
@@ -118,15 +128,13 @@ bool ColumnMapping::open()
         }
         tx.exec(QStringLiteral("delete from CMV_01"));
         db::Statement column = tx.prepare(insertColumnSql);
-        const qsizetype count = m_file.records.front().size();
-        const bool hasExample = recordCount() >= 1;
+        const qsizetype count = m_file.header.size();
+        const QStringList example = recordCount() >= 1 ? recordFields(1) : QStringList();
         for (int c = 1; c <= count; ++c) {
             const QString name = columnName(c);
             column.bind({{QStringLiteral("CD"), c},
                          {QStringLiteral("NAME01"), name},
-                         {QStringLiteral("NAME02"),
-                          hasExample ? db::textOrNull(workText(recordFields(1).value(c - 1)))
-                                     : db::Value()},
+                         {QStringLiteral("NAME02"), db::textOrNull(workText(example.value(c - 1)))},
                          {QStringLiteral("NAME03"), db::Value()},
                          {QStringLiteral("CD2"), m_firstLineIsData ? 0 : targetOfHeader(name)}});
             column.execute();
@@ -147,14 +155,12 @@ bool ColumnMapping::setFirstLineIsData(bool on)
     return base::write(m_work, m_messages, [&](db::Transaction &tx) {
         db::Statement update = tx.prepare(
                 QStringLiteral("UPDATE CMV_01 set NAME01=:NAME01,NAME02=:NAME02 where CD=:CD"));
-        const qsizetype count = m_file.records.front().size();
+        const qsizetype count = m_file.header.size();
+        const QStringList example = recordCount() >= 1 ? recordFields(1) : QStringList();
         for (int c = 1; c <= count; ++c) {
-            update.bind(
-                    {{QStringLiteral("CD"), c},
-                     {QStringLiteral("NAME01"), columnName(c)},
-                     {QStringLiteral("NAME02"),
-                      recordCount() >= 1 ? db::textOrNull(workText(recordFields(1).value(c - 1)))
-                                         : db::Value()}});
+            update.bind({{QStringLiteral("CD"), c},
+                         {QStringLiteral("NAME01"), columnName(c)},
+                         {QStringLiteral("NAME02"), db::textOrNull(workText(example.value(c - 1)))}});
             update.execute();
         }
     });
@@ -168,7 +174,7 @@ bool ColumnMapping::showRecord(int record)
     return base::write(m_work, m_messages, [&](db::Transaction &tx) {
         db::Statement update
                 = tx.prepare(QStringLiteral("UPDATE CMV_01 set NAME02=:NAME02 where CD=:CD"));
-        const QStringList &fields = recordFields(record);
+        const QStringList fields = recordFields(record);
         for (int c = 1; c <= fields.size(); ++c) {
             update.bind({{QStringLiteral("CD"), c},
                          {QStringLiteral("NAME02"), db::textOrNull(workText(fields.at(c - 1)))}});
@@ -232,7 +238,97 @@ std::vector<MappingColumn> ColumnMapping::columns()
     return list;
 }
 
-std::optional<int> ColumnMapping::importRecords(const std::function<void(int, int)> &progress)
+namespace {
+
+// The mapped fields of one record as a line of the clipboard M_2X2; why it cannot be one, when
+// it cannot. Texts lose their line breaks and tabs and a long name continues in the
+// specification, as the sheets take typed texts; a text that would still not fit is refused,
+// never cut.
+struct Converted
+{
+    sheet::Line line;
+    int column = 0; // the file column at fault, from 1
+    QString error;
+};
+
+Converted convert(const QStringList &fields, const std::vector<std::pair<int, QString>> &mapped)
+{
+    Converted c;
+    sheet::Line &line = c.line;
+    std::map<QString, int> source; // line column → file column
+    for (const auto &[column, target] : mapped) {
+        const QString raw = fields.value(column - 1).trimmed();
+        if (raw.isEmpty())
+            continue;
+        const QString text = tools::removeLineBreaksAndTabs(raw).trimmed();
+        source[target] = column;
+        const auto refuse = [&](const QString &error) {
+            c.column = column;
+            c.error = error;
+        };
+        const auto number = [&](std::optional<qint64> &to, std::optional<qint64> value) {
+            if (!value)
+                refuse(QStringLiteral("数値ではありません。"));
+            to = value;
+        };
+        const auto code = [&](std::optional<qint64> &to, qint64 maximum) {
+            const auto value = parseDecimal(tools::toHalfWidth(raw), 0);
+            if (!value || *value < 0 || *value > maximum)
+                refuse(QStringLiteral("0 から %1 までの整数ではありません。").arg(maximum));
+            to = value;
+        };
+        const auto fitting = [&](std::optional<QString> &to, int length, bool halfWidth) {
+            if (const auto tooLong = tools::overLength(text, length, halfWidth))
+                refuse(*tooLong);
+            to = text;
+        };
+        if (target == QLatin1String("NAME01"))
+            line.name01 = text;
+        else if (target == QLatin1String("NAME02"))
+            fitting(line.name02, tools::nameWidth, true);
+        else if (target == QLatin1String("NAME03"))
+            fitting(line.name03, tools::remarkWidth, true);
+        else if (target == QLatin1String("TAN"))
+            fitting(line.tan, unitWidth, true);
+        else if (target == QLatin1String("B_CD"))
+            fitting(line.bCd, codeLength, false);
+        else if (target == QLatin1String("S_NAME"))
+            fitting(line.sName, codeLength, false);
+        else if (target == QLatin1String("M_KAZU"))
+            number(line.mKazu, sheet::parseQuantity(raw));
+        else if (target == QLatin1String("J_KAZU"))
+            number(line.jKazu, sheet::parseQuantity(raw));
+        else if (target == QLatin1String("KIN_02"))
+            number(line.kin02, sheet::parseYen(raw));
+        else if (target == QLatin1String("KIN_01"))
+            number(line.kin01, sheet::parseYen(raw));
+        else if (target == QLatin1String("KAMOKU"))
+            code(line.kamoku, 32767);
+        else if (target == QLatin1String("S_CD"))
+            code(line.sCd, 2147483647);
+        if (!c.error.isEmpty())
+            return c;
+    }
+    // A name beyond 40 half-width units continues in an empty specification.
+    if (line.name01) {
+        const bool spills = !line.name02;
+        if (const auto tooLong
+            = tools::overLength(*line.name01, tools::nameWidth * (spills ? 2 : 1), true)) {
+            c.column = source[QStringLiteral("NAME01")];
+            c.error = *tooLong;
+            return c;
+        }
+    }
+    // The budget quantity follows the estimate quantity, as it does when one is typed.
+    if (!line.jKazu)
+        line.jKazu = line.mKazu;
+    sheet::cleanTexts(line);
+    return c;
+}
+
+} // namespace
+
+std::optional<int> ColumnMapping::importRecords(const std::function<bool(int, int)> &progress)
 {
     // The mapped columns: targets 2 to 13; of two columns mapped to one field the later wins.
     std::vector<std::pair<int, QString>> mapped; // file column from 1, line column
@@ -249,99 +345,55 @@ std::optional<int> ColumnMapping::importRecords(const std::function<void(int, in
         }))
         return std::nullopt;
 
-    // Every record converted before anything is written.
-    std::vector<sheet::Line> lines;
+    // The records are converted and written as they are read; a fault or a cancel rolls the
+    // clipboard back to what it held.
     const int count = recordCount();
-    lines.reserve(size_t(std::max(count, 0)));
-    for (int record = 1; record <= count; ++record) {
-        const QStringList &fields = recordFields(record);
-        const qsizetype lineNumber
-                = m_file.lineNumbers.at(size_t(record - (m_firstLineIsData ? 1 : 0)));
-        sheet::Line line;
-        line.key.cnt = record;
-        for (const auto &[column, target] : mapped) {
-            const QString text = fields.value(column - 1).trimmed();
-            if (text.isEmpty())
-                continue;
-            QString error;
-            const auto number = [&](std::optional<qint64> &to, std::optional<qint64> value) {
-                if (!value)
-                    error = QStringLiteral("数値ではありません。");
-                to = value;
-            };
-            const auto code = [&](std::optional<qint64> &to, qint64 maximum) {
-                const auto value = parseDecimal(tools::toHalfWidth(text), 0);
-                if (!value || *value < 0 || *value > maximum)
-                    error = QStringLiteral("0 から %1 までの整数ではありません。").arg(maximum);
-                to = value;
-            };
-            if (target == QLatin1String("NAME01"))
-                line.name01 = text;
-            else if (target == QLatin1String("NAME02"))
-                line.name02 = text;
-            else if (target == QLatin1String("NAME03"))
-                line.name03 = text;
-            else if (target == QLatin1String("TAN"))
-                line.tan = tools::cutToWidth(tools::removeLineBreaksAndTabs(text), unitWidth);
-            else if (target == QLatin1String("B_CD"))
-                line.bCd = tools::removeLineBreaksAndTabs(text).left(codeLength);
-            else if (target == QLatin1String("S_NAME"))
-                line.sName = tools::removeLineBreaksAndTabs(text).left(codeLength);
-            else if (target == QLatin1String("M_KAZU"))
-                number(line.mKazu, sheet::parseQuantity(text));
-            else if (target == QLatin1String("J_KAZU"))
-                number(line.jKazu, sheet::parseQuantity(text));
-            else if (target == QLatin1String("KIN_02"))
-                number(line.kin02, sheet::parseYen(text));
-            else if (target == QLatin1String("KIN_01"))
-                number(line.kin01, sheet::parseYen(text));
-            else if (target == QLatin1String("KAMOKU"))
-                code(line.kamoku, 32767);
-            else if (target == QLatin1String("S_CD"))
-                code(line.sCd, 2147483647);
-            if (!error.isEmpty()) {
-                m_messages.notice(readRefusal(
-                        m_file.path,
-                        FileError{
-                                lineNumber,
-                                QStringLiteral("%1 列目（%2）").arg(column).arg(columnName(column)),
-                                error}));
-                return std::nullopt;
-            }
-        }
-        // The budget quantity follows the estimate quantity, as it does when one is typed.
-        if (!line.jKazu)
-            line.jKazu = line.mKazu;
-        sheet::cleanTexts(line);
-        lines.push_back(std::move(line));
-    }
-
-    if (!base::write(m_work, m_messages, [&](db::Transaction &tx) {
-            tx.exec(QStringLiteral("Delete from M_2X2"));
-            db::Statement insert = tx.prepare(insertImportedSql);
-            for (const sheet::Line &l : lines) {
-                if (progress)
-                    progress(int(l.key.cnt), count);
-                insert.bind({{QStringLiteral("CNT"), l.key.cnt},
-                             {QStringLiteral("NAME01"), l.name01},
-                             {QStringLiteral("NAME02"), l.name02},
-                             {QStringLiteral("NAME03"), l.name03},
-                             {QStringLiteral("B_CD"), l.bCd},
-                             {QStringLiteral("TAN"), l.tan},
-                             {QStringLiteral("J_KAZU"), sheet::quantityValue(l.jKazu)},
-                             {QStringLiteral("M_KAZU"), sheet::quantityValue(l.mKazu)},
-                             {QStringLiteral("KIN_01"), l.kin01},
-                             {QStringLiteral("KIN_02"), l.kin02},
-                             {QStringLiteral("KIN_03"), db::Value()},
-                             {QStringLiteral("KIN_04"), db::Value()},
-                             {QStringLiteral("KAMOKU"), l.kamoku},
-                             {QStringLiteral("S_CD"), l.sCd},
-                             {QStringLiteral("S_NAME"), l.sName}});
-                insert.execute();
-            }
+    int written = 0;
+    if (!refusableImport(m_messages, m_file.path, [&] {
+            return base::write(m_work, m_messages, [&](db::Transaction &tx) {
+                tx.exec(QStringLiteral("Delete from M_2X2"));
+                db::Statement insert = tx.prepare(insertImportedSql);
+                MappingRecords records(m_file);
+                bool header = !m_firstLineIsData;
+                while (records.next()) {
+                    if (std::exchange(header, false))
+                        continue;
+                    const Converted c = convert(records.fields(), mapped);
+                    if (!c.error.isEmpty())
+                        throw FileRefused(FileError{records.line(),
+                                                    QStringLiteral("%1 列目（%2）")
+                                                            .arg(c.column)
+                                                            .arg(columnName(c.column)),
+                                                    c.error});
+                    const sheet::Line &l = c.line;
+                    ++written;
+                    insert.bind({{QStringLiteral("CNT"), written},
+                                 {QStringLiteral("NAME01"), l.name01},
+                                 {QStringLiteral("NAME02"), l.name02},
+                                 {QStringLiteral("NAME03"), l.name03},
+                                 {QStringLiteral("B_CD"), l.bCd},
+                                 {QStringLiteral("TAN"), l.tan},
+                                 {QStringLiteral("J_KAZU"), sheet::quantityValue(l.jKazu)},
+                                 {QStringLiteral("M_KAZU"), sheet::quantityValue(l.mKazu)},
+                                 {QStringLiteral("KIN_01"), l.kin01},
+                                 {QStringLiteral("KIN_02"), l.kin02},
+                                 {QStringLiteral("KIN_03"), db::Value()},
+                                 {QStringLiteral("KIN_04"), db::Value()},
+                                 {QStringLiteral("KAMOKU"), l.kamoku},
+                                 {QStringLiteral("S_CD"), l.sCd},
+                                 {QStringLiteral("S_NAME"), l.sName}});
+                    insert.execute();
+                    if (progress && !progress(written, count))
+                        throw ImportCancelled();
+                }
+                if (records.error())
+                    throw FileRefused(*records.error());
+                if (written == 0)
+                    throw FileRefused(FileError{0, {}, QStringLiteral("取り込む行がありません。")});
+            });
         }))
         return std::nullopt;
-    return int(lines.size());
+    return written;
 }
 
 } // namespace vela::output

@@ -10,6 +10,7 @@
 
 #include <functional>
 #include <optional>
+#include <utility>
 #include <vector>
 
 namespace vela::output {
@@ -62,16 +63,20 @@ public:
     // 対応CD呼出: the saved targets applied by column number.
     bool recallCorrespondence();
     // 取込開始: every record into M_2X2 (emptied first), numbered in file order, the mapped
-    // fields converted; a value that is no number in a number field refuses the whole import
-    // with its line and column. progress receives (record, records). Returns the lines written.
-    std::optional<int> importRecords(const std::function<void(int, int)> &progress = {});
+    // fields converted, in one transaction as the file is read. A value that is no number in a
+    // number field, or a text longer than its field holds, refuses the whole import with its
+    // line and column, and so does a file without records; M_2X2 then stays as it was.
+    // progress receives (record, records) and returns false to cancel, which changes nothing
+    // either. Returns the lines written.
+    std::optional<int> importRecords(const std::function<bool(int, int)> &progress = {});
 
     // The columns as CMV_01 holds them, by number.
     std::vector<MappingColumn> columns();
 
 private:
     QString columnName(int column) const;
-    const QStringList &recordFields(int record) const;
+    // The fields of a record, read again from the file (the one shown is kept).
+    QStringList recordFields(int record);
 
     db::Connection &m_work;
     base::Messages &m_messages;
@@ -79,6 +84,7 @@ private:
     QString m_markerPath;
     bool m_firstLineIsData = false;
     int m_record = 1;
+    std::optional<std::pair<qsizetype, QStringList>> m_shown; // index in the file, fields
 };
 
 } // namespace vela::output

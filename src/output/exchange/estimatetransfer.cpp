@@ -1,6 +1,7 @@
 #include "estimatetransfer.h"
 
 #include "gridtext.h"
+#include "linekeys.h"
 #include "linetext.h"
 #include "transferfile.h"
 
@@ -8,6 +9,8 @@
 #include "db/transaction.h"
 #include "schema/tablelayouts.h"
 #include "sheet/cover.h"
+#include "tools/columntext.h"
+#include "tools/textfilewriter.h"
 
 #include <QDir>
 #include <QFile>
@@ -54,33 +57,36 @@ bool exportTransfer(db::Connection &work, base::Messages &messages, const Transf
     }
     removeWorkFiles(request.workFolder);
 
-    QStringList lines;
-    GridTable table;
-    table.titles = transferTableColumns();
-    if (!base::read(work, messages, [&](db::Transaction &tx) {
-            lines = transferCoverLines(request.cover ? *request.cover : sheet::readCover(tx),
-                                       request.viewCaption,
-                                       *kind);
+    // The work copy is written as the lines are read, then the chosen file copied from it.
+    tools::TextFileWriter writer(transferWorkFile(request.workFolder), tools::Encoding::Cp932);
+    bool written = writer.open();
+    if (written && !base::read(work, messages, [&](db::Transaction &tx) {
+            // The money block as the cover page shows it: worked out from the lines.
+            const sheet::CoverHeader header = sheet::coverWithFigures(
+                    tx, request.cover ? *request.cover : sheet::readCover(tx));
+            for (const QString &line : transferCoverLines(header, request.viewCaption, *kind))
+                written = written && writer.writeLine(line);
+            written = written && writer.writeLine(transferTitleLine(header));
+            QStringList fields;
             tx.forEachRow(transferLinesSql, {}, [&](const db::Row &row) {
-                QStringList fields;
-                fields.reserve(row.size());
+                if (!written)
+                    return;
+                fields.clear();
                 for (int i = 0; i < row.size(); ++i)
                     fields.append(lineValueText(row.at(i)));
-                table.rows.push_back(std::move(fields));
+                written = writer.writeLine(gridTextLine(fields, GridTextFormat::transferTable()));
             });
         }))
         return false;
-    lines += gridTextLines(table, GridTextFormat::transferTable());
-
-    const auto bytes = encodeExchangeFile(lines, messages);
-    if (!bytes)
-        return false;
-    if (const auto error = replaceFile(transferWorkFile(request.workFolder), *bytes)) {
-        messages.notice(QStringLiteral("ファイルに書き込めませんでした。\n") + *error);
+    if (!written) {
+        messages.notice(writer.errorText());
         return false;
     }
-    if (replaceFile(request.path, *bytes)) {
-        messages.notice(QStringLiteral("転送ファイルのコピーができませんでした。"));
+    if (finishExchangeFile(writer, messages) != WriteOutcome::Written)
+        return false;
+    if (const auto failure
+        = tools::copyWholeFile(transferWorkFile(request.workFolder), request.path)) {
+        messages.notice(QStringLiteral("転送ファイルのコピーができませんでした。\n") + *failure);
         return false;
     }
     messages.notice(QStringLiteral("転送が終了しました。"));
@@ -91,7 +97,8 @@ std::optional<QString> importTransfer(db::Connection &work,
                                       base::Messages &messages,
                                       const QString &path,
                                       const QString &workFolder,
-                                      const std::optional<sheet::CoverHeader> &current)
+                                      const std::optional<sheet::CoverHeader> &current,
+                                      const tools::Progress &progress)
 {
     const auto kind = transferKindOf(path);
     if (!kind) {
@@ -99,40 +106,42 @@ std::optional<QString> importTransfer(db::Connection &work,
         return std::nullopt;
     }
     removeWorkFiles(workFolder);
-    const ExchangeRead read = readExchangeFile(path);
-    if (read.error) {
-        messages.notice(readRefusal(path, *read.error));
+    TransferReader reader(path, *kind);
+    const TransferCover &cover = reader.cover();
+    if (reader.open() && !cover.status.isEmpty() && !sheet::statusCode(cover.status)) {
+        messages.notice(readRefusal(
+                path,
+                FileError{26,
+                          {},
+                          QStringLiteral("「%1」は %2 のどれでもありません。")
+                                  .arg(tools::excerpt(cover.status),
+                                       sheet::statusCaptions().join(QStringLiteral("・")))}));
         return std::nullopt;
     }
-    TransferParse parse = parseTransferFile(read.lines, *kind);
-    if (!parse.error && !parse.content.cover.status.isEmpty()
-        && !sheet::statusCode(parse.content.cover.status))
-        parse.error = FileError{26,
-                                {},
-                                QStringLiteral("「%1」は %2 のどれでもありません。")
-                                        .arg(parse.content.cover.status,
-                                             sheet::statusCaptions().join(QStringLiteral("・")))};
-    if (parse.error) {
-        messages.notice(readRefusal(path, *parse.error));
+    if (reader.error()) {
+        messages.notice(readRefusal(path, *reader.error()));
         return std::nullopt;
     }
 
-    const TransferContent &content = parse.content;
-    if (!base::write(work, messages, [&](db::Transaction &tx) {
-            sheet::CoverHeader header = current ? *current : sheet::readCover(tx);
-            applyTransferCover(content.cover, header);
-            sheet::storeCover(tx, header);
-            tx.exec(QStringLiteral("delete from M_2W"));
-            db::Statement insert = tx.prepare(
-                    schema::insertStatement(QStringLiteral("M_2W"), transferTableColumns()));
-            for (const db::Params &line : content.lines) {
-                insert.bind(line);
-                insert.execute();
-            }
+    // The lines go in as they are read; a fault further on, a line that breaks the tree or a
+    // cancel rolls the whole import back.
+    if (!refusableImport(messages, path, [&] {
+            return base::write(work, messages, [&](db::Transaction &tx) {
+                sheet::CoverHeader header = current ? *current : sheet::readCover(tx);
+                applyTransferCover(cover, header);
+                sheet::storeCover(tx, header);
+                tx.exec(QStringLiteral("delete from M_2W"));
+                insertLinesAsRead<TransferReader>(
+                        tx, reader, transferTableColumns(), progress, [&] {
+                            auto again = std::make_unique<TransferReader>(path, *kind);
+                            again->open();
+                            return again;
+                        });
+            });
         }))
         return std::nullopt;
     messages.notice(QStringLiteral("取込が終了しました。"));
-    return content.cover.viewCaption;
+    return cover.viewCaption;
 }
 
 } // namespace vela::output

@@ -3,6 +3,7 @@
 #include "base/messages.h"
 #include "db/connection.h"
 #include "sheet/cover.h"
+#include "tools/csvreader.h"
 
 #include <QString>
 
@@ -29,22 +30,25 @@ struct TransferExport
     std::optional<sheet::CoverHeader> cover;
 };
 
-// The working set written as the file. Characters Shift-JIS cannot hold are named first and the
-// user may cancel. The work copy TENSOU.MIT is written first and then the chosen file, which is
-// replaced only when the whole of it was written; a failure there leaves the work copy in place.
-// Ends with "転送が終了しました。"; false when nothing was written.
+// The working set written as the file, the cover's money block worked out from the lines as the
+// cover page shows it. Characters Shift-JIS cannot hold are written in their customary spelling
+// (told) or, once the user agreed, as "?". The work copy TENSOU.MIT is written first and then the
+// chosen file, each replaced only when the whole of it was written; a failure of the copy leaves
+// the work copy in place. Ends with "転送が終了しました。"; false when nothing was written.
 bool exportTransfer(db::Connection &work, base::Messages &messages, const TransferExport &request);
 
-// The file read whole and checked first: a fault is named with its line and column and nothing
-// changes. Then in one transaction the header takes the cover fields the file carries for its
-// kind (a .MIT leaves the amounts and the memo lines as they were) and the lines replace the
-// working lines. `current` is the cover as the window shows it (none: the working header M_1).
-// Ends with "取込が終了しました。". Returns the caption of the view switch the file names
+// In one transaction the header takes the cover fields the file carries for its kind (a .MIT
+// leaves the amounts and the memo lines as they were) and the lines of the file replace the
+// working lines as they are read. A fault anywhere in the file, or lines that do not form the
+// tree of the sheets, is named with its line and column and nothing changes; so does a cancel
+// through `progress`. `current` is the cover as the window shows it (none: the working header
+// M_1). Ends with "取込が終了しました。". Returns the caption of the view switch the file names
 // (possibly empty), or nullopt when nothing was imported.
 std::optional<QString> importTransfer(db::Connection &work,
                                       base::Messages &messages,
                                       const QString &path,
                                       const QString &workFolder,
-                                      const std::optional<sheet::CoverHeader> &current = {});
+                                      const std::optional<sheet::CoverHeader> &current = {},
+                                      const tools::Progress &progress = {});
 
 } // namespace vela::output

@@ -1,80 +1,33 @@
 #include "exchangefile.h"
 
-#include "tools/shiftjis.h"
-
-#include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 
 #include <algorithm>
 
 namespace vela::output {
 
 namespace {
-const QString lineEnd = QStringLiteral("\r\n");
 
-struct Unencodable
-{
-    qsizetype line = 0;   // from 0
-    qsizetype column = 0; // in the line, UTF-16 units
-};
+// The substitutions a notice or question lists; the rest are counted.
+constexpr size_t shown = 5;
 
-// The whole text is converted at once: one converter for the file, not one per line.
-struct Encoded
-{
-    QByteArray bytes;
-    std::vector<Unencodable> unencodable;
-};
-
-Encoded encode(const QStringList &lines)
+QString listed(const std::vector<tools::Substitution> &substitutions, qint64 count, bool respelled)
 {
     QString text;
-    qsizetype size = 0;
-    for (const QString &line : lines)
-        size += line.size() + 2;
-    text.reserve(size);
-    std::vector<qsizetype> starts;
-    starts.reserve(size_t(lines.size()));
-    for (const QString &line : lines) {
-        starts.push_back(text.size());
-        text += line;
-        text += lineEnd;
+    for (size_t i = 0; i < std::min(shown, substitutions.size()); ++i) {
+        const tools::Substitution &s = substitutions[i];
+        text += respelled ? QStringLiteral("%1 行目 「%2」→「%3」（%4）\n")
+                                    .arg(s.line)
+                                    .arg(s.character, s.writtenAs, s.context)
+                          : QStringLiteral("%1 行目 「%2」（%3）\n")
+                                    .arg(s.line)
+                                    .arg(s.character, s.context);
     }
-    tools::Cp932Encoded encoded = tools::encodeCp932(text);
-    Encoded result{std::move(encoded.bytes), {}};
-    for (const qsizetype position : encoded.unencodablePositions) {
-        const auto after = std::upper_bound(starts.cbegin(), starts.cend(), position);
-        const qsizetype line = std::max<qsizetype>(after - starts.cbegin() - 1, 0);
-        result.unencodable.push_back({line, position - starts[size_t(line)]});
-    }
-    return result;
+    if (count > qint64(shown))
+        text += QStringLiteral("ほか %1 文字\n").arg(count - qint64(shown));
+    return text;
 }
 
-// The character at column, a surrogate pair whole.
-QString characterAt(const QString &line, qsizetype column)
-{
-    const bool pair = line.at(column).isHighSurrogate() && column + 1 < line.size()
-                      && line.at(column + 1).isLowSurrogate();
-    return line.mid(column, pair ? 2 : 1);
-}
-
-// The field around the character, so that the user finds it: the text between the nearest
-// separators, without quotes, at most 30 characters.
-QString contextOf(const QString &line, qsizetype column)
-{
-    const auto isBoundary = [](QChar c) {
-        return c == u',' || c == u'\t';
-    };
-    qsizetype from = column;
-    while (from > 0 && !isBoundary(line.at(from - 1)))
-        --from;
-    qsizetype to = column;
-    while (to < line.size() && !isBoundary(line.at(to)))
-        ++to;
-    QString field = line.mid(from, to - from);
-    field.remove(u'"');
-    return field.size() > 30 ? field.left(30) + QStringLiteral("…") : field;
-}
 } // namespace
 
 QString FileError::text() const
@@ -87,90 +40,72 @@ QString FileError::text() const
     return where.isEmpty() ? reason : where + QStringLiteral(": ") + reason;
 }
 
+FileError fileError(const tools::CsvFault &fault)
+{
+    return {qsizetype(fault.line),
+            fault.column > 0 ? QStringLiteral("%1 文字目").arg(fault.column) : QString(),
+            fault.reason};
+}
+
 QString readRefusal(const QString &path, const FileError &error)
 {
     return QStringLiteral("「%1」を読み込めませんでした。\n%2\n編集中の見積は変わっていません。")
             .arg(QFileInfo(path).fileName(), error.text());
 }
 
-ExchangeRead decodeExchangeFile(const QByteArray &bytes)
+bool refusableImport(base::Messages &messages,
+                     const QString &path,
+                     const std::function<bool()> &import)
 {
-    ExchangeRead read;
-    const tools::Cp932Decoded decoded = tools::decodeCp932(bytes);
-    read.lines = tools::splitLines(decoded.text);
-    if (!decoded.invalidPositions.isEmpty()) {
-        // The line of the first bad byte: count the line ends before it as splitLines does.
-        const qsizetype position = decoded.invalidPositions.first();
-        qsizetype line = 0;
-        qsizetype start = 0;
-        for (qsizetype i = 0; i < position; ++i) {
-            const QChar c = decoded.text.at(i);
-            if (c != u'\r' && c != u'\n')
-                continue;
-            if (c == u'\r' && i + 1 < position && decoded.text.at(i + 1) == u'\n')
-                ++i;
-            ++line;
-            start = i + 1;
-        }
-        read.error = FileError{line + 1,
-                               QStringLiteral("%1 文字目").arg(position - start + 1),
-                               QStringLiteral("Shift-JIS の文字として読めないバイトがあります。")};
+    try {
+        return import();
+    } catch (const FileRefused &refused) {
+        messages.notice(readRefusal(path, refused.error));
+    } catch (const ImportCancelled &) {
+        messages.notice(QStringLiteral("取込を中止しました。編集中の見積は変わっていません。"));
     }
-    return read;
+    return false;
 }
 
-ExchangeRead readExchangeFile(const QString &path)
+WriteOutcome finishExchangeFile(tools::TextFileWriter &writer, base::Messages &messages)
 {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) {
-        ExchangeRead read;
-        read.error = FileError{0, {}, file.errorString()};
-        return read;
+    const QString respelled = writer.respelledCount() == 0
+                                      ? QString()
+                                      : listed(writer.respelled(), writer.respelledCount(), true);
+    if (writer.unwritableCount() > 0) {
+        QString question = QStringLiteral("Shift-JIS（CP932）で保存できない文字があります。\n")
+                           + listed(writer.unwritable(), writer.unwritableCount(), false)
+                           + QStringLiteral("これらの文字を「?」に置き換えて保存しますか？");
+        if (!respelled.isEmpty())
+            question += QStringLiteral("\n\n次の文字は右の書き方で保存します。\n") + respelled;
+        if (!messages.ask(question))
+            return WriteOutcome::Cancelled;
     }
-    return decodeExchangeFile(file.readAll());
-}
-
-std::optional<QByteArray> encodeExchangeFile(const QStringList &lines, base::Messages &messages)
-{
-    Encoded encoded = encode(lines);
-    if (encoded.unencodable.empty())
-        return std::move(encoded.bytes);
-    constexpr size_t shown = 5;
-    QString text = QStringLiteral("Shift-JIS（CP932）で保存できない文字があります。\n");
-    for (size_t i = 0; i < std::min(shown, encoded.unencodable.size()); ++i) {
-        const Unencodable &u = encoded.unencodable[i];
-        const QString &line = lines.at(u.line);
-        text += QStringLiteral("%1 行目 「%2」（%3）\n")
-                        .arg(u.line + 1)
-                        .arg(characterAt(line, u.column), contextOf(line, u.column));
-    }
-    if (encoded.unencodable.size() > shown)
-        text += QStringLiteral("ほか %1 文字\n").arg(encoded.unencodable.size() - shown);
-    text += QStringLiteral("これらの文字を「?」に置き換えて保存しますか？");
-    if (!messages.ask(text))
-        return std::nullopt;
-    return std::move(encoded.bytes);
-}
-
-std::optional<QString> replaceFile(const QString &path, const QByteArray &bytes)
-{
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit())
-        return QFileInfo(path).fileName() + QStringLiteral(": ") + file.errorString();
-    return std::nullopt;
-}
-
-WriteOutcome
-writeExchangeFile(const QString &path, const QStringList &lines, base::Messages &messages)
-{
-    const auto bytes = encodeExchangeFile(lines, messages);
-    if (!bytes)
-        return WriteOutcome::Cancelled;
-    if (const auto error = replaceFile(path, *bytes)) {
-        messages.notice(QStringLiteral("ファイルに書き込めませんでした。\n") + *error);
+    if (!writer.commit()) {
+        messages.notice(writer.errorText());
         return WriteOutcome::Failed;
     }
+    if (writer.unwritableCount() == 0 && !respelled.isEmpty())
+        messages.notice(
+                QStringLiteral("Shift-JIS（CP932）にない文字を、次の書き方で保存しました。\n")
+                + respelled);
     return WriteOutcome::Written;
+}
+
+WriteOutcome writeExchangeFile(const QString &path,
+                               const QStringList &lines,
+                               base::Messages &messages,
+                               tools::Encoding encoding)
+{
+    tools::TextFileWriter writer(path, encoding);
+    bool written = writer.open();
+    for (qsizetype i = 0; written && i < lines.size(); ++i)
+        written = writer.writeLine(lines[i]);
+    if (!written) {
+        messages.notice(writer.errorText());
+        return WriteOutcome::Failed;
+    }
+    return finishExchangeFile(writer, messages);
 }
 
 } // namespace vela::output

@@ -1,19 +1,22 @@
 #pragma once
 
 #include "base/messages.h"
+#include "tools/csvreader.h"
+#include "tools/textfilewriter.h"
 
-#include <QByteArray>
 #include <QString>
 #include <QStringList>
 
+#include <functional>
 #include <optional>
+#include <stdexcept>
+#include <utility>
 
 namespace vela::output {
 
 // Exchange files (CSV, transfer and line files) are Shift-JIS as Windows writes it (CP932),
-// with CR LF line ends. The readers take a file whole before anything is changed: a file that
-// cannot be read is refused with the place of its first fault, and the working set stays as it
-// was.
+// with CR LF line ends; the readers take UTF-8 as well. A reader refuses a faulty file with the
+// place of its first fault, and the working set stays as it was.
 
 // Where a file is faulty and why. Lines count from 1 as an editor shows them; 0 is the file as a
 // whole.
@@ -27,34 +30,50 @@ struct FileError
     QString text() const;
 };
 
+// A fault of the reader: its line, and its character as the place.
+FileError fileError(const tools::CsvFault &fault);
+
 // The notice for a file refused: its name, the place and reason, and that nothing changed.
 QString readRefusal(const QString &path, const FileError &error);
 
-struct ExchangeRead
+// What a streamed import throws from inside its transaction, so that nothing of it is
+// committed: a fault of the file, or the user's cancel.
+struct FileRefused : std::runtime_error
 {
-    QStringList lines;
-    std::optional<FileError> error;
+    explicit FileRefused(FileError fault)
+        : std::runtime_error("file refused")
+        , error(std::move(fault))
+    {}
+    FileError error;
+};
+struct ImportCancelled : std::runtime_error
+{
+    ImportCancelled()
+        : std::runtime_error("import cancelled")
+    {}
 };
 
-// The lines of a CP932 file; a byte that is no CP932 character is refused at its line and
-// character.
-ExchangeRead readExchangeFile(const QString &path);
-// The same for bytes already read.
-ExchangeRead decodeExchangeFile(const QByteArray &bytes);
+// How many lines a long import reads between two reports of its progress.
+constexpr qint64 progressRows = 256;
 
-// The file's bytes: each line in CP932 followed by CR LF. Characters CP932 cannot hold (𠮷,
-// emoji …) are named to the user with their lines before anything is written; nullopt when he
-// declines to have them written as "?".
-std::optional<QByteArray> encodeExchangeFile(const QStringList &lines, base::Messages &messages);
-
-// Replaces the file with the bytes only when all of them could be written; a failure leaves
-// the old file and gives the reason.
-std::optional<QString> replaceFile(const QString &path, const QByteArray &bytes);
+// Runs an import that throws FileRefused or ImportCancelled from inside its transaction, which
+// then rolls back, and tells the user the refusal of the file or "取込を中止しました。"; false
+// then, else what the import returned.
+bool refusableImport(base::Messages &messages,
+                     const QString &path,
+                     const std::function<bool()> &import);
 
 enum class WriteOutcome { Written, Cancelled, Failed };
 
-// encodeExchangeFile, then the file replaced; a failure is told to the user.
-WriteOutcome
-writeExchangeFile(const QString &path, const QStringList &lines, base::Messages &messages);
+// The end of writing an exchange file: characters code page 932 lacks were written in their
+// customary spelling (told) or as "?" (asked first: いいえ writes nothing); then the file
+// replaces the old one, or a failure is told and the old one stays.
+WriteOutcome finishExchangeFile(tools::TextFileWriter &writer, base::Messages &messages);
+
+// A whole file of lines written so.
+WriteOutcome writeExchangeFile(const QString &path,
+                               const QStringList &lines,
+                               base::Messages &messages,
+                               tools::Encoding encoding = tools::Encoding::Cp932);
 
 } // namespace vela::output

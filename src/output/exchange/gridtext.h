@@ -3,9 +3,7 @@
 #include <QChar>
 #include <QString>
 #include <QStringList>
-#include <QStringView>
 
-#include <optional>
 #include <vector>
 
 namespace vela::output {
@@ -36,12 +34,10 @@ struct GridTextFormat
 // sheets remove them from typed texts.
 QString gridTextField(const QString &text, const GridTextFormat &format);
 
+// One row as a line of the file, without its line end.
+QString gridTextLine(const QStringList &fields, const GridTextFormat &format);
+
 // The lines of the file, without line ends.
 QStringList gridTextLines(const GridTable &table, const GridTextFormat &format);
-
-// The fields of one line of a delimited file: fields are separated by `separator` alone; a
-// field that begins with a double quote runs to its closing quote and may hold the separator,
-// with a doubled quote standing for one. nullopt when a quoted field is not closed.
-std::optional<QStringList> splitDelimitedLine(QStringView line, QChar separator);
 
 } // namespace vela::output

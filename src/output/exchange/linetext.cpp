@@ -1,5 +1,9 @@
 #include "linetext.h"
 
+#include "exchangefile.h"
+
+#include "tools/columntext.h"
+
 #include "schema/tablelayouts.h"
 
 #include <QHash>
@@ -146,8 +150,8 @@ LineValue lineValue(const LineColumn &column, QStringView text)
     if (column.kind == LineColumn::Kind::Text) {
         if (text.isEmpty())
             return {};
-        if (text.size() > column.length)
-            return {{}, QStringLiteral("%1 文字を超えています。").arg(column.length)};
+        if (const auto tooLong = tools::overLength(text, column.length))
+            return {{}, *tooLong};
         return {text.toString(), {}};
     }
     if (text.trimmed().isEmpty())
@@ -180,6 +184,47 @@ LineValue lineValue(const LineColumn &column, QStringView text)
         break;
     }
     return {};
+}
+
+std::optional<qint64> integerOf(const db::Params &row, QLatin1StringView column)
+{
+    for (const auto &[name, value] : row)
+        if (name == column) {
+            const auto *n = std::get_if<qint64>(&value.variant());
+            return n ? std::optional<qint64>(*n) : std::nullopt;
+        }
+    return std::nullopt;
+}
+
+std::optional<KeyFault> keyFault(const db::Params &row)
+{
+    const auto l = integerOf(row, QLatin1StringView("L_KUBUN"));
+    const auto m = integerOf(row, QLatin1StringView("M_KUBUN"));
+    const auto s = integerOf(row, QLatin1StringView("S_KUBUN"));
+    const auto cnt = integerOf(row, QLatin1StringView("CNT"));
+    const auto missing = [](const char *column) {
+        return KeyFault{QLatin1String(column), QStringLiteral("行の区分がありません。")};
+    };
+    if (!l)
+        return missing("L_KUBUN");
+    if (!m)
+        return missing("M_KUBUN");
+    if (!s)
+        return missing("S_KUBUN");
+    if (!cnt)
+        return KeyFault{QStringLiteral("CNT"), QStringLiteral("行の並び順がありません。")};
+    if (*l <= 0)
+        return KeyFault{QStringLiteral("L_KUBUN"), QStringLiteral("1 以上でなければなりません。")};
+    if (*m < 0)
+        return KeyFault{QStringLiteral("M_KUBUN"), QStringLiteral("0 以上でなければなりません。")};
+    if (*s < 0)
+        return KeyFault{QStringLiteral("S_KUBUN"), QStringLiteral("0 以上でなければなりません。")};
+    if (*s > 0 && *m == 0)
+        return KeyFault{QStringLiteral("M_KUBUN"),
+                        QStringLiteral("明細書の行（S_KUBUN %1）は内訳書の行の下にしか置けません"
+                                       "（M_KUBUN が 0 です）。")
+                                .arg(*s)};
+    return std::nullopt;
 }
 
 } // namespace vela::output

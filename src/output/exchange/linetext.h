@@ -1,5 +1,6 @@
 #pragma once
 
+#include "db/statement.h"
 #include "db/value.h"
 
 #include <QString>
@@ -36,6 +37,21 @@ struct LineValue
     QString error;
 };
 LineValue lineValue(const LineColumn &column, QStringView text);
+
+// What is wrong with the keys of one line: the column and why.
+struct KeyFault
+{
+    QString column;
+    QString reason;
+};
+
+// One line's own keys, among its values named after their columns: L_KUBUN, M_KUBUN, S_KUBUN
+// and CNT all given, L_KUBUN above 0, M_KUBUN and S_KUBUN not below 0, and a detail line
+// (S_KUBUN > 0) on a breakdown line (M_KUBUN > 0).
+std::optional<KeyFault> keyFault(const db::Params &row);
+
+// The integer value of a column among a line's values; none when it is null or not there.
+std::optional<qint64> integerOf(const db::Params &row, QLatin1StringView column);
 
 // A decimal number written with an optional sign, thousands separators and at most `decimals`
 // decimals, as an integer at that scale; nullopt for anything else or beyond 18 digits.

@@ -1,7 +1,5 @@
 #include "mappingfile.h"
 
-#include "gridtext.h"
-
 #include "tools/japanesetext.h"
 
 namespace vela::output {
@@ -53,50 +51,74 @@ int targetOfHeader(const QString &header)
     return 0;
 }
 
-MappingParse parseMappingFile(const QStringList &lines)
+namespace {
+
+// Every record must have as many fields as the first.
+std::optional<FileError> unevenRecord(const tools::CsvReader &reader, qsizetype fieldCount)
+{
+    if (reader.fields().size() == fieldCount)
+        return std::nullopt;
+    return FileError{qsizetype(reader.line()),
+                     {},
+                     QStringLiteral("項目が %1 個あります（1 行目は %2 個です）。")
+                             .arg(reader.fields().size())
+                             .arg(fieldCount)};
+}
+
+bool isEmptyLine(const QStringList &fields)
+{
+    return fields.size() == 1 && fields.front().isEmpty();
+}
+
+} // namespace
+
+MappingParse readMappingFile(const QString &path)
 {
     MappingParse parse;
-    qsizetype fieldCount = -1;
-    for (qsizetype n = 0; n < lines.size(); ++n) {
-        if (lines[n].isEmpty())
+    parse.file.path = path;
+    tools::CsvReader reader(path, {u',', true, true, {}});
+    while (reader.next()) {
+        if (isEmptyLine(reader.fields()))
             continue;
-        if (fieldCount < 0)
-            parse.file.separator = lines[n].contains(u'\t') ? u'\t' : u',';
-        const auto fields = splitDelimitedLine(lines[n], parse.file.separator);
-        if (!fields) {
-            parse.error = FileError{n + 1, {}, QStringLiteral("引用符（\"）が閉じていません。")};
+        if (parse.file.recordCount == 0) {
+            parse.file.header = reader.fields();
+            parse.file.separator = reader.separator();
+        } else if (const auto uneven = unevenRecord(reader, parse.file.header.size())) {
+            parse.error = uneven;
             return parse;
         }
-        if (fieldCount < 0) {
-            fieldCount = fields->size();
-        } else if (fields->size() != fieldCount) {
-            parse.error = FileError{n + 1,
-                                    {},
-                                    QStringLiteral("項目が %1 個あります（1 行目は %2 個です）。")
-                                            .arg(fields->size())
-                                            .arg(fieldCount)};
-            return parse;
-        }
-        parse.file.records.push_back(*fields);
-        parse.file.lineNumbers.push_back(n + 1);
+        ++parse.file.recordCount;
     }
-    if (parse.file.records.empty())
+    if (reader.fault())
+        parse.error = fileError(*reader.fault());
+    else if (parse.file.recordCount == 0)
         parse.error = FileError{0, {}, QStringLiteral("ファイルに行がありません。")};
-    else if (fieldCount > 32767)
+    else if (parse.file.header.size() > 32767)
         parse.error = FileError{1, {}, QStringLiteral("項目が多すぎます。")};
     return parse;
 }
 
-MappingParse readMappingFile(const QString &path)
+MappingRecords::MappingRecords(const MappingFile &file)
+    : m_file(file)
+    , m_reader(file.path, {file.separator, false, true, {}})
+{}
+
+bool MappingRecords::next()
 {
-    const ExchangeRead read = readExchangeFile(path);
-    MappingParse parse;
-    if (read.error)
-        parse.error = read.error;
-    else
-        parse = parseMappingFile(read.lines);
-    parse.file.path = path;
-    return parse;
+    if (m_error)
+        return false;
+    while (m_reader.next()) {
+        if (isEmptyLine(m_reader.fields()))
+            continue;
+        if (const auto uneven = unevenRecord(m_reader, m_file.header.size())) {
+            m_error = uneven;
+            return false;
+        }
+        return true;
+    }
+    if (m_reader.fault())
+        m_error = fileError(*m_reader.fault());
+    return false;
 }
 
 } // namespace vela::output

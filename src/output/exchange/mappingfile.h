@@ -28,22 +28,42 @@ const std::vector<MappingTarget> &mappingTargets();
 // 発注先名, ＣＤ as 発注先ＣＤ; widths and spaces do not matter); 0 when none.
 int targetOfHeader(const QString &header);
 
-// A material list read whole. The first line sets the separator (TAB when it has one, else
-// comma) and the number of fields every line must have; empty lines are passed over.
+// A material list as it was checked: every line that is not empty has as many fields as the
+// first. The first line sets the separator (TAB when it has one, else comma). The records are
+// read again from the file when they are shown or imported (MappingRecords), so that a list of
+// any size takes little memory.
 struct MappingFile
 {
-    QString path; // for messages
+    QString path;
     QChar separator = u',';
-    std::vector<QStringList> records;   // the first line included
-    std::vector<qsizetype> lineNumbers; // of each record in the file, from 1
+    QStringList header;        // the first record
+    qsizetype recordCount = 0; // records of the file, the first included
 };
 struct MappingParse
 {
     MappingFile file;
     std::optional<FileError> error;
 };
-MappingParse parseMappingFile(const QStringList &lines);
-// The file read (Shift-JIS) and parsed.
+// The file read and checked (Shift-JIS or UTF-8).
 MappingParse readMappingFile(const QString &path);
+
+// The records of a checked list, read again from the start; empty lines are passed over. A file
+// changed since it was checked is refused at its line.
+class MappingRecords
+{
+public:
+    explicit MappingRecords(const MappingFile &file);
+
+    bool next();
+    const QStringList &fields() const { return m_reader.fields(); }
+    qsizetype line() const { return qsizetype(m_reader.line()); }
+    const std::optional<FileError> &error() const { return m_error; }
+    const tools::CsvReader &reader() const { return m_reader; }
+
+private:
+    const MappingFile &m_file;
+    tools::CsvReader m_reader;
+    std::optional<FileError> m_error;
+};
 
 } // namespace vela::output

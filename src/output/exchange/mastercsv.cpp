@@ -1,9 +1,6 @@
 #include "mastercsv.h"
 
-#include "tools/shiftjis.h"
-
-#include <QFile>
-#include <QStringDecoder>
+#include "tools/columntext.h"
 
 namespace vela::output {
 
@@ -32,74 +29,25 @@ WriteOutcome writeMasterCsv(const QString &path,
                             TextEncoding encoding,
                             base::Messages &messages)
 {
-    const QStringList lines = gridTextLines(masterGrid(table, records), GridTextFormat::csv());
-    if (encoding == TextEncoding::ShiftJis)
-        return writeExchangeFile(path, lines, messages);
-    QByteArray bytes = QByteArrayLiteral("\xEF\xBB\xBF");
-    for (const QString &line : lines)
-        bytes += line.toUtf8() + QByteArrayLiteral("\r\n");
-    if (const auto failure = replaceFile(path, bytes)) {
-        messages.notice(*failure);
-        return WriteOutcome::Failed;
-    }
-    return WriteOutcome::Written;
+    return writeExchangeFile(path,
+                             gridTextLines(masterGrid(table, records), GridTextFormat::csv()),
+                             messages,
+                             encoding == TextEncoding::ShiftJis ? tools::Encoding::Cp932
+                                                                : tools::Encoding::Utf8);
 }
 
 namespace {
 
-ExchangeRead readUtf8File(const QString &path)
-{
-    ExchangeRead read;
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) {
-        read.error = FileError{0, {}, file.errorString()};
-        return read;
-    }
-    QByteArray bytes = file.readAll();
-    if (bytes.startsWith("\xEF\xBB\xBF"))
-        bytes.remove(0, 3);
-    QStringDecoder decoder(QStringDecoder::Utf8);
-    const QString text = decoder(bytes);
-    if (decoder.hasError()) {
-        read.error = FileError{0, {}, QStringLiteral("UTF-8 のファイルではありません。")};
-        return read;
-    }
-    read.lines = tools::splitLines(text);
-    return read;
-}
-
-} // namespace
-
-MasterFile readMasterCsv(const QString &path,
-                         const MasterTable &table,
-                         TextEncoding encoding,
-                         const std::vector<db::Value> &parent)
-{
-    const ExchangeRead read
-            = encoding == TextEncoding::ShiftJis ? readExchangeFile(path) : readUtf8File(path);
-    if (read.error) {
-        MasterFile file;
-        file.error = read.error;
-        return file;
-    }
-    return readMasterLines(read.lines, table, parent);
-}
-
-MasterFile readMasterLines(const QStringList &lines,
-                           const MasterTable &table,
-                           const std::vector<db::Value> &parent)
+MasterFile
+readMaster(tools::CsvReader &reader, const MasterTable &table, const std::vector<db::Value> &parent)
 {
     MasterFile file;
-    if (lines.isEmpty()) {
-        file.error = FileError{0, {}, QStringLiteral("ファイルが空です。")};
+    if (!reader.next()) {
+        file.error = reader.fault() ? fileError(*reader.fault())
+                                    : FileError{0, {}, QStringLiteral("ファイルが空です。")};
         return file;
     }
-    const auto titles = splitDelimitedLine(lines.front(), u',');
-    if (!titles) {
-        file.error = FileError{1, {}, QStringLiteral("引用符が閉じていません。")};
-        return file;
-    }
-    for (const QString &title : *titles) {
+    for (const QString &title : reader.fields()) {
         const QString t = title.trimmed();
         int found = table.fieldIndex(t.toUpper());
         for (int i = 0; found < 0 && i < int(table.fields.size()); ++i)
@@ -108,26 +56,22 @@ MasterFile readMasterLines(const QStringList &lines,
         if (found < 0) {
             file.error
                     = FileError{1,
-                                QStringLiteral("「%1」").arg(t),
+                                QStringLiteral("「%1」").arg(tools::excerpt(t)),
                                 QStringLiteral("%1マスターの列ではありません。").arg(table.title)};
             return file;
         }
         file.columns.push_back(found);
     }
     const int width = int(file.columns.size());
-    for (qsizetype n = 1; n < lines.size(); ++n) {
-        const qsizetype line = n + 1;
-        if (lines[n].trimmed().isEmpty())
+    while (reader.next()) {
+        const qsizetype line = qsizetype(reader.line());
+        const QStringList &fields = reader.fields();
+        if (fields.size() == 1 && fields.front().trimmed().isEmpty())
             continue;
-        const auto fields = splitDelimitedLine(lines[n], u',');
-        if (!fields) {
-            file.faults.append(QStringLiteral("%1 行目: 引用符が閉じていません。").arg(line));
-            continue;
-        }
-        if (fields->size() != width) {
+        if (fields.size() != width) {
             file.faults.append(QStringLiteral("%1 行目: 列が %2 個あります（見出しは %3 個）。")
                                        .arg(line)
-                                       .arg(fields->size())
+                                       .arg(fields.size())
                                        .arg(width));
             continue;
         }
@@ -140,7 +84,7 @@ MasterFile readMasterLines(const QStringList &lines,
             MasterField field = table.fields[size_t(at)];
             // required fields and codes are checked with the row as it will be stored
             field.required = false;
-            const masters::ParsedValue parsed = masters::parseField(field, fields->at(c));
+            const masters::ParsedValue parsed = masters::parseField(field, fields.at(c));
             problem = parsed.error;
             // an empty work type of a material is the one the page shows
             bool parentKey = false;
@@ -154,7 +98,29 @@ MasterFile readMasterLines(const QStringList &lines,
         else
             file.rows.push_back({line, record});
     }
+    if (reader.fault()) {
+        file.error = fileError(*reader.fault());
+        file.rows.clear();
+    } else if (file.rows.empty() && file.faults.isEmpty()) {
+        file.error = FileError{0, {}, QStringLiteral("取り込む行がありません。")};
+    }
     return file;
+}
+
+} // namespace
+
+MasterFile
+readMasterCsv(const QString &path, const MasterTable &table, const std::vector<db::Value> &parent)
+{
+    tools::CsvReader reader(path);
+    return readMaster(reader, table, parent);
+}
+
+MasterFile
+readMasterCsv(QIODevice &device, const MasterTable &table, const std::vector<db::Value> &parent)
+{
+    tools::CsvReader reader(device);
+    return readMaster(reader, table, parent);
 }
 
 } // namespace vela::output

@@ -5,6 +5,8 @@
 
 #include "masters/mastereditor.h"
 
+class QIODevice;
+
 namespace vela::output {
 
 // The import and export of a master as CSV: a title line of the columns' captions, then a line
@@ -22,10 +24,10 @@ WriteOutcome writeMasterCsv(const QString &path,
                             TextEncoding encoding,
                             base::Messages &messages);
 
-// A master file read and checked line by line: the columns its title line names (by caption or
-// by column name, in any order; places among the fields), the rows that could be read and the
-// faults of the others. A row without the parent's columns (the work type of a material) takes
-// the parent given.
+// A master file read and checked line by line (Shift-JIS or UTF-8, as the reader finds it): the
+// columns its title line names (by caption or by column name, in any order; places among the
+// fields), the rows that could be read and the faults of the others. A row without the parent's
+// columns (the work type of a material) takes the parent given. A file without rows is refused.
 struct MasterFile
 {
     std::vector<int> columns;
@@ -36,11 +38,10 @@ struct MasterFile
 
 MasterFile readMasterCsv(const QString &path,
                          const masters::MasterTable &table,
-                         TextEncoding encoding,
                          const std::vector<db::Value> &parent = {});
-// The same for lines already decoded (the first is the title line).
-MasterFile readMasterLines(const QStringList &lines,
-                           const masters::MasterTable &table,
-                           const std::vector<db::Value> &parent = {});
+// The same from a device that is open.
+MasterFile readMasterCsv(QIODevice &device,
+                         const masters::MasterTable &table,
+                         const std::vector<db::Value> &parent = {});
 
 } // namespace vela::output

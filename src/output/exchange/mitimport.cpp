@@ -1,5 +1,6 @@
 #include "mitimport.h"
 
+#include "linekeys.h"
 #include "mitfile.h"
 
 #include "base/operation.h"
@@ -8,30 +9,30 @@
 
 namespace vela::output {
 
-std::optional<int>
-importMitFile(db::Connection &work, base::Messages &messages, const QString &path)
+std::optional<int> importMitFile(db::Connection &work,
+                                 base::Messages &messages,
+                                 const QString &path,
+                                 const tools::Progress &progress)
 {
-    const ExchangeRead read = readExchangeFile(path);
-    MitParse parse;
-    if (!read.error)
-        parse = parseMitFile(read.lines);
-    const std::optional<FileError> &error = read.error ? read.error : parse.error;
-    if (error) {
-        messages.notice(readRefusal(path, *error));
-        return std::nullopt;
-    }
-    if (!base::write(work, messages, [&](db::Transaction &tx) {
-            tx.exec(QStringLiteral("Delete from M_2W"));
-            db::Statement insert = tx.prepare(
-                    schema::insertStatement(QStringLiteral("M_2W"), schema::lineColumnNames()));
-            for (const db::Params &line : parse.lines) {
-                insert.clearBindings();
-                insert.bind(line);
-                insert.execute();
-            }
+    MitReader reader(path);
+    qint64 rows = 0;
+    if (!refusableImport(messages, path, [&] {
+            return base::write(work, messages, [&](db::Transaction &tx) {
+                tx.exec(QStringLiteral("Delete from M_2W"));
+                rows = insertLinesAsRead<MitReader>(
+                        tx, reader, schema::lineColumnNames(), progress, [&] {
+                            return std::make_unique<MitReader>(path);
+                        });
+                if (rows == 0)
+                    throw FileRefused(
+                            FileError{0,
+                                      {},
+                                      QStringLiteral("取り込む行がありません（1 行目は見出しとして"
+                                                     "読み飛ばします）。")});
+            });
         }))
         return std::nullopt;
-    return int(parse.lines.size());
+    return int(rows);
 }
 
 } // namespace vela::output

@@ -4,16 +4,19 @@
 
 #include "masters/composites.h"
 #include "sheet/cover.h"
+#include "sheet/line.h"
 
 #include "base/messages.h"
 #include "db/connection.h"
 #include "db/transaction.h"
 
-#include <QByteArray>
 #include <QString>
 
+#include <map>
 #include <optional>
 #include <vector>
+
+class QIODevice;
 
 namespace vela::output {
 
@@ -34,14 +37,36 @@ struct TakeoffRow
     QString location;
 };
 
+// A takeoff file read a row at a time; the first faulty line stops it with its line and column.
+// A location longer than a remark holds (備考, 20 half-width units) is a fault, not cut.
+class TakeoffReader
+{
+public:
+    explicit TakeoffReader(const QString &path);
+    explicit TakeoffReader(QIODevice &device);
+
+    bool next();
+    const TakeoffRow &row() const { return m_row; }
+    const std::optional<FileError> &error() const { return m_error; }
+    const tools::CsvReader &reader() const { return m_reader; }
+
+private:
+    bool fail(qsizetype line, int column, const QString &reason);
+
+    tools::CsvReader m_reader;
+    bool m_seenLine = false;
+    TakeoffRow m_row;
+    std::optional<FileError> m_error;
+};
+
 struct TakeoffRead
 {
     std::vector<TakeoffRow> rows;
     std::optional<FileError> error;
 };
 
-// The rows of a takeoff file; the first faulty line is refused with its line and column.
-TakeoffRead readTakeoffFile(const QByteArray &bytes);
+// Every row of a takeoff file, for the window that shows them; a file without rows is refused.
+TakeoffRead readTakeoffFile(QIODevice &device);
 
 // One finishing set of the takeoff with its quantity.
 struct TakeoffEntry
@@ -58,20 +83,55 @@ struct TakeoffResolved
     std::optional<FileError> error;
 };
 
-// The rows matched to the parts and finishing sets of the Estimate database; a part or set that
-// is not there (or a set name that several sets share) is refused with its line and column.
+// Rows matched to the parts and finishing sets of the Estimate database, one at a time; the
+// sets found are kept for the rows that name them again. A part or set that is not there (or
+// a set name that several sets share) is refused with its line and column.
+class TakeoffResolver
+{
+public:
+    explicit TakeoffResolver(db::Transaction &estimate);
+
+    std::optional<TakeoffEntry> resolve(const TakeoffRow &row);
+    const std::optional<FileError> &error() const { return m_error; }
+
+private:
+    db::Transaction &m_estimate;
+    std::vector<masters::Part> m_parts;
+    std::map<std::pair<qint64, QString>, std::optional<qint64>> m_numbers; // (part, name) → set
+    std::map<std::pair<qint64, qint64>, std::optional<masters::Composite>> m_sets;
+    std::optional<FileError> m_error;
+};
+
 TakeoffResolved resolveTakeoff(db::Transaction &estimate, const std::vector<TakeoffRow> &rows);
 
 // The working set replaced by the takeoff, in the caller's transaction on the local work
-// database: one summary line per part (in order of first appearance), under it one composite
-// line (account 777) per finishing set with the takeoff quantity and the location as its
-// remark, and its components as detail lines of factor × quantity; every amount by the row
-// calculation and the roll-up. The header is `header` with today's figures from the lines.
-// Returns the header as stored.
-sheet::CoverHeader writeTakeoff(db::Transaction &work,
-                                const std::vector<TakeoffEntry> &entries,
-                                const sheet::CoverHeader &header,
-                                base::Messages &messages);
+// database, an entry at a time: one summary line per part (in order of first appearance),
+// under it one composite line (account 777) per finishing set with the takeoff quantity and
+// the location as its remark, and its components as detail lines of factor × quantity; every
+// amount by the row calculation and, in finish(), the roll-up. The header is the one given
+// with today's figures from the lines.
+class TakeoffWriter
+{
+public:
+    explicit TakeoffWriter(db::Transaction &work);
+
+    void add(const TakeoffEntry &entry);
+    qint64 entries() const { return m_entries; }
+    // Returns the header as stored.
+    sheet::CoverHeader finish(const sheet::CoverHeader &header);
+
+private:
+    struct PartLines
+    {
+        qint64 l = 0;
+        qint64 lastM = 0;
+    };
+
+    db::Transaction &m_work;
+    db::Statement m_insert;
+    std::map<qint64, PartLines> m_parts; // by BUI
+    qint64 m_entries = 0;
+};
 
 // The takeoff as the converter runs it, each step one transaction; a database error is told
 // through the messages and makes the step return none.
@@ -89,7 +149,19 @@ public:
     std::optional<sheet::CoverHeader> store(const std::vector<TakeoffEntry> &entries,
                                             const QString &jobName);
 
+    // A takeoff file read, matched and written as it is read, in one transaction: a fault of
+    // the file is told with its line and column and the working set stays as it was. Returns
+    // the rows taken and the header as stored.
+    struct Imported
+    {
+        qint64 rows = 0;
+        sheet::CoverHeader header;
+    };
+    std::optional<Imported> importFile(const QString &path, const QString &jobName);
+
 private:
+    std::optional<sheet::CoverHeader> newHeader(const QString &jobName);
+
     db::Connection &m_work;
     db::Connection &m_estimate;
     base::Messages &m_messages;

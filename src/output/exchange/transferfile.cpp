@@ -2,9 +2,13 @@
 
 #include "linetext.h"
 
+#include "tools/columntext.h"
 #include "tools/numberformat.h"
 
 #include <QFileInfo>
+
+#include <algorithm>
+#include <vector>
 
 namespace vela::output {
 
@@ -15,7 +19,8 @@ constexpr int memoLines = 24;
 constexpr int coverTextLength = 80;
 constexpr int jobNumberLength = 20;
 constexpr qint64 integerMaximum = 2147483647; // M_NO, T_CD
-constexpr qint64 smallintMaximum = 32767;     // TANTOU_CD1, TANTOU_CD2
+constexpr qint64 smallintMaximum = 32767;     // TANTOU_CD1, TANTOU_CD2, CD_SITEN
+const QString dateFormat = QStringLiteral("yyyy/MM/dd");
 
 // "#,###" worked out on the integer itself: amounts have up to 18 digits, more than a double
 // carries exactly. Empty for 0, as the cover page shows it.
@@ -47,8 +52,8 @@ public:
     QString text(int line, int length)
     {
         const QString &t = m_lines.at(line);
-        if (t.size() > length)
-            fail(line, QStringLiteral("%1 文字を超えています。").arg(length));
+        if (const auto tooLong = tools::overLength(t, length))
+            fail(line, *tooLong);
         return t;
     }
 
@@ -107,7 +112,7 @@ public:
         if (!t.isEmpty() && !allowed.contains(t))
             fail(line,
                  QStringLiteral("「%1」は %2 のどれでもありません。")
-                         .arg(t, allowed.join(QStringLiteral("・"))));
+                         .arg(tools::excerpt(t), allowed.join(QStringLiteral("・"))));
         return t;
     }
 
@@ -160,9 +165,22 @@ TransferCover readCover(CoverReader &r, TransferKind kind)
     return c;
 }
 
-QStringList splitTabs(const QString &line)
+// The fields of the working header that the title line carries after the column names.
+enum class Extra { BranchCode, Name09, IssueDate, ChangedDate };
+const std::vector<std::pair<Extra, QString>> &extras()
 {
-    return line.split(u'\t');
+    static const std::vector<std::pair<Extra, QString>> names = {
+            {Extra::BranchCode, QStringLiteral("CD_SITEN")},
+            {Extra::Name09, QStringLiteral("NAME09")},
+            {Extra::IssueDate, QStringLiteral("E_DATE01")},
+            {Extra::ChangedDate, QStringLiteral("E_DATE02")},
+    };
+    return names;
+}
+
+QString dateText(const QDate &date)
+{
+    return date.isValid() ? date.toString(dateFormat) : QString();
 }
 } // namespace
 
@@ -260,6 +278,31 @@ transferCoverLines(const sheet::CoverHeader &h, const QString &viewCaption, Tran
     return lines;
 }
 
+QString transferTitleLine(const sheet::CoverHeader &h)
+{
+    QStringList cells = transferTableColumns();
+    for (const auto &[extra, name] : extras()) {
+        QString value;
+        switch (extra) {
+        case Extra::BranchCode:
+            value = codeText(h.branchCode);
+            break;
+        case Extra::Name09:
+            value = h.names[8];
+            break;
+        case Extra::IssueDate:
+            value = dateText(h.issueDate);
+            break;
+        case Extra::ChangedDate:
+            value = dateText(h.changedDate);
+            break;
+        }
+        value.remove(u'\t').remove(u'\r').remove(u'\n');
+        cells.append(name + u'=' + value);
+    }
+    return cells.join(u'\t');
+}
+
 void applyTransferCover(const TransferCover &c, sheet::CoverHeader &h)
 {
     h.estimateNo = c.estimateNo;
@@ -275,7 +318,7 @@ void applyTransferCover(const TransferCover &c, sheet::CoverHeader &h)
         h.status = c.status;
     if (c.rounding)
         h.rounding = *c.rounding;
-    const auto take = [](const std::optional<qint64> &from, qint64 &to) {
+    const auto take = [](const auto &from, auto &to) {
         if (from)
             to = *from;
     };
@@ -284,78 +327,160 @@ void applyTransferCover(const TransferCover &c, sheet::CoverHeader &h)
     take(c.tax, h.tax);
     take(c.total, h.total);
     take(c.budget, h.budget);
+    take(c.branchCode, h.branchCode);
+    take(c.name09, h.names[8]);
+    take(c.issueDate, h.issueDate);
+    take(c.changedDate, h.changedDate);
     if (c.memos)
         for (int n = 3; n <= 26; ++n)
             h.memo(n) = (*c.memos)[size_t(n - 3)];
 }
 
-TransferParse parseTransferFile(const QStringList &lines, TransferKind kind)
+TransferReader::TransferReader(const QString &path, TransferKind kind)
+    : m_reader(path, {u'\t', false, false, {}})
+    , m_kind(kind)
+{}
+
+TransferReader::TransferReader(QIODevice &device, TransferKind kind)
+    : m_reader(device, {u'\t', false, false, {}})
+    , m_kind(kind)
+{}
+
+bool TransferReader::fail(FileError error)
 {
-    TransferParse parse;
-    const int start = lineTableStart(kind);
-    if (lines.size() <= start) {
-        parse.error = FileError{lines.size() + 1,
-                                {},
-                                QStringLiteral("ファイルが途中で終わっています（%1 行目に明細の"
-                                               "見出し行がありません）。")
-                                        .arg(start + 1)};
-        return parse;
+    if (!m_error)
+        m_error = std::move(error);
+    m_row.clear();
+    return false;
+}
+
+bool TransferReader::open()
+{
+    const int start = lineTableStart(m_kind);
+    // The cover lines and the title line of the table.
+    QStringList lines;
+    while (lines.size() <= start) {
+        const std::optional<QString> line = m_reader.nextLine();
+        if (!line) {
+            if (m_reader.fault())
+                return fail(fileError(*m_reader.fault()));
+            return fail(FileError{lines.size() + 1,
+                                  {},
+                                  QStringLiteral("ファイルが途中で終わっています（%1 行目に明細の"
+                                                 "見出し行がありません）。")
+                                          .arg(start + 1)});
+        }
+        lines.append(*line);
     }
     CoverReader reader(lines);
-    parse.content.cover = readCover(reader, kind);
-    if (reader.error()) {
-        parse.error = reader.error();
-        return parse;
-    }
+    m_cover = readCover(reader, m_kind);
+    if (reader.error())
+        return fail(*reader.error());
+    return readTitleLine(lines.at(start));
+}
 
+bool TransferReader::readTitleLine(const QString &line)
+{
     const QStringList &columns = transferTableColumns();
-    const QStringList titles = splitTabs(lines.at(start));
-    bool titlesMatch = titles.size() == columns.size();
-    for (qsizetype i = 0; titlesMatch && i < titles.size(); ++i)
-        titlesMatch = titles[i].trimmed().compare(columns[i], Qt::CaseInsensitive) == 0;
-    if (!titlesMatch) {
-        parse.error = FileError{start + 1,
-                                {},
-                                QStringLiteral("明細の見出し行ではありません（%1 の %2 項目が"
-                                               "TAB 区切りで並ぶはずです）。")
-                                        .arg(columns.first())
-                                        .arg(columns.size())};
-        return parse;
-    }
-    std::vector<const LineColumn *> kinds;
-    for (const QString &name : columns)
-        kinds.push_back(lineColumn(name));
-
-    parse.content.lines.reserve(size_t(lines.size() - start - 1));
-    for (qsizetype n = start + 1; n < lines.size(); ++n) {
-        const QString &line = lines.at(n);
-        if (line.isEmpty())
+    const qsizetype titleLine = lineTableStart(m_kind) + 1;
+    const QStringList cells = line.split(u'\t');
+    bool titlesMatch = cells.size() >= columns.size();
+    for (qsizetype i = 0; titlesMatch && i < columns.size(); ++i)
+        titlesMatch = cells[i].trimmed().compare(columns[i], Qt::CaseInsensitive) == 0;
+    if (!titlesMatch)
+        return fail(FileError{titleLine,
+                              {},
+                              QStringLiteral("明細の見出し行ではありません（%1 の %2 項目が"
+                                             "TAB 区切りで並ぶはずです）。")
+                                      .arg(columns.first())
+                                      .arg(columns.size())});
+    // Fields of the header after the column names; a name this version does not know is left.
+    for (qsizetype i = columns.size(); i < cells.size(); ++i) {
+        const QString name = cells[i].section(u'=', 0, 0).trimmed().toUpper();
+        const QString value = cells[i].section(u'=', 1);
+        const auto known = std::find_if(extras().cbegin(), extras().cend(), [&](const auto &e) {
+            return e.second == name;
+        });
+        if (known == extras().cend())
             continue;
-        const QStringList fields = splitTabs(line);
-        if (fields.size() != columns.size()) {
-            parse.content.lines.clear();
-            parse.error = FileError{n + 1,
-                                    {},
-                                    QStringLiteral("項目が %1 個あります（%2 個のはずです）。")
-                                            .arg(fields.size())
-                                            .arg(columns.size())};
-            return parse;
+        const auto refuse = [&](const QString &reason) {
+            return fail(FileError{
+                    titleLine, QStringLiteral("%1 列目（%2）").arg(i + 1).arg(name), reason});
+        };
+        switch (known->first) {
+        case Extra::BranchCode: {
+            const auto code
+                    = value.trimmed().isEmpty() ? std::optional<qint64>(0) : parseDecimal(value, 0);
+            if (!code || *code < 0 || *code > smallintMaximum)
+                return refuse(QStringLiteral("0 から %1 までの数でなければなりません。")
+                                      .arg(smallintMaximum));
+            m_cover.branchCode = *code;
+            break;
         }
-        db::Params row;
-        row.reserve(size_t(columns.size()));
+        case Extra::Name09:
+            if (const auto tooLong = tools::overLength(value, coverTextLength))
+                return refuse(*tooLong);
+            m_cover.name09 = value;
+            break;
+        case Extra::IssueDate:
+        case Extra::ChangedDate: {
+            QDate date;
+            if (!value.trimmed().isEmpty()) {
+                const LineValue v = lineValue(*lineColumn(QStringLiteral("E_DATE01")), value);
+                if (!v.error.isEmpty())
+                    return refuse(v.error);
+                date = std::get<QDate>(v.value.variant());
+            }
+            (known->first == Extra::IssueDate ? m_cover.issueDate : m_cover.changedDate) = date;
+            break;
+        }
+        }
+    }
+    return true;
+}
+
+bool TransferReader::next()
+{
+    m_row.clear();
+    if (m_error)
+        return false;
+    const QStringList &columns = transferTableColumns();
+    static const std::vector<const LineColumn *> kinds = [] {
+        std::vector<const LineColumn *> all;
+        for (const QString &name : transferTableColumns())
+            all.push_back(lineColumn(name));
+        return all;
+    }();
+    while (m_reader.next()) {
+        const QStringList &fields = m_reader.fields();
+        if (fields.size() == 1 && fields.front().isEmpty())
+            continue;
+        if (fields.size() != columns.size())
+            return fail(FileError{line(),
+                                  {},
+                                  QStringLiteral("項目が %1 個あります（%2 個のはずです）。")
+                                          .arg(fields.size())
+                                          .arg(columns.size())});
+        m_row.reserve(size_t(columns.size()));
         for (qsizetype i = 0; i < fields.size(); ++i) {
             LineValue v = lineValue(*kinds[size_t(i)], fields[i]);
-            if (!v.error.isEmpty()) {
-                parse.content.lines.clear();
-                parse.error = FileError{
-                        n + 1, QStringLiteral("%1 列目（%2）").arg(i + 1).arg(columns[i]), v.error};
-                return parse;
-            }
-            row.emplace_back(columns[i], std::move(v.value));
+            if (!v.error.isEmpty())
+                return fail(FileError{line(),
+                                      QStringLiteral("%1 列目（%2）").arg(i + 1).arg(columns[i]),
+                                      v.error});
+            m_row.emplace_back(columns[i], std::move(v.value));
         }
-        parse.content.lines.push_back(std::move(row));
+        if (const auto fault = keyFault(m_row))
+            return fail(FileError{line(),
+                                  QStringLiteral("%1 列目（%2）")
+                                          .arg(columns.indexOf(fault->column) + 1)
+                                          .arg(fault->column),
+                                  fault->reason});
+        return true;
     }
-    return parse;
+    if (m_reader.fault())
+        return fail(fileError(*m_reader.fault()));
+    return false;
 }
 
 } // namespace vela::output

@@ -11,7 +11,8 @@
 
 #include <array>
 #include <optional>
-#include <vector>
+
+class QIODevice;
 
 namespace vela::output {
 
@@ -36,9 +37,14 @@ const QStringList &transferTableColumns();
 const QStringList &viewCaptions();
 
 // The cover lines (0 to 27, for Full also 28 to 51) of a working header, each the text its field
-// shows.
+// shows; the amounts are those of the header.
 QStringList
 transferCoverLines(const sheet::CoverHeader &header, const QString &viewCaption, TransferKind kind);
+
+// The title line of the table: the 34 column names, then the fields of the working header that
+// the cover lines have no place for, as NAME=value (CD_SITEN=3, E_DATE01=2024/07/02 …). A reader
+// that takes the table by position skips the title line whole.
+QString transferTitleLine(const sheet::CoverHeader &header);
 
 // The cover fields a file carries for its kind, checked and converted.
 struct TransferCover
@@ -57,23 +63,43 @@ struct TransferCover
     // Full: 17 to 20 and 22 (16, 23 and 24 follow from them); Summary: 17 alone.
     std::optional<qint64> estimate, discount, tax, total, budget;
     std::optional<std::array<QString, 24>> memos; // Full: MEMO03 to MEMO26 (28 to 51)
+    // From the title line, where the file has them.
+    std::optional<qint64> branchCode; // CD_SITEN
+    std::optional<QString> name09;    // NAME09 (入力確認)
+    std::optional<QDate> issueDate;   // E_DATE01 (発行日)
+    std::optional<QDate> changedDate; // E_DATE02 (修正日)
 };
 
 // The working header with the fields of the file put in; the others keep the header's values.
 void applyTransferCover(const TransferCover &cover, sheet::CoverHeader &header);
 
-// A transfer file read whole: its cover fields and its lines as the values of the 34 columns,
-// named after them. A fault anywhere refuses the whole file with its line and column.
-struct TransferContent
+// A transfer file read a line at a time: open() reads and checks the cover lines and the title
+// line; next() then gives the lines of the table one by one, each checked, as the values of the
+// 34 columns named after them. The first fault stops it, with its line and column.
+class TransferReader
 {
-    TransferCover cover;
-    std::vector<db::Params> lines;
+public:
+    TransferReader(const QString &path, TransferKind kind);
+    TransferReader(QIODevice &device, TransferKind kind);
+
+    bool open();
+    const TransferCover &cover() const { return m_cover; }
+    bool next();
+    const db::Params &row() const { return m_row; }
+    // The line of the file the row stands on, from 1.
+    qsizetype line() const { return qsizetype(m_reader.line()); }
+    const std::optional<FileError> &error() const { return m_error; }
+    const tools::CsvReader &reader() const { return m_reader; }
+
+private:
+    bool fail(FileError error);
+    bool readTitleLine(const QString &line);
+
+    tools::CsvReader m_reader;
+    TransferKind m_kind;
+    TransferCover m_cover;
+    db::Params m_row;
+    std::optional<FileError> m_error;
 };
-struct TransferParse
-{
-    TransferContent content;
-    std::optional<FileError> error;
-};
-TransferParse parseTransferFile(const QStringList &lines, TransferKind kind);
 
 } // namespace vela::output

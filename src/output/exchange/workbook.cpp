@@ -5,15 +5,16 @@
 #include "sheet/calculation.h"
 #include "sheet/cover.h"
 #include "sheet/line.h"
+#include "tools/wholefile.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QTemporaryFile>
 
 #include <xlsxwriter.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
 #include <map>
 
@@ -198,12 +199,14 @@ public:
 
     bool isOpen() const { return m_book != nullptr; }
 
-    // Writes the file; false when that failed.
-    bool close()
+    // Writes the file; the library's reason when that failed.
+    std::optional<QString> close()
     {
         const lxw_error error = workbook_close(m_book);
         m_book = nullptr;
-        return error == LXW_NO_ERROR;
+        if (error == LXW_NO_ERROR)
+            return std::nullopt;
+        return QString::fromUtf8(lxw_strerror(error));
     }
 
     lxw_worksheet *addSheet(const QString &name)
@@ -675,37 +678,40 @@ bool exportWorkbook(db::Connection &work, base::Messages &messages, const Workbo
         }))
         return false;
 
-    // Written beside the chosen name first, so that a failure leaves an older file as it was.
-    QTemporaryFile temporary(
-            QFileInfo(request.path).absoluteDir().filePath(QStringLiteral("vela-XXXXXX.xlsx")));
-    bool written = temporary.open();
-    const QString temporaryPath = temporary.fileName();
-    temporary.close();
-    if (written) {
-        WorkbookWriter w(temporaryPath);
-        written = w.isOpen();
-        if (written) {
+    // The library writes the workbook by its path: into the temporary file of a WholeFile,
+    // which then replaces an older file only when the workbook was written whole.
+    tools::WholeFile file(request.path);
+    if (!file.open()) {
+        messages.notice(file.errorText());
+        return false;
+    }
+    std::optional<QString> failure;
+    {
+        WorkbookWriter w(file.temporaryPath());
+        if (!w.isOpen()) {
+            failure = QStringLiteral("Excel ファイルを作れません。");
+        } else {
             writeCover(w, data);
             writeSheet(w, data.summary, &data.breakdown, request);
             writeSheet(w, data.breakdown, &data.detail, request);
             writeSheet(w, data.detail, nullptr, request);
-            written = w.close();
+            failure = w.close();
         }
     }
-    if (written)
-        written = std::rename(QFile::encodeName(temporaryPath).constData(),
-                              QFile::encodeName(request.path).constData())
-                  == 0;
-    if (!written) {
-        messages.notice(QStringLiteral("Excel ファイルに書き込めませんでした。\n")
-                        + QFileInfo(request.path).fileName());
+    if (failure) {
+        // The library does not say why a write failed; a folder without room is the usual
+        // reason.
+        const QString folder = QFileInfo(request.path).absolutePath();
+        if (tools::freeBytes(folder).value_or(1) < 64 * 1024)
+            failure = tools::fileErrorReason(ENOSPC);
+        messages.notice(QStringLiteral("ファイルに書き込めませんでした。\n%1: %2")
+                                .arg(QFileInfo(request.path).fileName(), *failure));
         return false;
     }
-    temporary.setAutoRemove(false);
-    // The temporary file was private; the workbook is an ordinary file of the user's.
-    QFile::setPermissions(request.path,
-                          QFile::ReadOwner | QFile::WriteOwner | QFile::ReadUser | QFile::WriteUser
-                                  | QFile::ReadGroup | QFile::ReadOther);
+    if (!file.commit()) {
+        messages.notice(file.errorText());
+        return false;
+    }
     return true;
 }
 

@@ -3,11 +3,11 @@
 #include "pagecanvas.h"
 
 #include "base/usererror.h"
+#include "tools/wholefile.h"
 
 #include <QBuffer>
 #include <QPainter>
 #include <QPdfWriter>
-#include <QSaveFile>
 
 namespace vela::output {
 
@@ -17,10 +17,6 @@ void writePdf(const QString &path,
               const PagePainter &paint,
               const QPageLayout &layout)
 {
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly))
-        throw base::UserError(
-                QStringLiteral("PDF を書き込めません: %1（%2）").arg(path, file.errorString()));
     QBuffer buffer;
     buffer.open(QIODevice::WriteOnly);
     TextLayer layer;
@@ -37,9 +33,8 @@ void writePdf(const QString &path,
         }
     }
     const QByteArray repaired = repairPdfText(buffer.data(), layer);
-    if (file.write(repaired) != repaired.size() || !file.commit())
-        throw base::UserError(
-                QStringLiteral("PDF を書き込めません: %1（%2）").arg(path, file.errorString()));
+    if (const auto failure = tools::writeWholeFile(path, repaired))
+        throw base::UserError(*failure);
 }
 
 } // namespace vela::output

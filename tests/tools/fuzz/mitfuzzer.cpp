@@ -1,7 +1,8 @@
-// Reads arbitrary bytes as an MIT line file (MIT 取込): no crash, a refusal names a line of the
-// file and keeps no lines, and every line read carries each column it feeds once.
-#include "output/exchange/exchangefile.h"
+// Reads arbitrary bytes as an MIT line file (MIT 取込): no crash, a refusal names a place of the
+// file, and every line read carries each column it feeds once.
 #include "output/exchange/mitfile.h"
+
+#include <QBuffer>
 
 #include <cstddef>
 #include <cstdint>
@@ -16,17 +17,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     // Most inputs should be lines, not the title line that is skipped.
     if (data[0] & 1)
         bytes.prepend("M_NO,L_KUBUN\r\n");
-    const ExchangeRead read = decodeExchangeFile(bytes);
-    if (read.error)
-        return 0;
-    const MitParse parse = parseMitFile(read.lines);
-    if (parse.error) {
-        if (parse.error->line < 2 || parse.error->line > read.lines.size() || !parse.lines.empty())
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::ReadOnly);
+    MitReader reader(buffer);
+    const qint64 lineEnds = bytes.count('\n') + bytes.count('\r');
+    while (reader.next())
+        if (reader.row().size() != 21 || reader.line() < 2)
             __builtin_trap();
-        return 0;
-    }
-    for (const auto &line : parse.lines)
-        if (line.size() != 21)
-            __builtin_trap();
+    if (reader.error()
+        && (reader.error()->line < 1 || reader.error()->line > lineEnds + 1
+            || reader.error()->reason.isEmpty() || !reader.row().empty()))
+        __builtin_trap();
     return 0;
 }

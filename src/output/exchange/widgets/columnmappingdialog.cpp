@@ -2,6 +2,7 @@
 
 #include <QCheckBox>
 #include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
@@ -104,8 +105,9 @@ ColumnMappingDialog::ColumnMappingDialog(ColumnMapping &mapping,
     recall->setObjectName(QStringLiteral("SB_CD_LOAD"));
     auto *start = new QPushButton(QStringLiteral("取込開始"), this);
     start->setObjectName(QStringLiteral("SB_START"));
-    auto *close = new QPushButton(QStringLiteral("閉じる"), this);
-    close->setObjectName(QStringLiteral("SB_CLOSE"));
+    m_close = new QPushButton(QStringLiteral("閉じる"), this);
+    m_close->setObjectName(QStringLiteral("SB_CLOSE"));
+    QPushButton *close = m_close;
     buttons->addWidget(save);
     buttons->addWidget(recall);
     buttons->addStretch();
@@ -144,6 +146,7 @@ ColumnMappingDialog::ColumnMappingDialog(ColumnMapping &mapping,
     });
     connect(start, &QPushButton::clicked, this, &ColumnMappingDialog::startImport);
     connect(close, &QPushButton::clicked, this, &QDialog::reject);
+    m_busyControls = {m_columns, m_targets, m_firstLineIsData, previous, next, save, recall, start};
 
     if (m_mapping.open())
         showColumns();
@@ -199,16 +202,40 @@ void ColumnMappingDialog::takeTarget(int targetRow)
     m_columns->setCurrentCell(row, TargetCode);
 }
 
+void ColumnMappingDialog::reject()
+{
+    // While the import runs, closing the dialog cancels it; the import then rolls back.
+    if (m_importing)
+        m_cancelled = true;
+    else
+        QDialog::reject();
+}
+
 void ColumnMappingDialog::startImport()
 {
     m_progress->setRange(0, std::max(m_mapping.recordCount(), 1));
     m_progress->show();
-    const auto imported = m_mapping.importRecords([this](int record, int records) {
-        m_progress->setValue(record);
-        showRecordNumber(record, records);
-        // One transaction is open meanwhile; the dialog only repaints.
-        QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+    // One transaction is open meanwhile: only 中止 takes input.
+    for (QWidget *control : m_busyControls)
+        control->setEnabled(false);
+    m_close->setText(QStringLiteral("中止"));
+    m_importing = true;
+    m_cancelled = false;
+    QElapsedTimer shown;
+    shown.start();
+    const auto imported = m_mapping.importRecords([&](int record, int records) {
+        if (shown.elapsed() >= 50 || record == records) {
+            m_progress->setValue(record);
+            showRecordNumber(record, records);
+            QCoreApplication::processEvents();
+            shown.restart();
+        }
+        return !m_cancelled;
     });
+    m_importing = false;
+    m_close->setText(QStringLiteral("閉じる"));
+    for (QWidget *control : m_busyControls)
+        control->setEnabled(true);
     m_progress->hide();
     if (!imported)
         return;

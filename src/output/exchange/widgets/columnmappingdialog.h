@@ -4,6 +4,8 @@
 
 #include <QDialog>
 
+#include <vector>
+
 class QCheckBox;
 class QLabel;
 class QProgressBar;
@@ -30,6 +32,8 @@ public:
     // The lines the import wrote; 0 until it ran.
     int importedLines() const { return m_imported; }
 
+    void reject() override;
+
 private:
     void showColumns();
     void showRecordNumber(int record, int records);
@@ -44,6 +48,10 @@ private:
     QCheckBox *m_firstLineIsData;
     QLabel *m_record;
     QProgressBar *m_progress;
+    QPushButton *m_close = nullptr;
+    std::vector<QWidget *> m_busyControls; // disabled while the import runs
+    bool m_importing = false;
+    bool m_cancelled = false;
     bool m_filling = false;
     int m_imported = 0;
 };

@@ -11,6 +11,7 @@
 #include "masters/lookups.h"
 #include "sheet/widgets/coverpage.h"
 #include "sheet/workingsheets.h"
+#include "tools/widgets/progresswindow.h"
 
 #include <QAbstractItemModel>
 #include <QDir>
@@ -166,8 +167,9 @@ std::optional<QString> FileActions::transferIn()
     const auto header = m_cover.header();
     if (!header)
         return std::nullopt;
-    const auto caption
-            = importTransfer(m_sheets.workConnection(), m_messages, path, m_workFolder, header);
+    tools::ProgressWindow progress(&m_window, QStringLiteral("見積を取り込んでいます…"));
+    const auto caption = importTransfer(
+            m_sheets.workConnection(), m_messages, path, m_workFolder, header, progress.progress());
     if (caption)
         m_cover.load();
     return caption;
@@ -182,7 +184,8 @@ void FileActions::importMit()
                                  {}});
     if (path.isEmpty() || !m_messages.ask(readQuestion) || !m_sheets.leaveSheets())
         return;
-    if (!importMitFile(m_sheets.workConnection(), m_messages, path))
+    tools::ProgressWindow progress(&m_window, QStringLiteral("明細を取り込んでいます…"));
+    if (!importMitFile(m_sheets.workConnection(), m_messages, path, progress.progress()))
         return;
     m_cover.refreshTotals();
     m_sheets.showSummary();

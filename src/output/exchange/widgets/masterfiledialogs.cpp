@@ -57,23 +57,21 @@ bool MasterFileDialogs::importRows(masters::MasterEditor &editor,
                                    const masters::MasterFilter &filter,
                                    QWidget *parent)
 {
-    QString chosen = fileFilters().front();
+    // Shift-JIS or UTF-8: the reader tells them apart.
     const QString path = QFileDialog::getOpenFileName(
             parent,
             QStringLiteral("CSV取込"),
             QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation),
-            fileFilters().join(QStringLiteral(";;")),
-            &chosen);
-    return !path.isEmpty() && importFrom(path, encodingOf(chosen), editor, table, filter);
+            QStringLiteral("CSV (*.csv *.CSV)"));
+    return !path.isEmpty() && importFrom(path, editor, table, filter);
 }
 
 bool MasterFileDialogs::importFrom(const QString &path,
-                                   TextEncoding encoding,
                                    masters::MasterEditor &editor,
                                    const masters::MasterTable &table,
                                    const masters::MasterFilter &filter)
 {
-    const MasterFile file = readMasterCsv(path, table, encoding, filter.parent);
+    const MasterFile file = readMasterCsv(path, table, filter.parent);
     if (file.error) {
         m_messages.notice(QStringLiteral("「%1」を読み込めませんでした。\n%2\nマスターは変わって"
                                          "いません。")

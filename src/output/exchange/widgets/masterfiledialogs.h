@@ -5,8 +5,9 @@
 
 namespace vela::output {
 
-// The file dialogs of CSV出力 and CSV取込 in the master program: the file and its encoding
-// (Shift-JIS or UTF-8) chosen by the user, then the master's file written or read and imported.
+// The file dialogs of CSV出力 and CSV取込 in the master program: the file (and for CSV出力 its
+// encoding, Shift-JIS or UTF-8) chosen by the user, then the master's file written or read and
+// imported.
 class MasterFileDialogs : public masters::MasterFiles
 {
 public:
@@ -26,7 +27,6 @@ public:
                           const masters::MasterTable &table,
                           const std::vector<masters::MasterRecord> &rows);
     bool importFrom(const QString &path,
-                    TextEncoding encoding,
                     masters::MasterEditor &editor,
                     const masters::MasterTable &table,
                     const masters::MasterFilter &filter);

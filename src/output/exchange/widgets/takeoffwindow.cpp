@@ -189,7 +189,7 @@ bool TakeoffWindow::readFile(const QString &path)
         m_messages.notice(readRefusal(path, {0, QString(), file.errorString()}));
         return false;
     }
-    const TakeoffRead read = readTakeoffFile(file.readAll());
+    const TakeoffRead read = readTakeoffFile(file);
     if (read.error) {
         m_messages.notice(readRefusal(path, *read.error));
         return false;

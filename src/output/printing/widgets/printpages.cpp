@@ -3,11 +3,12 @@
 #include "output/printing/pagecanvas.h"
 
 #include "base/usererror.h"
+#include "tools/wholefile.h"
 
 #include <QFile>
 #include <QPainter>
 #include <QPrinter>
-#include <QSaveFile>
+#include <QTemporaryFile>
 
 #include <algorithm>
 
@@ -18,6 +19,18 @@ void printPages(QPrinter &printer, int pageCount, const PagePainter &paint)
     // Pages are numbered from 1 in the dialog; 0 means no range.
     const int first = printer.fromPage() > 0 ? printer.fromPage() - 1 : 0;
     const int last = printer.toPage() > 0 ? std::min(printer.toPage(), pageCount) : pageCount;
+    // A PDF file is painted into a scratch file and written whole once its text is repaired,
+    // so that a failure leaves an older file of that name as it was.
+    const QString path
+            = printer.outputFormat() == QPrinter::PdfFormat ? printer.outputFileName() : QString();
+    QTemporaryFile scratch;
+    if (!path.isEmpty()) {
+        if (!scratch.open())
+            throw base::UserError(QStringLiteral("PDF を書き込めません: %1（%2）")
+                                          .arg(scratch.fileName(), scratch.errorString()));
+        scratch.close();
+        printer.setOutputFileName(scratch.fileName());
+    }
     TextLayer layer;
     {
         QPainter painter(&printer);
@@ -27,20 +40,16 @@ void printPages(QPrinter &printer, int pageCount, const PagePainter &paint)
             paint(painter, page, &layer);
         }
     }
-    const QString path = printer.outputFileName();
-    if (printer.outputFormat() != QPrinter::PdfFormat || path.isEmpty())
+    if (path.isEmpty())
         return;
-    QFile written(path);
+    printer.setOutputFileName(path);
+    QFile written(scratch.fileName());
     if (!written.open(QIODevice::ReadOnly))
-        throw base::UserError(
-                QStringLiteral("PDF を読めません: %1（%2）").arg(path, written.errorString()));
+        throw base::UserError(QStringLiteral("PDF を読めません: %1（%2）")
+                                      .arg(scratch.fileName(), written.errorString()));
     const QByteArray repaired = repairPdfText(written.readAll(), layer);
-    written.close();
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(repaired) != repaired.size()
-        || !file.commit())
-        throw base::UserError(
-                QStringLiteral("PDF を書き込めません: %1（%2）").arg(path, file.errorString()));
+    if (const auto failure = tools::writeWholeFile(path, repaired))
+        throw base::UserError(*failure);
 }
 
 } // namespace vela::output
