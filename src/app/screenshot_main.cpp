@@ -280,7 +280,7 @@ int main(int argc, char *argv[])
                 ++failures;
             }
             reg::EstimateListWindow list(
-                    session.estimate(), session.local(), messages, tools::Clock::system(), &window);
+                    session.estimate(), messages, tools::Clock::system(), &window);
             list.setGridFont(window.sheetPage(1)->view()->font());
             list.resize(1280, 720);
             list.show();

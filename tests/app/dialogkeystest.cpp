@@ -109,7 +109,7 @@ void DialogKeysTest::escapeClosesEveryDialogWithoutTakingAnything()
     bool took = true;
     switch (dialog) {
     case Dialog::EstimateList: {
-        reg::EstimateListWindow list(session.estimate(), session.local(), messages, clock);
+        reg::EstimateListWindow list(session.estimate(), messages, clock);
         took = list.exec() == QDialog::Accepted;
         break;
     }
