@@ -477,7 +477,8 @@ ProgramHelp adminHelp()
               QStringLiteral(
                       "  backup FILE.zip       データベースをバックアップして ZIP に保存します\n"
                       "  restore FILE          ZIP / PAR / FBK からデータベースをレストアします\n"
-                      "  verify FILE           バックアップを一時データベースに戻し、バックアップ時の"
+                      "  verify FILE           "
+                      "バックアップを一時データベースに戻し、バックアップ時の"
                       "記録と\n"
                       "                        照合します\n"
                       "  optimize              スイープ、索引の統計の更新、データベースの検査を"

@@ -158,9 +158,10 @@ bool ColumnMapping::setFirstLineIsData(bool on)
         const qsizetype count = m_file.header.size();
         const QStringList example = recordCount() >= 1 ? recordFields(1) : QStringList();
         for (int c = 1; c <= count; ++c) {
-            update.bind({{QStringLiteral("CD"), c},
-                         {QStringLiteral("NAME01"), columnName(c)},
-                         {QStringLiteral("NAME02"), db::textOrNull(workText(example.value(c - 1)))}});
+            update.bind(
+                    {{QStringLiteral("CD"), c},
+                     {QStringLiteral("NAME01"), columnName(c)},
+                     {QStringLiteral("NAME02"), db::textOrNull(workText(example.value(c - 1)))}});
             update.execute();
         }
     });
