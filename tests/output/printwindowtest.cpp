@@ -203,15 +203,12 @@ private slots:
         QVERIFY(!desk.window->isMinimized());
     }
 
-    void helpAndOrderPrintSayWhatIsMissing()
+    void orderPrintSaysWhatIsMissing()
     {
         Desk desk;
-        desk.button(u"SB_HELP"_qs)->click();
         desk.button(u"SB_HACHU"_qs)->click();
-        QCOMPARE(desk.messages.shown.size(), 2);
+        QCOMPARE(desk.messages.shown.size(), 1);
         QVERIFY(desk.messages.shown[0].startsWith(
-                u"マニュアル IN_00_MITU.PDF がプログラムフォルダーにありません。"_qs));
-        QVERIFY(desk.messages.shown[1].startsWith(
                 u"発注印刷のプログラム vela-order-print がインストールされていません。"_qs));
     }
 

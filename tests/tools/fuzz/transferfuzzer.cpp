@@ -86,8 +86,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     }
     const Read first = read(bytes, kind);
     if (first.error) {
+        // A file that ends early is told at the line where the missing one was expected, one
+        // past its last line.
         const qint64 lineEnds = bytes.count('\n') + bytes.count('\r');
-        if (first.error->line < 0 || first.error->line > lineEnds + 1
+        if (first.error->line < 0 || first.error->line > lineEnds + 2
             || first.error->reason.isEmpty())
             __builtin_trap();
         return 0;
