@@ -88,6 +88,7 @@ private slots:
     void theSampleTakeoffBecomesTheWorkingSetOfFactorsTimesQuantities();
     void aFaultyTakeoffIsRefusedAndLeavesTheWorkingSetAsItWas_data();
     void aFaultyTakeoffIsRefusedAndLeavesTheWorkingSetAsItWas();
+    void aPartTakesNoMoreRowsThanItsBreakdownHolds();
 };
 
 void TakeoffTest::aTakeoffFileIsReadOrRefusedAtItsLineAndColumn_data()
@@ -259,6 +260,28 @@ void TakeoffTest::aFaultyTakeoffIsRefusedAndLeavesTheWorkingSetAsItWas()
     QCOMPARE(run.exitCode, 1);
     QVERIFY2(run.err.contains(error), qPrintable(run.err));
     QCOMPARE(office.workingLines(), before);
+}
+
+void TakeoffTest::aPartTakesNoMoreRowsThanItsBreakdownHolds()
+{
+    // Each row of a part becomes a line of the part's breakdown, whose line numbers are small
+    // integers: a row past them is refused at its line, before anything is written.
+    DemoOffice office;
+    std::vector<output::TakeoffRow> rows = {{1, u"壁"_qs, u"クロス張り"_qs, 20000, {}}};
+    for (qsizetype line = 2; line <= 32768; ++line)
+        rows.push_back({line, u"床"_qs, u"フローリング張り"_qs, 10000, {}});
+    db::Transaction estimate(office.session.estimate());
+
+    output::TakeoffResolved resolved = output::resolveTakeoff(estimate, rows);
+    QVERIFY(!resolved.error);
+    QCOMPARE(resolved.entries.size(), rows.size());
+
+    rows.push_back({32769, u"床"_qs, u"フローリング張り"_qs, 10000, {}});
+    resolved = output::resolveTakeoff(estimate, rows);
+    QCOMPARE(
+            resolved.error ? resolved.error->text() : QString(),
+            u"32769 行目 1 列目（部位）: 部位「床」の行が多すぎます（1つの部位に32767行まで）。"_qs);
+    QVERIFY(resolved.entries.empty());
 }
 
 QTEST_GUILESS_MAIN(TakeoffTest)

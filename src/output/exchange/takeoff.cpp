@@ -39,6 +39,10 @@ std::optional<qint64> number(const QString &text)
     return ok ? std::optional(n) : std::nullopt;
 }
 
+// A part is a breakdown line (L_KUBUN) and each of its rows a line of its breakdown (M_KUBUN):
+// both keys are small integers.
+constexpr qint64 keyMaximum = 32767;
+
 FileError noRows()
 {
     return FileError{0, QString(), QStringLiteral("取り込む行がありません。")};
@@ -139,6 +143,14 @@ std::optional<TakeoffEntry> TakeoffResolver::resolve(const TakeoffRow &row)
         return refuse(0,
                       QStringLiteral("部位「%1」が部位マスターにありません。")
                               .arg(tools::excerpt(row.part)));
+    const qint64 partLines = m_linesPerPart[part->bui] + 1;
+    if (partLines > keyMaximum)
+        return refuse(0,
+                      QStringLiteral("部位「%1」の行が多すぎます（1つの部位に%2行まで）。")
+                              .arg(part->name)
+                              .arg(keyMaximum));
+    if (m_linesPerPart.size() > size_t(keyMaximum))
+        return refuse(0, QStringLiteral("部位が多すぎます（%1部位まで）。").arg(keyMaximum));
     std::optional<qint64> bangou = number(row.set);
     if (!bangou) {
         const std::pair<qint64, QString> named{part->bui, row.set};
@@ -174,6 +186,7 @@ std::optional<TakeoffEntry> TakeoffResolver::resolve(const TakeoffRow &row)
         return refuse(1,
                       QStringLiteral("仕上「%1」が部位「%2」の仕上マスターにありません。")
                               .arg(tools::excerpt(row.set), part->name));
+    m_linesPerPart[part->bui] = partLines;
     return TakeoffEntry{*part, *set->second, row.quantity, row.location};
 }
 

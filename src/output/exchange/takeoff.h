@@ -85,7 +85,8 @@ struct TakeoffResolved
 
 // Rows matched to the parts and finishing sets of the Estimate database, one at a time; the
 // sets found are kept for the rows that name them again. A part or set that is not there (or
-// a set name that several sets share) is refused with its line and column.
+// a set name that several sets share), and a row beyond what one part's breakdown holds, is
+// refused with its line and column.
 class TakeoffResolver
 {
 public:
@@ -99,6 +100,7 @@ private:
     std::vector<masters::Part> m_parts;
     std::map<std::pair<qint64, QString>, std::optional<qint64>> m_numbers; // (part, name) → set
     std::map<std::pair<qint64, qint64>, std::optional<masters::Composite>> m_sets;
+    std::map<qint64, qint64> m_linesPerPart; // by BUI: the rows matched so far
     std::optional<FileError> m_error;
 };
 
