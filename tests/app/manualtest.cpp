@@ -164,10 +164,6 @@ void ManualTest::pdfReadsBackWithEveryHeading()
     int radicals = 0;
     for (const char32_t c : read.toUcs4())
         radicals += c >= 0x2E80 && c <= 0x2FDF;
-    // Known fault: the text layout shapes the body's runs itself, so the glyphs the PDF writer
-    // numbers do not all follow the text layer's notes; a face whose glyphs disagree keeps the
-    // writer's own text map, which names some ideographs (見, 目, 金 …) by their radicals.
-    QEXPECT_FAIL("", "the body face's text map is not yet rewritten", Continue);
     QCOMPARE(radicals, 0);
 }
 

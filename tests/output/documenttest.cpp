@@ -166,6 +166,17 @@ private slots:
         // is not this face's.
         QVERIFY(layer.textMapFor(4, written).isEmpty());
         QVERIFY(layer.textMapFor(3, {{1, u"見"_qs}, {2, u"積"_qs}}).isEmpty());
+        // Such a font keeps the writer's names, its radicals read as the ideographs they share
+        // a glyph with; other characters stay as they are.
+        QCOMPARE(
+                output::ideographsForRadicals(
+                        {{1, u"⾒"_qs}, {2, u"⽬"_qs}, {3, u"⻑"_qs}, {4, u"〜"_qs}, {5, u"積"_qs}},
+                        font),
+                (std::map<uint, QString>{{1, u"見"_qs},
+                                         {2, u"目"_qs},
+                                         {3, u"長"_qs},
+                                         {4, u"〜"_qs},
+                                         {5, u"積"_qs}}));
     }
 
     void linesHangUnderTheirParentsInSheetOrder()

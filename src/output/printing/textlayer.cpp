@@ -1,5 +1,7 @@
 #include "textlayer.h"
 
+#include "pagecanvas.h"
+
 #include "base/usererror.h"
 
 #include <QMutex>
@@ -253,6 +255,41 @@ QByteArray writeTextMap(const std::map<uint, QString> &texts)
     return out.toLatin1();
 }
 
+std::map<uint, QString> ideographsForRadicals(std::map<uint, QString> texts, const QRawFont &face)
+{
+    // The face's glyphs of the unified ideographs, looked up once and only when a radical
+    // without a compatibility form is met.
+    QHash<quint32, char32_t> ideographOfGlyph;
+    const auto sharingGlyph = [&](char32_t radical) -> std::optional<char32_t> {
+        if (ideographOfGlyph.isEmpty()) {
+            QString ideographs;
+            for (char32_t c = 0x4E00; c <= 0x9FFF; ++c)
+                ideographs += QChar(char16_t(c));
+            const QList<quint32> glyphs = face.glyphIndexesForString(ideographs);
+            for (qsizetype i = glyphs.size() - 1; i >= 0; --i)
+                if (glyphs[i] != 0)
+                    ideographOfGlyph.insert(glyphs[i], char32_t(0x4E00 + i));
+        }
+        const QList<quint32> glyph = face.glyphIndexesForString(QString::fromUcs4(&radical, 1));
+        const auto found = glyph.size() == 1 ? ideographOfGlyph.constFind(glyph.front())
+                                             : ideographOfGlyph.constEnd();
+        return found != ideographOfGlyph.constEnd() ? std::optional(found.value()) : std::nullopt;
+    };
+    for (auto &[number, text] : texts) {
+        const QList<uint> codes = text.toUcs4();
+        if (codes.size() != 1 || codes.front() < 0x2E80 || codes.front() > 0x2FDF)
+            continue;
+        // A radical's compatibility form is the ideograph that shares its glyph; a radical
+        // without one is matched by its glyph in the face.
+        const QString compatible = text.normalized(QString::NormalizationForm_KC);
+        if (compatible != text && compatible.toUcs4().size() == 1)
+            text = compatible;
+        else if (const std::optional<char32_t> ideograph = sharingGlyph(codes.front()))
+            text = QString::fromUcs4(&*ideograph, 1);
+    }
+    return texts;
+}
+
 QByteArray repairPdfText(const QByteArray &pdf, const TextLayer &layer)
 {
     try {
@@ -266,11 +303,18 @@ QByteArray repairPdfText(const QByteArray &pdf, const TextLayer &layer)
             const std::optional<int> glyphs = glyphCountOfFont(font);
             if (!map.isStream() || !glyphs)
                 continue;
-            const std::string written = streamData(map);
-            const QByteArray repaired
-                    = layer.textMapFor(*glyphs,
-                                       readTextMap(QByteArray::fromRawData(
-                                               written.data(), qsizetype(written.size()))));
+            const std::string stream = streamData(map);
+            const std::map<uint, QString> written
+                    = readTextMap(QByteArray::fromRawData(stream.data(), qsizetype(stream.size())));
+            QByteArray repaired = layer.textMapFor(*glyphs, written);
+            if (repaired.isEmpty()) {
+                // A face laid out by the text layout rather than drawn glyph by glyph keeps the
+                // writer's map, with its radicals read as the ideographs they stand for.
+                const std::map<uint, QString> ideographs
+                        = ideographsForRadicals(written, QRawFont::fromFont(gothic(10)));
+                if (ideographs != written)
+                    repaired = writeTextMap(ideographs);
+            }
             if (!repaired.isEmpty())
                 map.replaceStreamData(repaired.toStdString(),
                                       QPDFObjectHandle::newNull(),

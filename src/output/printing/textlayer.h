@@ -69,7 +69,13 @@ std::map<uint, QString> readTextMap(const QByteArray &cmap);
 // A ToUnicode CMap naming each glyph number by its text.
 QByteArray writeTextMap(const std::map<uint, QString> &texts);
 
-// The PDF in `pdf` with the text map of each font drawn through `layer` written anew. Throws
+// The texts with each radical (⾒, ⽬, ⻑ …) replaced by the ideograph it shares a glyph with in
+// `face` (見, 目, 長 …): in a text map written from a face's character map a radical stands for
+// the ideograph.
+std::map<uint, QString> ideographsForRadicals(std::map<uint, QString> texts, const QRawFont &face);
+
+// The PDF in `pdf` with the text map of each font drawn through `layer` written anew, and the
+// radicals of the other fonts' maps read as ideographs (ideographsForRadicals). Throws
 // base::UserError when it is not a PDF that can be read.
 QByteArray repairPdfText(const QByteArray &pdf, const TextLayer &layer);
 
