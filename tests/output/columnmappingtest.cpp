@@ -93,8 +93,8 @@ void ColumnMappingTest::savedCorrespondenceAppliesOnlyWhileTheMarkerExists()
     {
         ColumnMapping mapping(p.db.connection(), p.messages, fileOf(materials), p.marker());
         QVERIFY(mapping.open());
-        QVERIFY(mapping.setTarget(1, 13)); // 品番 → 部材CD
-        QVERIFY(mapping.setTarget(6, 12)); // メーカー → 発注先名
+        mapping.setTarget(1, 13); // 品番 → 部材CD
+        mapping.setTarget(6, 12); // メーカー → 発注先名
         QVERIFY(mapping.saveCorrespondence());
         QVERIFY(QFile::exists(p.marker()));
     }
@@ -128,13 +128,13 @@ void ColumnMappingTest::firstLineAsDataMakesItRecordOne()
     ColumnMapping mapping(p.db.connection(), p.messages, fileOf(headless), p.marker());
     QVERIFY(mapping.open());
     QCOMPARE(mapping.recordCount(), 1);
-    QVERIFY(mapping.setFirstLineIsData(true));
+    mapping.setFirstLineIsData(true);
     QCOMPARE(mapping.recordCount(), 2);
     const std::vector<MappingColumn> columns = mapping.columns();
     QCOMPARE(columns[1].name, u"2"_qs);
     QCOMPARE(columns[1].example, u"石膏ボード"_qs);
-    QVERIFY(mapping.setTarget(2, 2));
-    QVERIFY(mapping.setTarget(3, 5));
+    mapping.setTarget(2, 2);
+    mapping.setTarget(3, 5);
     QCOMPARE(mapping.importRecords(), 2);
     db::Transaction tx(p.db.connection());
     const auto rows = tx.query(u"select CNT,NAME01,M_KAZU from M_2X2 order by CNT"_qs);
@@ -150,8 +150,8 @@ void ColumnMappingTest::importWritesEveryRecordIntoTheClipboard()
     file.append(u"A-3,\"とても長い名称の部材でございます一二三四五六七八九十\",１,式,,丙社"_qs);
     ColumnMapping mapping(p.db.connection(), p.messages, fileOf(file), p.marker());
     QVERIFY(mapping.open());
-    QVERIFY(mapping.setTarget(1, 13));
-    QVERIFY(mapping.setTarget(6, 12));
+    mapping.setTarget(1, 13);
+    mapping.setTarget(6, 12);
     std::vector<int> progress;
     QCOMPARE(mapping.importRecords([&](int record, int) {
         progress.push_back(record);

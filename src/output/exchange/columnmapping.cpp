@@ -20,24 +20,16 @@
 namespace vela::output {
 
 namespace {
-// The texts of the work tables hold 60 characters.
+// The column names and examples the dialog shows, as the saved correspondence keeps the names:
+// 60 characters.
 constexpr int workTextLength = 60;
 
-const QString createColumnsSql = QStringLiteral(
-        "CREATE TABLE CMV_01(CD\tSMALLINT,NAME01\tVARCHAR(60),NAME02\tVARCHAR(60),NAME03\t"
-        "VARCHAR(60),CD2\tSMALLINT)");
-const QString createTargetsSql = QStringLiteral(
-        "CREATE TABLE CMV_02(CD\tSMALLINT,NAME01\tVARCHAR(60),NAME02\tVARCHAR(60),NAME03\t"
-        "VARCHAR(60),CD2\tSMALLINT)");
 // The saved correspondence keeps the column's name beside its number, so that a file with its
-// columns in another order still finds its targets by name.
+// columns in another order still finds its targets by name. It is read at the next import, so
+// it is a table of the work database.
 const QString createSavedSql
         = QStringLiteral("CREATE TABLE CMV_M(CD\tSMALLINT,CD2\tSMALLINT,NAME01\tVARCHAR(60))");
 
-const QString insertColumnSql = QStringLiteral("insert into CMV_01 (CD,NAME01,NAME02,NAME03,CD2) "
-                                               "values (:CD,:NAME01,:NAME02,:NAME03,:CD2)");
-const QString insertTargetSql = QStringLiteral(
-        "insert into CMV_02 (CD,NAME01,NAME02,NAME03) values (:CD,:NAME01,:NAME02,:NAME03)");
 const QString insertImportedSql = QStringLiteral(
         "insert into M_2X2 (CNT,NAME01,NAME02,NAME03,B_CD,TAN,J_KAZU,M_KAZU,KIN_01,KIN_02,KIN_03,"
         "KIN_04,KAMOKU,S_CD,S_NAME) values (:CNT,:NAME01,:NAME02,:NAME03,:B_CD,:TAN,:J_KAZU,"
@@ -52,19 +44,20 @@ QString workText(const QString &text)
     return text.left(workTextLength);
 }
 
-void createTable(db::Connection &work, const QString &table, const QString &ddl)
+const MappingTarget *targetOf(int code)
 {
-    if (!work.tableExists(table))
-        schema::runDdl(work, ddl);
+    const auto found = std::find_if(mappingTargets().cbegin(),
+                                    mappingTargets().cend(),
+                                    [code](const MappingTarget &t) { return t.code == code; });
+    return found != mappingTargets().cend() ? &*found : nullptr;
 }
 } // namespace
 
 bool prepareFileImport(db::Connection &work, base::Messages &messages)
 {
     try {
-        createTable(work, QStringLiteral("CMV_01"), createColumnsSql);
-        createTable(work, QStringLiteral("CMV_02"), createTargetsSql);
-        createTable(work, QStringLiteral("CMV_M"), createSavedSql);
+        if (!work.tableExists(QStringLiteral("CMV_M")))
+            schema::runDdl(work, createSavedSql);
         if (!schema::columnInfo(work, QStringLiteral("CMV_M"), QStringLiteral("NAME01")))
             schema::runDdl(work, QStringLiteral("ALTER TABLE CMV_M ADD NAME01 VARCHAR(60)"));
     } catch (const db::DbError &e) {
@@ -73,8 +66,6 @@ bool prepareFileImport(db::Connection &work, base::Messages &messages)
     }
     return base::write(work, messages, [](db::Transaction &tx) {
         tx.exec(QStringLiteral("Delete from M_2X"));
-        tx.exec(QStringLiteral("DELETE FROM CMV_01"));
-        tx.exec(QStringLiteral("DELETE FROM CMV_02"));
     });
 }
 
@@ -112,59 +103,62 @@ QString ColumnMapping::columnName(int column) const
     return m_firstLineIsData ? QString::number(column) : workText(m_file.header.value(column - 1));
 }
 
+void ColumnMapping::showExamples(int record)
+{
+    const QStringList fields = recordCount() >= record ? recordFields(record) : QStringList();
+    for (MappingColumn &c : m_columns) {
+        c.name = columnName(c.number);
+        c.example = workText(fields.value(c.number - 1));
+    }
+}
+
+void ColumnMapping::target(MappingColumn &column, int code)
+{
+    const MappingTarget *target = targetOf(code);
+    column.target = target ? code : 0;
+    column.targetName = target ? target->name : QString();
+}
+
 bool ColumnMapping::open()
 {
     m_record = 1;
-    const bool applySaved = QFile::exists(m_markerPath);
-    return base::write(m_work, m_messages, [&](db::Transaction &tx) {
-        tx.exec(QStringLiteral("delete from CMV_02"));
-        db::Statement target = tx.prepare(insertTargetSql);
-        for (const MappingTarget &t : mappingTargets()) {
-            target.bind({{QStringLiteral("CD"), t.code},
-                         {QStringLiteral("NAME01"), t.name},
-                         {QStringLiteral("NAME02"), db::textOrNull(t.column)},
-                         {QStringLiteral("NAME03"), t.kind}});
-            target.execute();
-        }
-        tx.exec(QStringLiteral("delete from CMV_01"));
-        db::Statement column = tx.prepare(insertColumnSql);
-        const qsizetype count = m_file.header.size();
-        const QStringList example = recordCount() >= 1 ? recordFields(1) : QStringList();
-        for (int c = 1; c <= count; ++c) {
-            const QString name = columnName(c);
-            column.bind({{QStringLiteral("CD"), c},
-                         {QStringLiteral("NAME01"), name},
-                         {QStringLiteral("NAME02"), db::textOrNull(workText(example.value(c - 1)))},
-                         {QStringLiteral("NAME03"), db::Value()},
-                         {QStringLiteral("CD2"), m_firstLineIsData ? 0 : targetOfHeader(name)}});
-            column.execute();
-        }
-        if (applySaved)
-            tx.exec(QStringLiteral("UPDATE CMV_01 a set CD2=(select first 1 m.CD2 from CMV_M m "
-                                   "where m.NAME01=a.NAME01) where exists (select 1 from CMV_M m "
-                                   "where m.NAME01=a.NAME01)"));
-    });
+    m_columns.clear();
+    for (int c = 1; c <= int(m_file.header.size()); ++c)
+        m_columns.push_back({c, {}, {}, 0, {}});
+    showExamples(1);
+    if (!m_firstLineIsData)
+        for (MappingColumn &c : m_columns)
+            target(c, targetOfHeader(c.name));
+    if (!QFile::exists(m_markerPath))
+        return true;
+    // The saved correspondence by the columns' names.
+    const std::optional<std::map<QString, int>> saved
+            = base::read(m_work, m_messages, [](db::Transaction &tx) {
+                  std::map<QString, int> byName;
+                  tx.forEachRow(QStringLiteral("select CD2,NAME01 from CMV_M order by CD"),
+                                {},
+                                [&](const db::Row &r) {
+                                    byName.emplace(
+                                            r.text(QStringLiteral("NAME01")).value_or(QString()),
+                                            int(r.int64(QStringLiteral("CD2")).value_or(0)));
+                                });
+                  return byName;
+              });
+    if (!saved)
+        return false;
+    for (MappingColumn &c : m_columns)
+        if (const auto found = saved->find(c.name); found != saved->end())
+            target(c, found->second);
+    return true;
 }
 
-bool ColumnMapping::setFirstLineIsData(bool on)
+void ColumnMapping::setFirstLineIsData(bool on)
 {
     if (on == m_firstLineIsData)
-        return true;
+        return;
     m_firstLineIsData = on;
     m_record = 1;
-    return base::write(m_work, m_messages, [&](db::Transaction &tx) {
-        db::Statement update = tx.prepare(
-                QStringLiteral("UPDATE CMV_01 set NAME01=:NAME01,NAME02=:NAME02 where CD=:CD"));
-        const qsizetype count = m_file.header.size();
-        const QStringList example = recordCount() >= 1 ? recordFields(1) : QStringList();
-        for (int c = 1; c <= count; ++c) {
-            update.bind(
-                    {{QStringLiteral("CD"), c},
-                     {QStringLiteral("NAME01"), columnName(c)},
-                     {QStringLiteral("NAME02"), db::textOrNull(workText(example.value(c - 1)))}});
-            update.execute();
-        }
-    });
+    showExamples(1);
 }
 
 bool ColumnMapping::showRecord(int record)
@@ -172,35 +166,28 @@ bool ColumnMapping::showRecord(int record)
     if (record < 1 || record > recordCount())
         return false;
     m_record = record;
-    return base::write(m_work, m_messages, [&](db::Transaction &tx) {
-        db::Statement update
-                = tx.prepare(QStringLiteral("UPDATE CMV_01 set NAME02=:NAME02 where CD=:CD"));
-        const QStringList fields = recordFields(record);
-        for (int c = 1; c <= fields.size(); ++c) {
-            update.bind({{QStringLiteral("CD"), c},
-                         {QStringLiteral("NAME02"), db::textOrNull(workText(fields.at(c - 1)))}});
-            update.execute();
-        }
-    });
+    showExamples(record);
+    return true;
 }
 
-bool ColumnMapping::setTarget(int column, int target)
+void ColumnMapping::setTarget(int column, int target)
 {
-    const bool known = std::any_of(mappingTargets().cbegin(),
-                                   mappingTargets().cend(),
-                                   [target](const MappingTarget &t) { return t.code == target; });
-    return base::write(m_work, m_messages, [&](db::Transaction &tx) {
-        tx.exec(QStringLiteral("UPDATE CMV_01 set CD2=:CD2 where CD=:CD"),
-                {{QStringLiteral("CD2"), known ? target : 0}, {QStringLiteral("CD"), column}});
-    });
+    if (column >= 1 && column <= int(m_columns.size()))
+        this->target(m_columns[size_t(column - 1)], target);
 }
 
 bool ColumnMapping::saveCorrespondence()
 {
     if (!base::write(m_work, m_messages, [&](db::Transaction &tx) {
             tx.exec(QStringLiteral("Delete from CMV_M"));
-            tx.exec(QStringLiteral("INsert into CMV_M (CD,CD2,NAME01) select CD,CD2,NAME01 from "
-                                   "CMV_01"));
+            db::Statement insert = tx.prepare(
+                    QStringLiteral("insert into CMV_M (CD,CD2,NAME01) values (:CD,:CD2,:NAME01)"));
+            for (const MappingColumn &c : m_columns) {
+                insert.bind({{QStringLiteral("CD"), c.number},
+                             {QStringLiteral("CD2"), c.target},
+                             {QStringLiteral("NAME01"), c.name}});
+                insert.execute();
+            }
         }))
         return false;
     QFile marker(m_markerPath);
@@ -214,29 +201,22 @@ bool ColumnMapping::saveCorrespondence()
 
 bool ColumnMapping::recallCorrespondence()
 {
-    return base::write(m_work, m_messages, [&](db::Transaction &tx) {
-        tx.exec(QStringLiteral("UPDATE CMV_01 a set CD2=(select first 1 m.CD2 from CMV_M m where "
-                               "m.CD=a.CD) where exists (select 1 from CMV_M m where m.CD=a.CD)"));
-    });
-}
-
-std::vector<MappingColumn> ColumnMapping::columns()
-{
-    std::vector<MappingColumn> list;
-    base::read(m_work, m_messages, [&](db::Transaction &tx) {
-        tx.forEachRow(QStringLiteral("SELECT a.*,b.NAME01 as TARGET_NAME FROM CMV_01 a left join "
-                                     "CMV_02 b on b.CD=a.CD2 order by a.CD"),
-                      {},
-                      [&](const db::Row &r) {
-                          list.push_back(
-                                  {int(r.int64(QStringLiteral("CD")).value_or(0)),
-                                   r.text(QStringLiteral("NAME01")).value_or(QString()),
-                                   r.text(QStringLiteral("NAME02")).value_or(QString()),
-                                   int(r.int64(QStringLiteral("CD2")).value_or(0)),
-                                   r.text(QStringLiteral("TARGET_NAME")).value_or(QString())});
-                      });
-    });
-    return list;
+    const std::optional<std::map<int, int>> saved
+            = base::read(m_work, m_messages, [](db::Transaction &tx) {
+                  std::map<int, int> byNumber;
+                  tx.forEachRow(
+                          QStringLiteral("select CD,CD2 from CMV_M"), {}, [&](const db::Row &r) {
+                              byNumber.emplace(int(r.int64(QStringLiteral("CD")).value_or(0)),
+                                               int(r.int64(QStringLiteral("CD2")).value_or(0)));
+                          });
+                  return byNumber;
+              });
+    if (!saved)
+        return false;
+    for (MappingColumn &c : m_columns)
+        if (const auto found = saved->find(c.number); found != saved->end())
+            target(c, found->second);
+    return true;
 }
 
 namespace {
@@ -333,18 +313,15 @@ std::optional<int> ColumnMapping::importRecords(const std::function<bool(int, in
 {
     // The mapped columns: targets 2 to 13; of two columns mapped to one field the later wins.
     std::vector<std::pair<int, QString>> mapped; // file column from 1, line column
-    if (!base::read(m_work, m_messages, [&](db::Transaction &tx) {
-            tx.forEachRow(QStringLiteral("SELECT a.CD,a.NAME01,a.NAME02, a.NAME03, a.CD2,b.NAME02 "
-                                         "as LINE_COLUMN FROM CMV_01 a,CMV_02 b where a.CD2>1 and "
-                                         "a.CD2=b.CD order by a.CD2, a.CD"),
-                          {},
-                          [&](const db::Row &r) {
-                              mapped.emplace_back(
-                                      int(r.int64(QStringLiteral("CD")).value_or(0)),
-                                      r.text(QStringLiteral("LINE_COLUMN")).value_or(QString()));
-                          });
-        }))
-        return std::nullopt;
+    std::vector<const MappingColumn *> byTarget;
+    for (const MappingColumn &c : m_columns)
+        if (c.target > 1)
+            byTarget.push_back(&c);
+    std::stable_sort(byTarget.begin(), byTarget.end(), [](const auto *a, const auto *b) {
+        return a->target < b->target;
+    });
+    for (const MappingColumn *c : byTarget)
+        mapped.emplace_back(c->number, targetOf(c->target)->column);
 
     // The records are converted and written as they are read; a fault or a cancel rolls the
     // clipboard back to what it held.

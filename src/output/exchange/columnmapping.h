@@ -15,24 +15,25 @@
 
 namespace vela::output {
 
-// One column of the file as the dialog shows it (a row of CMV_01).
+// One column of the file as the dialog shows it.
 struct MappingColumn
 {
-    int number = 0;     // CD, from 1
+    int number = 0;     // from 1
     QString name;       // the header cell, or the number when the first line is data
     QString example;    // the value in the record shown
-    int target = 0;     // CD2, 0 for none
+    int target = 0;     // the target's code, 0 for none
     QString targetName; // 対応列名
 };
 
-// ファイル読込's preparation: the work tables CMV_01, CMV_02 and the saved correspondence CMV_M
-// created when missing (each in a transaction of its own, as a new table must be committed
-// before it is used), CMV_01 and CMV_02 emptied and the scratch table M_2X emptied. The saved
-// correspondence is kept.
+// ファイル読込's preparation: the table of the saved correspondence CMV_M created when missing
+// (in a transaction of its own, as a new table must be committed before it is used) and the
+// scratch table M_2X emptied. The saved correspondence is kept.
 bool prepareFileImport(db::Connection &work, base::Messages &messages);
 
-// The dialog's work on the tables, one transaction per action. The correspondence saved with
-// 対応CD登録 is applied by column name on opening only while the marker file exists.
+// The dialog's state: the file's columns with their examples and targets, kept here while the
+// dialog is open. Only the saved correspondence (CMV_M) and the import touch the database, one
+// transaction each. The correspondence saved with 対応CD登録 is applied by column name on
+// opening only while the marker file exists.
 class ColumnMapping
 {
 public:
@@ -48,16 +49,16 @@ public:
     // The record shown, from 1.
     int record() const { return m_record; }
 
-    // Opening: CMV_02 filled with the targets, CMV_01 with the file's columns, the first record
-    // as examples, targets taken from known headers, then the saved correspondence by name when
-    // the marker file exists.
+    // Opening: the file's columns, the first record as examples, targets taken from known
+    // headers, then the saved correspondence by name when the marker file exists. False when
+    // the saved correspondence could not be read (told).
     bool open();
     // 先頭もデーター: the column names become numbers and the first line record 1; targets stay.
-    bool setFirstLineIsData(bool on);
-    // ← / →: the examples of another record (1 … recordCount()).
+    void setFirstLineIsData(bool on);
+    // ← / →: the examples of another record (1 … recordCount()); false beyond them.
     bool showRecord(int record);
-    // The target of a column as the user sets it; an unknown code counts as none.
-    bool setTarget(int column, int target);
+    // The target of a column (from 1) as the user sets it; an unknown code counts as none.
+    void setTarget(int column, int target);
     // 対応CD登録: the targets saved, and the marker file written so that they apply next time.
     bool saveCorrespondence();
     // 対応CD呼出: the saved targets applied by column number.
@@ -70,11 +71,14 @@ public:
     // either. Returns the lines written.
     std::optional<int> importRecords(const std::function<bool(int, int)> &progress = {});
 
-    // The columns as CMV_01 holds them, by number.
-    std::vector<MappingColumn> columns();
+    // The columns, by number.
+    const std::vector<MappingColumn> &columns() const { return m_columns; }
 
 private:
     QString columnName(int column) const;
+    // The names and the examples of record `record` into the columns.
+    void showExamples(int record);
+    static void target(MappingColumn &column, int code);
     // The fields of a record, read again from the file (the one shown is kept).
     QStringList recordFields(int record);
 
@@ -84,6 +88,7 @@ private:
     QString m_markerPath;
     bool m_firstLineIsData = false;
     int m_record = 1;
+    std::vector<MappingColumn> m_columns;
     std::optional<std::pair<qsizetype, QStringList>> m_shown; // index in the file, fields
 };
 

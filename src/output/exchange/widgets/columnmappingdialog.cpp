@@ -132,8 +132,8 @@ ColumnMappingDialog::ColumnMappingDialog(ColumnMapping &mapping,
     connect(previous, &QPushButton::clicked, this, [this] { step(-1); });
     connect(next, &QPushButton::clicked, this, [this] { step(1); });
     connect(m_firstLineIsData, &QCheckBox::toggled, this, [this](bool on) {
-        if (m_mapping.setFirstLineIsData(on))
-            showColumns();
+        m_mapping.setFirstLineIsData(on);
+        showColumns();
     });
     connect(m_columns, &QTableWidget::cellChanged, this, &ColumnMappingDialog::targetEdited);
     connect(m_targets, &QTableWidget::cellDoubleClicked, this, [this](int row, int) {
@@ -188,8 +188,8 @@ void ColumnMappingDialog::targetEdited(int row, int column)
     if (m_filling || column != TargetCode)
         return;
     const int target = m_columns->item(row, column)->text().trimmed().toInt();
-    if (m_mapping.setTarget(row + 1, target))
-        showColumns();
+    m_mapping.setTarget(row + 1, target);
+    showColumns();
 }
 
 void ColumnMappingDialog::takeTarget(int targetRow)
@@ -197,8 +197,8 @@ void ColumnMappingDialog::takeTarget(int targetRow)
     const int row = m_columns->currentRow();
     if (row < 0 || targetRow < 0 || targetRow >= int(mappingTargets().size()))
         return;
-    if (m_mapping.setTarget(row + 1, mappingTargets()[size_t(targetRow)].code))
-        showColumns();
+    m_mapping.setTarget(row + 1, mappingTargets()[size_t(targetRow)].code);
+    showColumns();
     m_columns->setCurrentCell(row, TargetCode);
 }
 
