@@ -132,23 +132,36 @@ bool ColumnMapping::open()
     if (!QFile::exists(m_markerPath))
         return true;
     // The saved correspondence by the columns' names.
-    const std::optional<std::map<QString, int>> saved
+    return applySaved(
+            [](const MappingColumn &c, const SavedTarget &saved) { return c.name == saved.name; });
+}
+
+bool ColumnMapping::applySaved(
+        const std::function<bool(const MappingColumn &, const SavedTarget &)> &matches)
+{
+    const std::optional<std::vector<SavedTarget>> saved
             = base::read(m_work, m_messages, [](db::Transaction &tx) {
-                  std::map<QString, int> byName;
-                  tx.forEachRow(QStringLiteral("select CD2,NAME01 from CMV_M order by CD"),
+                  std::vector<SavedTarget> targets;
+                  tx.forEachRow(QStringLiteral("select CD,CD2,NAME01 from CMV_M order by CD"),
                                 {},
                                 [&](const db::Row &r) {
-                                    byName.emplace(
-                                            r.text(QStringLiteral("NAME01")).value_or(QString()),
-                                            int(r.int64(QStringLiteral("CD2")).value_or(0)));
+                                    targets.push_back(
+                                            {int(r.int64(QStringLiteral("CD")).value_or(0)),
+                                             r.text(QStringLiteral("NAME01")).value_or(QString()),
+                                             int(r.int64(QStringLiteral("CD2")).value_or(0))});
                                 });
-                  return byName;
+                  return targets;
               });
     if (!saved)
         return false;
-    for (MappingColumn &c : m_columns)
-        if (const auto found = saved->find(c.name); found != saved->end())
-            target(c, found->second);
+    // The first saved row that matches a column gives its target.
+    for (MappingColumn &c : m_columns) {
+        const auto found = std::find_if(saved->cbegin(), saved->cend(), [&](const SavedTarget &t) {
+            return matches(c, t);
+        });
+        if (found != saved->cend())
+            target(c, found->target);
+    }
     return true;
 }
 
@@ -201,22 +214,9 @@ bool ColumnMapping::saveCorrespondence()
 
 bool ColumnMapping::recallCorrespondence()
 {
-    const std::optional<std::map<int, int>> saved
-            = base::read(m_work, m_messages, [](db::Transaction &tx) {
-                  std::map<int, int> byNumber;
-                  tx.forEachRow(
-                          QStringLiteral("select CD,CD2 from CMV_M"), {}, [&](const db::Row &r) {
-                              byNumber.emplace(int(r.int64(QStringLiteral("CD")).value_or(0)),
-                                               int(r.int64(QStringLiteral("CD2")).value_or(0)));
-                          });
-                  return byNumber;
-              });
-    if (!saved)
-        return false;
-    for (MappingColumn &c : m_columns)
-        if (const auto found = saved->find(c.number); found != saved->end())
-            target(c, found->second);
-    return true;
+    return applySaved([](const MappingColumn &c, const SavedTarget &saved) {
+        return c.number == saved.number;
+    });
 }
 
 namespace {

@@ -79,6 +79,16 @@ private:
     // The names and the examples of record `record` into the columns.
     void showExamples(int record);
     static void target(MappingColumn &column, int code);
+    // A row of the saved correspondence.
+    struct SavedTarget
+    {
+        int number = 0;
+        QString name;
+        int target = 0;
+    };
+    // The saved correspondence read and applied to the columns it matches; false when it could
+    // not be read (told).
+    bool applySaved(const std::function<bool(const MappingColumn &, const SavedTarget &)> &matches);
     // The fields of a record, read again from the file (the one shown is kept).
     QStringList recordFields(int record);
 
