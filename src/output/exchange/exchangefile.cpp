@@ -40,6 +40,14 @@ QString FileError::text() const
     return where.isEmpty() ? reason : where + QStringLiteral(": ") + reason;
 }
 
+bool LineFileReader::fail(FileError error)
+{
+    if (!m_error)
+        m_error = std::move(error);
+    m_row.clear();
+    return false;
+}
+
 FileError fileError(const tools::CsvFault &fault)
 {
     return {qsizetype(fault.line),

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "base/messages.h"
+#include "db/statement.h"
 #include "tools/csvreader.h"
 #include "tools/textfilewriter.h"
 
@@ -51,6 +52,33 @@ struct ImportCancelled : std::runtime_error
     ImportCancelled()
         : std::runtime_error("import cancelled")
     {}
+};
+
+// A reader of a file of working lines, a line at a time: the row its next() gave (the values
+// of the columns the line carries, named after them), the line of the file it stands on and
+// the first fault, which stops it.
+class LineFileReader
+{
+public:
+    const db::Params &row() const { return m_row; }
+    // The line of the file the row stands on, from 1.
+    qsizetype line() const { return qsizetype(m_reader.line()); }
+    const std::optional<FileError> &error() const { return m_error; }
+    const tools::CsvReader &reader() const { return m_reader; }
+
+protected:
+    explicit LineFileReader(const QString &path, tools::CsvFormat format = {})
+        : m_reader(path, format)
+    {}
+    explicit LineFileReader(QIODevice &device, tools::CsvFormat format = {})
+        : m_reader(device, format)
+    {}
+    // Keeps the first fault and drops the row; returns false for next() to return.
+    bool fail(FileError error);
+
+    tools::CsvReader m_reader;
+    db::Params m_row;
+    std::optional<FileError> m_error;
 };
 
 // How many lines a long import reads between two reports of its progress.

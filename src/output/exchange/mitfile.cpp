@@ -45,20 +45,12 @@ QString placeOf(int position, const QString &column)
 } // namespace
 
 MitReader::MitReader(const QString &path)
-    : m_reader(path)
+    : LineFileReader(path)
 {}
 
 MitReader::MitReader(QIODevice &device)
-    : m_reader(device)
+    : LineFileReader(device)
 {}
-
-bool MitReader::fail(FileError error)
-{
-    if (!m_error)
-        m_error = std::move(error);
-    m_row.clear();
-    return false;
-}
 
 bool MitReader::next()
 {

@@ -337,22 +337,14 @@ void applyTransferCover(const TransferCover &c, sheet::CoverHeader &h)
 }
 
 TransferReader::TransferReader(const QString &path, TransferKind kind)
-    : m_reader(path, {u'\t', false, false, {}})
+    : LineFileReader(path, {u'\t', false, false, {}})
     , m_kind(kind)
 {}
 
 TransferReader::TransferReader(QIODevice &device, TransferKind kind)
-    : m_reader(device, {u'\t', false, false, {}})
+    : LineFileReader(device, {u'\t', false, false, {}})
     , m_kind(kind)
 {}
-
-bool TransferReader::fail(FileError error)
-{
-    if (!m_error)
-        m_error = std::move(error);
-    m_row.clear();
-    return false;
-}
 
 bool TransferReader::open()
 {

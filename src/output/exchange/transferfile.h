@@ -76,7 +76,7 @@ void applyTransferCover(const TransferCover &cover, sheet::CoverHeader &header);
 // A transfer file read a line at a time: open() reads and checks the cover lines and the title
 // line; next() then gives the lines of the table one by one, each checked, as the values of the
 // 34 columns named after them. The first fault stops it, with its line and column.
-class TransferReader
+class TransferReader : public LineFileReader
 {
 public:
     TransferReader(const QString &path, TransferKind kind);
@@ -85,21 +85,12 @@ public:
     bool open();
     const TransferCover &cover() const { return m_cover; }
     bool next();
-    const db::Params &row() const { return m_row; }
-    // The line of the file the row stands on, from 1.
-    qsizetype line() const { return qsizetype(m_reader.line()); }
-    const std::optional<FileError> &error() const { return m_error; }
-    const tools::CsvReader &reader() const { return m_reader; }
 
 private:
-    bool fail(FileError error);
     bool readTitleLine(const QString &line);
 
-    tools::CsvReader m_reader;
     TransferKind m_kind;
     TransferCover m_cover;
-    db::Params m_row;
-    std::optional<FileError> m_error;
 };
 
 } // namespace vela::output

@@ -1,6 +1,7 @@
 #include "textlayer.h"
 
 #include "pagecanvas.h"
+#include "pdfedit.h"
 
 #include "base/usererror.h"
 
@@ -8,11 +9,9 @@
 #include <QMutexLocker>
 #include <QtEndian>
 
-#include <qpdf/Buffer.hh>
 #include <qpdf/QPDF.hh>
 #include <qpdf/QPDFExc.hh>
 #include <qpdf/QPDFObjectHandle.hh>
-#include <qpdf/QPDFWriter.hh>
 
 #include <optional>
 #include <set>
@@ -290,46 +289,44 @@ std::map<uint, QString> ideographsForRadicals(std::map<uint, QString> texts, con
     return texts;
 }
 
+namespace {
+
+// The text map of each font of the document written anew (see repairPdfText).
+void repairTextMaps(QPDF &document, const TextLayer &layer)
+{
+    for (QPDFObjectHandle &font : document.getAllObjects()) {
+        if (!font.isDictionary() || !font.hasKey("/ToUnicode") || !font.hasKey("/DescendantFonts"))
+            continue;
+        QPDFObjectHandle map = font.getKey("/ToUnicode");
+        const std::optional<int> glyphs = glyphCountOfFont(font);
+        if (!map.isStream() || !glyphs)
+            continue;
+        const std::string stream = streamData(map);
+        const std::map<uint, QString> written
+                = readTextMap(QByteArray::fromRawData(stream.data(), qsizetype(stream.size())));
+        QByteArray repaired = layer.textMapFor(*glyphs, written);
+        if (repaired.isEmpty()) {
+            // A face laid out by the text layout rather than drawn glyph by glyph keeps the
+            // writer's map, with its radicals read as the ideographs they stand for.
+            const std::map<uint, QString> ideographs
+                    = ideographsForRadicals(written, QRawFont::fromFont(gothic(10)));
+            if (ideographs != written)
+                repaired = writeTextMap(ideographs);
+        }
+        if (!repaired.isEmpty())
+            map.replaceStreamData(repaired.toStdString(),
+                                  QPDFObjectHandle::newNull(),
+                                  QPDFObjectHandle::newNull());
+    }
+}
+
+} // namespace
+
 QByteArray repairPdfText(const QByteArray &pdf, const TextLayer &layer)
 {
-    try {
-        QPDF document;
-        document.processMemoryFile("document", pdf.constData(), size_t(pdf.size()));
-        for (QPDFObjectHandle &font : document.getAllObjects()) {
-            if (!font.isDictionary() || !font.hasKey("/ToUnicode")
-                || !font.hasKey("/DescendantFonts"))
-                continue;
-            QPDFObjectHandle map = font.getKey("/ToUnicode");
-            const std::optional<int> glyphs = glyphCountOfFont(font);
-            if (!map.isStream() || !glyphs)
-                continue;
-            const std::string stream = streamData(map);
-            const std::map<uint, QString> written
-                    = readTextMap(QByteArray::fromRawData(stream.data(), qsizetype(stream.size())));
-            QByteArray repaired = layer.textMapFor(*glyphs, written);
-            if (repaired.isEmpty()) {
-                // A face laid out by the text layout rather than drawn glyph by glyph keeps the
-                // writer's map, with its radicals read as the ideographs they stand for.
-                const std::map<uint, QString> ideographs
-                        = ideographsForRadicals(written, QRawFont::fromFont(gothic(10)));
-                if (ideographs != written)
-                    repaired = writeTextMap(ideographs);
-            }
-            if (!repaired.isEmpty())
-                map.replaceStreamData(repaired.toStdString(),
-                                      QPDFObjectHandle::newNull(),
-                                      QPDFObjectHandle::newNull());
-        }
-        QPDFWriter writer(document);
-        writer.setOutputMemory();
-        writer.write();
-        const std::shared_ptr<Buffer> out = writer.getBufferSharedPointer();
-        return QByteArray(reinterpret_cast<const char *>(out->getBuffer()),
-                          qsizetype(out->getSize()));
-    } catch (const std::exception &e) {
-        throw base::UserError(QStringLiteral("PDF を仕上げられません（%1）。")
-                                      .arg(QString::fromLocal8Bit(e.what())));
-    }
+    return editPdf(pdf, QStringLiteral("PDF を仕上げられません（%1）。"), [&](QPDF &document) {
+        repairTextMaps(document, layer);
+    });
 }
 
 } // namespace vela::output
