@@ -64,9 +64,7 @@ bool prepareFileImport(db::Connection &work, base::Messages &messages)
         messages.notice(base::userMessage(e));
         return false;
     }
-    return base::write(work, messages, [](db::Transaction &tx) {
-        tx.exec(QStringLiteral("Delete from M_2X"));
-    });
+    return true;
 }
 
 ColumnMapping::ColumnMapping(db::Connection &work,

@@ -26,8 +26,8 @@ struct MappingColumn
 };
 
 // ファイル読込's preparation: the table of the saved correspondence CMV_M created when missing
-// (in a transaction of its own, as a new table must be committed before it is used) and the
-// scratch table M_2X emptied. The saved correspondence is kept.
+// (in a transaction of its own, as a new table must be committed before it is used). False when
+// it could not be (told).
 bool prepareFileImport(db::Connection &work, base::Messages &messages);
 
 // The dialog's state: the file's columns with their examples and targets, kept here while the

@@ -48,11 +48,10 @@ FileError noRows()
     return FileError{0, QString(), QStringLiteral("取り込む行がありません。")};
 }
 
-// The working set goes as a whole (header, lines and the scratch lines); then the insert of the
-// new lines.
+// The working set goes as a whole (header and lines); then the insert of the new lines.
 db::Statement clearedForTakeoff(db::Transaction &work)
 {
-    for (const char *table : {"M_1", "M_2W", "M_2X"})
+    for (const char *table : {"M_1", "M_2W"})
         work.exec(QStringLiteral("Delete from ") + QLatin1String(table));
     return work.prepare(schema::insertStatement(QStringLiteral("M_2W"), schema::lineColumnNames()));
 }
