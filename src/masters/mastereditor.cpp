@@ -315,16 +315,21 @@ qint64 newCode(db::Transaction &tx, const MasterTable &table, MasterRecord &reco
 {
     if (table.codes == CodeSource::MaxPlusOne)
         return highest(tx, table, table.codeColumn, parentOf(table, record)) + 1;
-    // The generator numbers the whole table. A code typed by hand (or stored by an older
-    // program) may hold its value: the generator then moves past every stored code.
+    // The generator numbers the whole table, after every code stored: one typed by hand or
+    // stored by an older program may stand beyond it, and is then passed.
+    const qint64 top = highest(tx, table, table.codeColumn, {});
+    const qint64 current = generatorValue(tx, table.generator, 0);
+    if (top > current)
+        generatorValue(tx, table.generator, top - current);
     for (;;) {
         const qint64 code = generatorValue(tx, table.generator, 1);
         record.setValue(table, table.codeColumn, code);
         if (!keyTaken(tx, table, record))
             return code;
-        const qint64 top = highest(tx, table, table.codeColumn, {});
-        if (top > code)
-            generatorValue(tx, table.generator, top - code);
+        // typed by hand on another workstation meanwhile
+        const qint64 stored = highest(tx, table, table.codeColumn, {});
+        if (stored > code)
+            generatorValue(tx, table.generator, stored - code);
     }
 }
 
@@ -925,10 +930,29 @@ std::optional<std::optional<Composite>> MasterEditor::composite(qint64 bui, qint
 std::optional<CompositeSave> MasterEditor::saveComposite(const std::optional<Composite> &asRead,
                                                          const Composite &edited)
 {
-    // As save(): a refusal is rolled back and tells what is stored; a failure gives none.
+    // As save(): asked before the transaction, checked again in it.
+    std::optional<Composite> asSeen = asRead;
+    if (asRead) {
+        const auto stored = base::read(m_estimate, m_messages, [&](db::Transaction &tx) {
+            return selectComposite(tx, asRead->head.bui, asRead->head.bangou);
+        });
+        if (!stored)
+            return std::nullopt;
+        if (!*stored) {
+            m_messages.notice(compositeDeletedMessage());
+            return CompositeSave{false, std::nullopt};
+        }
+        if (!(**stored == *asRead)
+            && !m_messages.ask(
+                    QStringLiteral("この複合部材は読み込んだ後に他の端末で変更されています。\n"
+                                   "こちらの変更で上書きしますか？")))
+            return CompositeSave{false, *stored};
+        asSeen = *stored;
+    }
+    // A refusal is rolled back and tells what is stored; a failure gives none.
     std::optional<CompositeSave> result;
     const bool saved = base::write(m_estimate, m_messages, [&](db::Transaction &tx) {
-        result = masters::saveComposite(tx, asRead, edited, m_messages);
+        result = masters::saveComposite(tx, asSeen, edited, m_messages);
         return result->saved;
     });
     if (result && result->saved && !saved)
@@ -938,6 +962,16 @@ std::optional<CompositeSave> MasterEditor::saveComposite(const std::optional<Com
 
 bool MasterEditor::removeComposite(const CompositeHead &head)
 {
+    const auto uses = base::read(
+            m_estimate, m_messages, [&](db::Transaction &tx) { return compositeUses(tx, head); });
+    if (!uses)
+        return false;
+    if (!uses->isEmpty()) {
+        m_messages.notice(QStringLiteral("削除できません。\n") + uses->join(u'\n'));
+        return false;
+    }
+    if (!m_messages.ask(QStringLiteral("削除しますか？")))
+        return false;
     return base::write(m_estimate, m_messages, [&](db::Transaction &tx) {
         return deleteComposite(tx, head, m_messages);
     });

@@ -89,10 +89,14 @@ bool numberTaken(db::Transaction &tx, qint64 bl, qint64 bm, qint64 number)
 }
 
 // The next number of BUZAI_ID that no material of the work type holds. The generator moves
-// past every stored number when it stands behind them (numbers typed, or stored by an older
-// program).
+// past every stored number first when it stands behind them (numbers typed, or stored by an
+// older program).
 qint64 nextNumber(db::Transaction &tx, qint64 bl, qint64 bm)
 {
+    advanceGenerator(tx,
+                     tx.queryOne(QStringLiteral("select max(BS_KUBUN) as N from MAS_BUZAI"))
+                             .int64(QStringLiteral("N"))
+                             .value_or(0));
     for (;;) {
         const qint64 n = tx.queryOne(QStringLiteral("select gen_id(BUZAI_ID,1) as N "
                                                     "from rdb$database"))
