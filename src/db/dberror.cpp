@@ -51,9 +51,4 @@ bool DbError::lockConflict() const
     }
 }
 
-bool DbError::uniqueViolation() const
-{
-    return m_code == isc_unique_key_violation || m_code == isc_no_dup;
-}
-
 } // namespace vela::db

@@ -23,8 +23,6 @@ public:
     // Another transaction holds the row (or the table) and did not let go within the lock
     // timeout, or changed or deleted it meanwhile; nothing of the statement was done.
     bool lockConflict() const;
-    // A row that would repeat the key of a unique key or primary key.
-    bool uniqueViolation() const;
 
 private:
     QString m_message;

@@ -2,6 +2,7 @@
 
 #include "db/dberror.h"
 #include "db/likepattern.h"
+#include "db/uniquekey.h"
 #include "tools/japanesetext.h"
 
 #include <cmath>
@@ -194,7 +195,7 @@ qint64 insertNumberedHead(db::Transaction &tx, CompositeHead head)
             insertHead(tx, cnt, head);
             return bangou;
         } catch (const db::DbError &e) {
-            if (!e.uniqueViolation() || attempt > 0)
+            if (!db::isUniqueKeyViolation(e) || attempt > 0)
                 throw;
         }
     }

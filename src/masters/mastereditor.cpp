@@ -3,6 +3,7 @@
 #include "base/operation.h"
 #include "base/usererror.h"
 #include "db/dberror.h"
+#include "db/uniquekey.h"
 #include "tools/clock.h"
 #include "tools/columntext.h"
 #include "tools/japanesetext.h"
@@ -524,7 +525,7 @@ std::optional<MasterRecord> addRecord(db::Transaction &tx,
     try {
         insert();
     } catch (const db::DbError &e) {
-        if (!e.uniqueViolation())
+        if (!db::isUniqueKeyViolation(e))
             throw;
         // Another workstation stored the same key since it was checked (its transaction was
         // still open then). A typed code is the user's to change; a given one is given again,
@@ -581,7 +582,7 @@ SaveResult saveRecord(db::Transaction &tx,
             return result;
     } catch (const db::DbError &e) {
         // another workstation took the new code meanwhile
-        if (!e.uniqueViolation())
+        if (!db::isUniqueKeyViolation(e))
             throw;
         messages.notice(keyTakenMessage(table, edited));
         return result;

@@ -3,6 +3,7 @@
 #include "worktypes.h"
 
 #include "db/dberror.h"
+#include "db/uniquekey.h"
 #include "tools/columntext.h"
 #include "tools/japanesetext.h"
 
@@ -266,7 +267,7 @@ std::optional<qint64> registerMaterial(db::Transaction &tx,
             insert();
         } catch (const db::DbError &e) {
             // another workstation stored the number since it was checked: the next one, once
-            if (!e.uniqueViolation())
+            if (!db::isUniqueKeyViolation(e))
                 throw;
             number = nextNumber(tx, form.bl, form.bm);
             insert();
