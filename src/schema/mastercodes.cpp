@@ -27,11 +27,13 @@ MasterCode code(const char *table,
     return m;
 }
 
+// A unique key of the database takes rows whose key columns are all null as different, but a
+// null among set columns as equal to another null: the comparisons match nulls too.
 QString conditionOn(const QStringList &columns, const QString &prefix)
 {
     QStringList parts;
     for (const QString &c : columns)
-        parts.append(QStringLiteral("%1=:%2%1").arg(c, prefix));
+        parts.append(QStringLiteral("%1 is not distinct from :%2%1").arg(c, prefix));
     return parts.join(QStringLiteral(" and "));
 }
 
@@ -45,7 +47,7 @@ QString keyText(const db::Row &row, const QStringList &keys)
         else if (const auto *t = std::get_if<QString>(&v.variant()))
             parts.append(*t);
         else
-            parts.append(v.toDebugString());
+            parts.append(QStringLiteral("(なし)"));
     }
     return parts.join(u'-');
 }
@@ -77,7 +79,8 @@ qint64 highestCode(db::Transaction &tx, const MasterCode &m, const db::Params &p
 {
     const QStringList parentKeys = m.keys.mid(0, m.keys.size() - 1);
     QString sql = QStringLiteral("select max(%1) as N from %2").arg(m.keys.constLast(), m.table);
-    if (!parentKeys.isEmpty())
+    // without a parent given, over the whole table (what a generator numbers)
+    if (!parent.empty())
         sql += QStringLiteral(" where ") + conditionOn(parentKeys, QStringLiteral("P_"));
     return tx.queryOne(sql, parent).int64(QStringLiteral("N")).value_or(0);
 }
@@ -130,7 +133,8 @@ void copyComponents(db::Transaction &tx, const db::Row &group, const db::Value &
             "CNT,BUI,BL_KUBUN,BM_KUBUN,BS_KUBUN,KAMOKU,NAME_01,NAME_02,NAME_03,WHSUU,WHROS,"
             "TAN_SUU,KETA,T_CD_2,KOUSYU,TAN,KIN_01,KIN_02,KIN_03,KIN_04");
     tx.exec(QStringLiteral("insert into MAS_SIAGE02 (%1,BANGOU) select %1,cast(:NEW as integer) "
-                           "from MAS_SIAGE02 where BUI=:BUI and BANGOU=:BANGOU")
+                           "from MAS_SIAGE02 where BUI is not distinct from :BUI "
+                           "and BANGOU is not distinct from :BANGOU")
                     .arg(columns),
             {{QStringLiteral("NEW"), newNumber},
              {QStringLiteral("BUI"), group.value(QStringLiteral("BUI"))},
@@ -139,14 +143,14 @@ void copyComponents(db::Transaction &tx, const db::Row &group, const db::Value &
 
 QStringList resolveDuplicates(db::Transaction &tx, const MasterCode &m)
 {
-    QStringList notNull;
+    QStringList allNull;
     for (const QString &k : m.keys)
-        notNull.append(k + QStringLiteral(" is not null"));
+        allNull.append(k + QStringLiteral(" is null"));
     const QString keyList = m.keys.join(u',');
     const std::vector<db::Row> groups
-            = tx.query(QStringLiteral("select %1,count(*) as N from %2 where %3 group by %1 "
-                                      "having count(*)>1 order by %1")
-                               .arg(keyList, m.table, notNull.join(QStringLiteral(" and "))));
+            = tx.query(QStringLiteral("select %1,count(*) as N from %2 where not (%3) "
+                                      "group by %1 having count(*)>1 order by %1")
+                               .arg(keyList, m.table, allNull.join(QStringLiteral(" and "))));
     const QString &codeColumn = m.keys.constLast();
     QStringList report;
     for (const db::Row &group : groups) {
@@ -176,7 +180,10 @@ QStringList resolveDuplicates(db::Transaction &tx, const MasterCode &m)
             report.append(QStringLiteral("%1: %2 が重複していたため、「%3」を %4 にしました。")
                                   .arg(m.title,
                                        keyText(group, m.keys),
-                                       row.textOrEmpty(QStringLiteral("ROW_NAME")),
+                                       // a unit is named by its code itself
+                                       m.nameColumn == codeColumn
+                                               ? keyText(group, m.keys)
+                                               : row.textOrEmpty(QStringLiteral("ROW_NAME")),
                                        keyText(row, m.keys)));
         }
     }

@@ -300,12 +300,14 @@ void SchemaTest::theUpgradeRenumbersDuplicatedCodesAndLosesNoRow()
 
     const QStringList report = secureMasterCodes(c);
     QCOMPARE(report,
-             (QStringList{u"中項目: 1-3 が重複していたため、「基礎」を 1-5 にしました。"_qs,
-                          u"部材: 1-1-9 が重複していたため、「型枠B」を 1-1-10 にしました。"_qs,
-                          u"単位: 式 が重複していたため、「式」を 式(2) にしました。"_qs,
-                          u"顧客: 5 が重複していたため、「鈴木様」を 6 にしました。"_qs,
-                          u"顧客: 5 が重複していたため、「佐藤工務店」を 7 にしました。"_qs,
-                          u"複合部材: 1-2 が重複していたため、「床B」を 1-3 にしました。"_qs}));
+             (QStringList{
+                     u"中項目: 1-3 が重複していたため、「基礎」を 1-5 にしました。"_qs,
+                     u"部材: 1-1-(なし) が重複していたため、「番号なし2」を 1-1-10 にしました。"_qs,
+                     u"部材: 1-1-9 が重複していたため、「型枠B」を 1-1-11 にしました。"_qs,
+                     u"単位: 式 が重複していたため、「式」を 式(2) にしました。"_qs,
+                     u"顧客: 5 が重複していたため、「鈴木様」を 6 にしました。"_qs,
+                     u"顧客: 5 が重複していたため、「佐藤工務店」を 7 にしました。"_qs,
+                     u"複合部材: 1-2 が重複していたため、「床B」を 1-3 にしました。"_qs}));
 
     db::Transaction tx(c);
     const auto count = [&tx](const QString &sql) {
@@ -320,7 +322,7 @@ void SchemaTest::theUpgradeRenumbersDuplicatedCodesAndLosesNoRow()
     QCOMPARE(count(u"select count(*) as N from MAS_SIAGE02 where BUI=1 and BANGOU=3"_qs), 2);
     QCOMPARE(count(u"select count(*) as N from MAS_SIAGE02 where BUI=1 and BANGOU=2"_qs), 2);
     // generators stand past the codes, and the keys now hold
-    QCOMPARE(count(u"select gen_id(BUZAI_ID,0) as N from rdb$database"_qs), 10);
+    QCOMPARE(count(u"select gen_id(BUZAI_ID,0) as N from rdb$database"_qs), 11);
     QCOMPARE(count(u"select gen_id(TOKUI_ID,0) as N from rdb$database"_qs), 7);
     tx.commit();
     QVERIFY_THROWS_EXCEPTION(
