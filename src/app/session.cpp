@@ -90,8 +90,13 @@ void Session::open()
         if (m_settings.estimateDatabaseIsLocal() && m_settings.remote == 0)
             endLeftoverBackupMode(m_estimate);
         schema::prepareLocalDatabase(m_local);
-        if (m_settings.remote == 0)
-            schema::upgradeSharedDatabase(m_estimate, m_local);
+        if (m_settings.remote == 0) {
+            const QStringList renumbered = schema::upgradeSharedDatabase(m_estimate, m_local);
+            if (!renumbered.isEmpty())
+                m_startNotices << QStringLiteral("マスターのコードの重複を解消しました。"
+                                                 "次の行を確かめてください。\n")
+                                          + renumbered.join(u'\n');
+        }
     } catch (const db::DbError &e) {
         disconnect();
         if (e.connectionLost() && LocalServer::runningPid(m_settings.serverRoot()) == 0

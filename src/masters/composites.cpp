@@ -1,6 +1,8 @@
 #include "composites.h"
 
+#include "db/dberror.h"
 #include "db/likepattern.h"
+#include "db/uniquekey.h"
 #include "tools/japanesetext.h"
 
 #include <cmath>
@@ -178,6 +180,25 @@ std::pair<qint64, qint64> nextInPart(db::Transaction &tx, qint64 bui)
                                     {{QStringLiteral("BUI"), bui}});
     return {max.int64(QStringLiteral("BANGOU")).value_or(0) + 1,
             max.int64(QStringLiteral("CNT")).value_or(0) + 1};
+}
+
+void insertHead(db::Transaction &tx, qint64 cnt, const CompositeHead &head);
+
+// A new head under the next number of its part. Another workstation may store the same number
+// meanwhile: the unique key refuses the second, which is numbered once more.
+qint64 insertNumberedHead(db::Transaction &tx, CompositeHead head)
+{
+    for (int attempt = 0;; ++attempt) {
+        const auto [bangou, cnt] = nextInPart(tx, head.bui);
+        head.bangou = bangou;
+        try {
+            insertHead(tx, cnt, head);
+            return bangou;
+        } catch (const db::DbError &e) {
+            if (!db::isUniqueKeyViolation(e) || attempt > 0)
+                throw;
+        }
+    }
 }
 
 void insertHead(db::Transaction &tx, qint64 cnt, const CompositeHead &head)
@@ -365,8 +386,6 @@ std::optional<qint64> registerComposite(db::Transaction &tx,
     if (found) {
         bangou = found->int64(QStringLiteral("BANGOU")).value_or(0);
         cnt = found->int64(QStringLiteral("CNT")).value_or(0);
-    } else {
-        std::tie(bangou, cnt) = nextInPart(tx, form.bui);
     }
     // The head replaced and every other head of the same name and specification in the part,
     // with their components, so that none is left without its head.
@@ -381,18 +400,25 @@ std::optional<qint64> registerComposite(db::Transaction &tx,
     tx.exec(QStringLiteral("Delete from MAS_SIAGE01 where BUI=:BUI") + same, findParams);
     tx.exec(QStringLiteral("Delete from MAS_SIAGE01 where BUI=:BUI and BANGOU=:BANGOU"),
             headKey(form.bui, bangou));
-    insertHead(tx,
-               cnt,
-               {form.bui,
-                bangou,
-                name01,
-                name02,
-                db::textOrNull(form.tan.trimmed().left(unitLength)),
-                form.kin01,
-                form.kin02});
+    const CompositeHead head{form.bui,
+                             bangou,
+                             name01,
+                             name02,
+                             db::textOrNull(form.tan.trimmed().left(unitLength)),
+                             form.kin01,
+                             form.kin02};
+    if (found)
+        insertHead(tx, cnt, head);
+    else
+        bangou = insertNumberedHead(tx, head);
     insertComponents(tx, form.bui, bangou, components);
     sumIntoHead(tx, form.bui, bangou);
     return bangou;
+}
+
+QString compositeDeletedMessage()
+{
+    return QStringLiteral("この複合部材は他の端末で削除されています。\n変更は登録していません。");
 }
 
 QString factorQuestion(const QString &lineName)
@@ -453,7 +479,7 @@ void sumComponents(Composite &composite)
 }
 
 CompositeSave saveComposite(db::Transaction &tx,
-                            const std::optional<Composite> &asRead,
+                            const std::optional<Composite> &asSeen,
                             Composite edited,
                             base::Messages &messages)
 {
@@ -465,14 +491,18 @@ CompositeSave saveComposite(db::Transaction &tx,
     head.name01 = cleaned(head.name01, tools::nameWidth);
     head.name02 = cleaned(head.name02, tools::nameWidth);
     head.tan = cleaned(head.tan, unitLength);
-    if (asRead) {
+    if (asSeen) {
         // An existing composite stays in its part under its number.
-        head.bui = asRead->head.bui;
-        head.bangou = asRead->head.bangou;
+        head.bui = asSeen->head.bui;
+        head.bangou = asSeen->head.bangou;
         result.stored = selectComposite(tx, head.bui, head.bangou);
         if (!result.stored) {
-            messages.notice(QStringLiteral("この複合部材は他の端末で削除されています。\n"
-                                           "変更は登録していません。"));
+            messages.notice(compositeDeletedMessage());
+            return result;
+        }
+        if (!(*result.stored == *asSeen)) {
+            messages.notice(QStringLiteral("この複合部材はたった今、他の端末で変更されました。\n"
+                                           "変更は登録していません。もう一度確かめてください。"));
             return result;
         }
     }
@@ -485,7 +515,7 @@ CompositeSave saveComposite(db::Transaction &tx,
         return result;
     }
     db::Params sameParams = {{QStringLiteral("BUI"), head.bui},
-                             {QStringLiteral("BANGOU"), asRead ? head.bangou : 0}};
+                             {QStringLiteral("BANGOU"), asSeen ? head.bangou : 0}};
     const QString same = sameNameCondition(head.name01, head.name02, sameParams);
     if (tx.queryOptional(QStringLiteral("select first 1 BANGOU from MAS_SIAGE01 "
                                         "where BUI=:BUI and BANGOU<>:BANGOU")
@@ -496,12 +526,7 @@ CompositeSave saveComposite(db::Transaction &tx,
                         .arg(head.name01.value_or(QString()), head.name02.value_or(QString())));
         return result;
     }
-    if (asRead && !(*result.stored == *asRead)
-        && !messages.ask(QStringLiteral("この複合部材は読み込んだ後に他の端末で変更されています。\n"
-                                        "こちらの変更で上書きしますか？")))
-        return result;
-
-    if (asRead) {
+    if (asSeen) {
         // It keeps its number and its place in the list.
         tx.exec(QStringLiteral("UPDATE MAS_siage01 set NAME_01=:NAME_01,NAME_02=:NAME_02,"
                                "TAN=:TAN where BUI=:BUI and BANGOU=:BANGOU"),
@@ -513,9 +538,7 @@ CompositeSave saveComposite(db::Transaction &tx,
         tx.exec(QStringLiteral("Delete from MAS_SIAGE02 where BUI=:BUI and BANGOU=:BANGOU"),
                 headKey(head.bui, head.bangou));
     } else {
-        const auto [bangou, cnt] = nextInPart(tx, head.bui);
-        head.bangou = bangou;
-        insertHead(tx, cnt, head);
+        head.bangou = insertNumberedHead(tx, head);
     }
     insertComponents(tx, head.bui, head.bangou, edited.components);
     sumIntoHead(tx, head.bui, head.bangou);
@@ -524,21 +547,31 @@ CompositeSave saveComposite(db::Transaction &tx,
     return result;
 }
 
-bool deleteComposite(db::Transaction &tx, const CompositeHead &head, base::Messages &messages)
+QStringList compositeUses(db::Transaction &tx, const CompositeHead &head)
 {
     // A composite line of an estimate names its part and number.
     if (tx.queryOptional(QStringLiteral("select first 1 1 as X from DAT_MITUMORI_M "
                                         "where KAMOKU=777 and BM_KUBUN=:BUI and BS_KUBUN=:BANGOU"),
-                         headKey(head.bui, head.bangou))) {
-        messages.notice(QStringLiteral("削除できません。\n登録済みの見積で使われています。"));
+                         headKey(head.bui, head.bangou)))
+        return {QStringLiteral("登録済みの見積で使われています。")};
+    return {};
+}
+
+bool deleteComposite(db::Transaction &tx, const CompositeHead &head, base::Messages &messages)
+{
+    const QStringList uses = compositeUses(tx, head);
+    if (!uses.isEmpty()) {
+        messages.notice(QStringLiteral("削除できません。\n") + uses.join(u'\n'));
         return false;
     }
-    if (!messages.ask(QStringLiteral("削除しますか？")))
-        return false;
     tx.exec(QStringLiteral("Delete from MAS_SIAGE02 where BUI=:BUI and BANGOU=:BANGOU"),
             headKey(head.bui, head.bangou));
-    tx.exec(QStringLiteral("Delete from MAS_SIAGE01 where BUI=:BUI and BANGOU=:BANGOU"),
-            headKey(head.bui, head.bangou));
+    if (tx.exec(QStringLiteral("Delete from MAS_SIAGE01 where BUI=:BUI and BANGOU=:BANGOU"),
+                headKey(head.bui, head.bangou))
+        != 1) {
+        messages.notice(compositeDeletedMessage());
+        return false;
+    }
     return true;
 }
 

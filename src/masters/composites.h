@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QStringList>
+
 #include "base/messages.h"
 #include "db/transaction.h"
 
@@ -175,19 +177,25 @@ struct CompositeSave
     std::optional<Composite> stored;
 };
 
-// Writes a composite edited in the master program: a new one (no `asRead`) is numbered after
-// the part's highest; an existing one keeps its part, number and display place and, when
-// another workstation changed it since `asRead`, is only written after asking. A head needs a name
-// or a specification and a part of the master, and no other head of the part may have the same name
-// and specification. Components without name and specification are dropped; the head's cost and
-// price become the sums of the components' amounts.
+// Writes a composite edited in the master program: a new one (no `asSeen`) is numbered after
+// the part's highest; an existing one keeps its part, number and display place and is written
+// only while it is stored as `asSeen` (as the user last saw it, or was asked about). A head needs
+// a name or a specification and a part of the master, and no other head of the part may have
+// the same name and specification. Components without name and specification are dropped; the
+// head's cost and price become the sums of the components' amounts.
 CompositeSave saveComposite(db::Transaction &estimate,
-                            const std::optional<Composite> &asRead,
+                            const std::optional<Composite> &asSeen,
                             Composite edited,
                             base::Messages &messages);
 
-// Deletes a composite with its components after asking, unless an estimate line was made from
-// it: then that is told and nothing is deleted. Returns whether it was deleted.
+// "この複合部材は他の端末で削除されています。…"
+QString compositeDeletedMessage();
+
+// Where a composite is used, one reason a place; empty when nowhere.
+QStringList compositeUses(db::Transaction &estimate, const CompositeHead &head);
+
+// Deletes a composite with its components (the caller asked first), unless an estimate line was
+// made from it: then that is told and nothing is deleted. Returns whether it was deleted.
 bool deleteComposite(db::Transaction &estimate,
                      const CompositeHead &head,
                      base::Messages &messages);

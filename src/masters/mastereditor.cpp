@@ -2,6 +2,8 @@
 
 #include "base/operation.h"
 #include "base/usererror.h"
+#include "db/dberror.h"
+#include "db/uniquekey.h"
 #include "tools/clock.h"
 #include "tools/columntext.h"
 #include "tools/japanesetext.h"
@@ -198,6 +200,11 @@ storedRecord(db::Transaction &tx, const MasterTable &table, const MasterRecord &
     return recordOf(table, rows.front());
 }
 
+QString rowDeletedMessage()
+{
+    return QStringLiteral("この行は他の端末で削除されています。\n変更は登録していません。");
+}
+
 bool keyTaken(db::Transaction &tx, const MasterTable &table, const MasterRecord &record)
 {
     db::Params params;
@@ -216,11 +223,11 @@ QString keyTakenMessage(const MasterTable &table, const MasterRecord &record)
 
 // Writes every field of the record over the stored row `keyOf` names; the stamps say who and
 // when.
-void updateRecord(db::Transaction &tx,
-                  const MasterTable &table,
-                  const MasterRecord &keyOf,
-                  const MasterRecord &record,
-                  const MasterStamp &stamp)
+qint64 updateRecord(db::Transaction &tx,
+                    const MasterTable &table,
+                    const MasterRecord &keyOf,
+                    const MasterRecord &record,
+                    const MasterStamp &stamp)
 {
     QStringList sets;
     db::Params params;
@@ -237,9 +244,40 @@ void updateRecord(db::Transaction &tx,
         params.emplace_back(table.changedColumn, stamp.now.date());
     }
     const QString where = keyCondition(table, keyOf, params);
-    tx.exec(QStringLiteral("UPDATE %1 set %2 where 1=1 %3")
-                    .arg(table.table, sets.join(u','), where),
-            params);
+    return tx.exec(QStringLiteral("UPDATE %1 set %2 where 1=1 %3")
+                           .arg(table.table, sets.join(u','), where),
+                   params);
+}
+
+// An update or delete by a row's key must touch that row alone: none means another
+// workstation deleted it meanwhile, more a master whose codes are not unique yet (the
+// workstation that serves the database makes them unique when it starts). Either is told and
+// the operation refused.
+bool touchedOne(qint64 rows, base::Messages &messages)
+{
+    if (rows == 1)
+        return true;
+    messages.notice(rows == 0 ? rowDeletedMessage()
+                              : QStringLiteral("同じコードの行が他にもあるため、変更できません。\n"
+                                               "データベースのある端末でプログラムを起動して、"
+                                               "コードの重複を解消してください。"));
+    return false;
+}
+
+// Where the row's key is used, one reason a place; empty when nowhere.
+QStringList
+referenceReasons(db::Transaction &tx, const MasterTable &table, const MasterRecord &record)
+{
+    QStringList reasons;
+    for (const MasterReference &reference : table.references) {
+        db::Params params;
+        for (const QString &key : table.keys)
+            if (reference.sql.contains(u':' + key))
+                params.emplace_back(key, record.value(table, key));
+        if (tx.queryOptional(reference.sql, params))
+            reasons.append(reference.reason);
+    }
+    return reasons;
 }
 
 bool sameKey(const MasterTable &table, const MasterRecord &a, const MasterRecord &b)
@@ -278,12 +316,21 @@ qint64 newCode(db::Transaction &tx, const MasterTable &table, MasterRecord &reco
 {
     if (table.codes == CodeSource::MaxPlusOne)
         return highest(tx, table, table.codeColumn, parentOf(table, record)) + 1;
-    // The generator numbers every material; a number typed earlier may already hold its value.
+    // The generator numbers the whole table, after every code stored: one typed by hand or
+    // stored by an older program may stand beyond it, and is then passed.
+    const qint64 top = highest(tx, table, table.codeColumn, {});
+    const qint64 current = generatorValue(tx, table.generator, 0);
+    if (top > current)
+        generatorValue(tx, table.generator, top - current);
     for (;;) {
         const qint64 code = generatorValue(tx, table.generator, 1);
         record.setValue(table, table.codeColumn, code);
         if (!keyTaken(tx, table, record))
             return code;
+        // typed by hand on another workstation meanwhile
+        const qint64 stored = highest(tx, table, table.codeColumn, {});
+        if (stored > code)
+            generatorValue(tx, table.generator, stored - code);
     }
 }
 
@@ -427,82 +474,119 @@ std::optional<MasterRecord> addRecord(db::Transaction &tx,
             return std::nullopt;
     }
     const std::vector<db::Value> parent = parentOf(table, record);
-    QStringList columns;
-    db::Params params;
-    std::optional<qint64> managedCode;
-    if (codeIsField) {
-        const db::Value &typed = record.value(table, table.codeColumn);
-        if (typed.isNull()) {
-            record.setValue(table, table.codeColumn, newCode(tx, table, record));
-            if (!acceptable(table, record, messages))
-                return std::nullopt;
-        } else if (table.codes == CodeSource::Generator) {
-            // the generator moves past a typed number, so that it never hands it out again
-            const qint64 n = std::get<qint64>(typed.variant());
-            const qint64 current = generatorValue(tx, table.generator, 0);
-            if (n > current)
-                generatorValue(tx, table.generator, n - current);
-        }
-    } else {
-        managedCode = highest(tx, table, table.codeColumn, parent) + 1;
-        columns.append(table.codeColumn);
-        params.emplace_back(table.codeColumn, *managedCode);
+    const bool numbered = codeIsField && record.value(table, table.codeColumn).isNull();
+    if (numbered) {
+        record.setValue(table, table.codeColumn, newCode(tx, table, record));
+        if (!acceptable(table, record, messages))
+            return std::nullopt;
+    } else if (codeIsField && table.codes == CodeSource::Generator) {
+        // the generator moves past a typed number, so that it never hands it out again
+        const qint64 n = std::get<qint64>(record.value(table, table.codeColumn).variant());
+        const qint64 current = generatorValue(tx, table.generator, 0);
+        if (n > current)
+            generatorValue(tx, table.generator, n - current);
     }
     if (keyTaken(tx, table, record)) {
         messages.notice(keyTakenMessage(table, record));
         return std::nullopt;
     }
-    if (!table.orderColumn.isEmpty() && table.orderColumn != table.codeColumn) {
-        columns.append(table.orderColumn);
-        params.emplace_back(table.orderColumn, highest(tx, table, table.orderColumn, parent) + 1);
+    const auto insert = [&] {
+        QStringList columns;
+        db::Params params;
+        if (!codeIsField) {
+            // a code that is only the list's order (the units')
+            columns.append(table.codeColumn);
+            params.emplace_back(table.codeColumn, highest(tx, table, table.codeColumn, parent) + 1);
+        }
+        if (!table.orderColumn.isEmpty() && table.orderColumn != table.codeColumn) {
+            columns.append(table.orderColumn);
+            params.emplace_back(table.orderColumn,
+                                highest(tx, table, table.orderColumn, parent) + 1);
+        }
+        for (size_t i = 0; i < table.fields.size(); ++i) {
+            columns.append(table.fields[i].column);
+            params.emplace_back(table.fields[i].column, record.values[i]);
+        }
+        if (!table.pcNameColumn.isEmpty()) {
+            columns.append(table.pcNameColumn);
+            params.emplace_back(table.pcNameColumn, stamp.pcName);
+        }
+        if (!table.registeredColumn.isEmpty()) {
+            columns.append(table.registeredColumn);
+            params.emplace_back(table.registeredColumn, stamp.now.date());
+        }
+        QStringList markers;
+        for (const QString &c : columns)
+            markers.append(u':' + c);
+        tx.exec(QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
+                        .arg(table.table, columns.join(u','), markers.join(u',')),
+                params);
+    };
+    try {
+        insert();
+    } catch (const db::DbError &e) {
+        if (!db::isUniqueKeyViolation(e))
+            throw;
+        // Another workstation stored the same key since it was checked (its transaction was
+        // still open then). A typed code is the user's to change; a given one is given again,
+        // once: a second conflict is told as the database's error.
+        if (!numbered) {
+            messages.notice(keyTakenMessage(table, record));
+            return std::nullopt;
+        }
+        record.setValue(table, table.codeColumn, newCode(tx, table, record));
+        if (!acceptable(table, record, messages))
+            return std::nullopt;
+        insert();
     }
-    for (size_t i = 0; i < table.fields.size(); ++i) {
-        columns.append(table.fields[i].column);
-        params.emplace_back(table.fields[i].column, record.values[i]);
-    }
-    if (!table.pcNameColumn.isEmpty()) {
-        columns.append(table.pcNameColumn);
-        params.emplace_back(table.pcNameColumn, stamp.pcName);
-    }
-    if (!table.registeredColumn.isEmpty()) {
-        columns.append(table.registeredColumn);
-        params.emplace_back(table.registeredColumn, stamp.now.date());
-    }
-    QStringList markers;
-    for (const QString &c : columns)
-        markers.append(u':' + c);
-    tx.exec(QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
-                    .arg(table.table, columns.join(u','), markers.join(u',')),
-            params);
     return storedRecord(tx, table, record);
 }
 
 SaveResult saveRecord(db::Transaction &tx,
                       const MasterTable &table,
-                      const MasterRecord &asRead,
+                      const MasterRecord &asSeen,
                       MasterRecord edited,
                       const MasterStamp &stamp,
                       base::Messages &messages)
 {
     SaveResult result;
-    result.stored = storedRecord(tx, table, asRead);
+    result.stored = storedRecord(tx, table, asSeen);
     if (!result.stored) {
-        messages.notice(QStringLiteral("この行は他の端末で削除されています。\n"
-                                       "変更は登録していません。"));
+        messages.notice(rowDeletedMessage());
+        return result;
+    }
+    if (!(*result.stored == asSeen)) {
+        messages.notice(QStringLiteral("この行はたった今、他の端末で変更されました。\n"
+                                       "変更は登録していません。もう一度確かめてください。"));
         return result;
     }
     fillReading(table, edited);
     if (!acceptable(table, edited, messages))
         return result;
-    if (!(*result.stored == asRead)
-        && !messages.ask(QStringLiteral("この行は読み込んだ後に他の端末で変更されています。\n"
-                                        "こちらの変更で上書きしますか？")))
-        return result;
-    if (!sameKey(table, asRead, edited) && keyTaken(tx, table, edited)) {
+    if (!sameKey(table, asSeen, edited)) {
+        // Estimates and other masters name the row by its code: a code in use stays.
+        const QStringList reasons = referenceReasons(tx, table, asSeen);
+        if (!reasons.isEmpty()) {
+            messages.notice(QStringLiteral("%1を変更できません。\n")
+                                    .arg(table.field(table.keys.constLast()).caption)
+                            + reasons.join(u'\n'));
+            return result;
+        }
+        if (keyTaken(tx, table, edited)) {
+            messages.notice(keyTakenMessage(table, edited));
+            return result;
+        }
+    }
+    try {
+        if (!touchedOne(updateRecord(tx, table, asSeen, edited, stamp), messages))
+            return result;
+    } catch (const db::DbError &e) {
+        // another workstation took the new code meanwhile
+        if (!db::isUniqueKeyViolation(e))
+            throw;
         messages.notice(keyTakenMessage(table, edited));
         return result;
     }
-    updateRecord(tx, table, asRead, edited, stamp);
     result.saved = true;
     result.stored = storedRecord(tx, table, edited);
     return result;
@@ -512,51 +596,62 @@ std::optional<MasterRecord> setRetired(db::Transaction &tx,
                                        const MasterTable &table,
                                        const MasterRecord &record,
                                        bool retired,
-                                       const MasterStamp &stamp)
+                                       const MasterStamp &stamp,
+                                       base::Messages &messages)
 {
     db::Params params{{QStringLiteral("E_DATE04"), retired ? db::Value(stamp.now) : db::Value()}};
     const QString where = keyCondition(table, record, params);
-    tx.exec(QStringLiteral("UPDATE %1 set E_DATE04=:E_DATE04 where 1=1 %2").arg(table.table, where),
-            params);
+    if (!touchedOne(tx.exec(QStringLiteral("UPDATE %1 set E_DATE04=:E_DATE04 where 1=1 %2")
+                                    .arg(table.table, where),
+                            params),
+                    messages))
+        return std::nullopt;
     return storedRecord(tx, table, record);
 }
 
-bool deleteRecord(db::Transaction &tx,
-                  const MasterTable &table,
-                  const MasterRecord &record,
-                  base::Messages &messages)
+namespace {
+
+QString deleteRefusal(const MasterTable &table, const QStringList &reasons)
 {
-    QStringList reasons;
-    for (const MasterReference &reference : table.references) {
-        db::Params params;
-        for (const QString &key : table.keys)
-            if (reference.sql.contains(u':' + key))
-                params.emplace_back(key, record.value(table, key));
-        if (tx.queryOptional(reference.sql, params))
-            reasons.append(reference.reason);
-    }
-    if (!reasons.isEmpty()) {
-        QString text = QStringLiteral("削除できません。\n") + reasons.join(u'\n');
-        if (table.retirable())
-            text += QStringLiteral("\n使わなくなった行は「%1」にして下さい。")
-                            .arg(table.retireText);
-        messages.notice(text);
-        return false;
-    }
-    if (!messages.ask(QStringLiteral("削除しますか？")))
-        return false;
-    db::Params params;
-    const QString where = keyCondition(table, record, params);
-    tx.exec(QStringLiteral("DELETE FROM %1 where 1=1 %2").arg(table.table, where), params);
-    return true;
+    QString text = QStringLiteral("削除できません。\n") + reasons.join(u'\n');
+    if (table.retirable())
+        text += QStringLiteral("\n使わなくなった行は「%1」にして下さい。").arg(table.retireText);
+    return text;
 }
 
-void storeOrder(db::Transaction &tx,
+} // namespace
+
+bool deleteRecord(db::Transaction &tx,
+                  const MasterTable &table,
+                  const MasterRecord &asSeen,
+                  base::Messages &messages)
+{
+    const std::optional<MasterRecord> stored = storedRecord(tx, table, asSeen);
+    if (!stored || !(*stored == asSeen)) {
+        messages.notice(stored ? QStringLiteral("この行はたった今、他の端末で変更されました。\n"
+                                                "削除していません。もう一度確かめてください。")
+                               : rowDeletedMessage());
+        return false;
+    }
+    const QStringList reasons = referenceReasons(tx, table, asSeen);
+    if (!reasons.isEmpty()) {
+        messages.notice(deleteRefusal(table, reasons));
+        return false;
+    }
+    db::Params params;
+    const QString where = keyCondition(table, asSeen, params);
+    return touchedOne(
+            tx.exec(QStringLiteral("DELETE FROM %1 where 1=1 %2").arg(table.table, where), params),
+            messages);
+}
+
+bool storeOrder(db::Transaction &tx,
                 const MasterTable &table,
-                const std::vector<MasterRecord> &inOrder)
+                const std::vector<MasterRecord> &inOrder,
+                base::Messages &messages)
 {
     if (table.orderColumn.isEmpty() || inOrder.empty())
-        return;
+        return true;
     QString where;
     {
         db::Params unused;
@@ -569,8 +664,10 @@ void storeOrder(db::Transaction &tx,
         db::Params params{{QStringLiteral("ORDER_NO"), ++n}};
         keyCondition(table, record, params);
         update.bind(params);
-        update.execute();
+        if (!touchedOne(update.execute(), messages))
+            return false;
     }
+    return true;
 }
 
 QString importRefusal(const QStringList &faults)
@@ -640,7 +737,8 @@ std::optional<int> importRecords(db::Transaction &tx,
     }
     for (const Planned &p : plan) {
         if (p.stored) {
-            updateRecord(tx, table, *p.stored, p.record, stamp);
+            if (!touchedOne(updateRecord(tx, table, *p.stored, p.record, stamp), messages))
+                return std::nullopt;
         } else if (!addRecord(tx, table, p.record, stamp, messages)) {
             // checked above: only a row another workstation added meanwhile gets here
             throw base::UserError(QStringLiteral("取込中に他の端末が同じコードを登録しました。"
@@ -734,10 +832,26 @@ std::optional<MasterRecord> MasterEditor::add(const MasterTable &table, const Ma
 SaveResult
 MasterEditor::save(const MasterTable &table, const MasterRecord &asRead, const MasterRecord &edited)
 {
+    // The question comes before the transaction, so that no row stays locked while the user
+    // thinks; the save then checks that the row is still the one asked about.
+    const auto stored = base::read(m_estimate, m_messages, [&](db::Transaction &tx) {
+        return storedRecord(tx, table, asRead);
+    });
+    if (!stored)
+        return {false, asRead};
+    if (!*stored) {
+        m_messages.notice(rowDeletedMessage());
+        return {false, std::nullopt};
+    }
+    const MasterRecord &asSeen = **stored;
+    if (!(asSeen == asRead)
+        && !m_messages.ask(QStringLiteral("この行は読み込んだ後に他の端末で変更されています。\n"
+                                          "こちらの変更で上書きしますか？")))
+        return {false, asSeen};
     // A refused save is rolled back and still tells what is stored; a failed one stored nothing.
     std::optional<SaveResult> result;
     const bool saved = base::write(m_estimate, m_messages, [&](db::Transaction &tx) {
-        result = saveRecord(tx, table, asRead, edited, stamp(), m_messages);
+        result = saveRecord(tx, table, asSeen, edited, stamp(), m_messages);
         return result->saved;
     });
     if (!result || (result->saved && !saved))
@@ -749,12 +863,25 @@ std::optional<MasterRecord>
 MasterEditor::setRetired(const MasterTable &table, const MasterRecord &record, bool retired)
 {
     return base::write(m_estimate, m_messages, [&](db::Transaction &tx) {
-        return masters::setRetired(tx, table, record, retired, stamp());
+        return masters::setRetired(tx, table, record, retired, stamp(), m_messages);
     });
 }
 
 bool MasterEditor::remove(const MasterTable &table, const MasterRecord &record)
 {
+    // Where the row is used is told, and the question asked, before the transaction; the delete
+    // checks both again, for another workstation may have changed them meanwhile.
+    const auto reasons = base::read(m_estimate, m_messages, [&](db::Transaction &tx) {
+        return referenceReasons(tx, table, record);
+    });
+    if (!reasons)
+        return false;
+    if (!reasons->isEmpty()) {
+        m_messages.notice(deleteRefusal(table, *reasons));
+        return false;
+    }
+    if (!m_messages.ask(QStringLiteral("削除しますか？")))
+        return false;
     return base::write(m_estimate, m_messages, [&](db::Transaction &tx) {
         return deleteRecord(tx, table, record, m_messages);
     });
@@ -763,7 +890,7 @@ bool MasterEditor::remove(const MasterTable &table, const MasterRecord &record)
 bool MasterEditor::storeOrder(const MasterTable &table, const std::vector<MasterRecord> &inOrder)
 {
     return base::write(m_estimate, m_messages, [&](db::Transaction &tx) {
-        masters::storeOrder(tx, table, inOrder);
+        return masters::storeOrder(tx, table, inOrder, m_messages);
     });
 }
 
@@ -804,10 +931,29 @@ std::optional<std::optional<Composite>> MasterEditor::composite(qint64 bui, qint
 std::optional<CompositeSave> MasterEditor::saveComposite(const std::optional<Composite> &asRead,
                                                          const Composite &edited)
 {
-    // As save(): a refusal is rolled back and tells what is stored; a failure gives none.
+    // As save(): asked before the transaction, checked again in it.
+    std::optional<Composite> asSeen = asRead;
+    if (asRead) {
+        const auto stored = base::read(m_estimate, m_messages, [&](db::Transaction &tx) {
+            return selectComposite(tx, asRead->head.bui, asRead->head.bangou);
+        });
+        if (!stored)
+            return std::nullopt;
+        if (!*stored) {
+            m_messages.notice(compositeDeletedMessage());
+            return CompositeSave{false, std::nullopt};
+        }
+        if (!(**stored == *asRead)
+            && !m_messages.ask(
+                    QStringLiteral("この複合部材は読み込んだ後に他の端末で変更されています。\n"
+                                   "こちらの変更で上書きしますか？")))
+            return CompositeSave{false, *stored};
+        asSeen = *stored;
+    }
+    // A refusal is rolled back and tells what is stored; a failure gives none.
     std::optional<CompositeSave> result;
     const bool saved = base::write(m_estimate, m_messages, [&](db::Transaction &tx) {
-        result = masters::saveComposite(tx, asRead, edited, m_messages);
+        result = masters::saveComposite(tx, asSeen, edited, m_messages);
         return result->saved;
     });
     if (result && result->saved && !saved)
@@ -817,6 +963,16 @@ std::optional<CompositeSave> MasterEditor::saveComposite(const std::optional<Com
 
 bool MasterEditor::removeComposite(const CompositeHead &head)
 {
+    const auto uses = base::read(
+            m_estimate, m_messages, [&](db::Transaction &tx) { return compositeUses(tx, head); });
+    if (!uses)
+        return false;
+    if (!uses->isEmpty()) {
+        m_messages.notice(QStringLiteral("削除できません。\n") + uses->join(u'\n'));
+        return false;
+    }
+    if (!m_messages.ask(QStringLiteral("削除しますか？")))
+        return false;
     return base::write(m_estimate, m_messages, [&](db::Transaction &tx) {
         return deleteComposite(tx, head, m_messages);
     });

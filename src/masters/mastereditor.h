@@ -93,8 +93,9 @@ MasterRecord copyOf(const MasterTable &table, const MasterRecord &record);
 
 // Adds a row: a required field left empty or a code already taken is told and refused (none);
 // an empty code gets the next one (the generator, else the highest under the parent plus one),
-// the row goes last in the display order, an empty reading is filled from the name. Returns the
-// row as stored.
+// the row goes last in the display order, an empty reading is filled from the name. When
+// another workstation stores the same key meanwhile, a given code is given once more and a
+// typed one refused. Returns the row as stored.
 std::optional<MasterRecord> addRecord(db::Transaction &tx,
                                       const MasterTable &table,
                                       MasterRecord record,
@@ -109,34 +110,37 @@ struct SaveResult
     std::optional<MasterRecord> stored;
 };
 
-// Writes an edited row over the row it was read as. When another workstation changed the row
-// meanwhile, asks before overwriting; a row deleted meanwhile is told and not written again.
+// Writes an edited row over the row as the user last saw it (and was asked about): a row
+// changed or deleted since is told and not written. A changed code is refused while an estimate
+// or another master uses the old one (the message says where), or when the new one is taken.
 SaveResult saveRecord(db::Transaction &tx,
                       const MasterTable &table,
-                      const MasterRecord &asRead,
+                      const MasterRecord &asSeen,
                       MasterRecord edited,
                       const MasterStamp &stamp,
                       base::Messages &messages);
 
 // Retires a row (E_DATE04 set: hidden from every picker) or restores it. Returns the row as
-// stored; none when it is gone.
+// stored; none (told) when it is gone.
 std::optional<MasterRecord> setRetired(db::Transaction &tx,
                                        const MasterTable &table,
                                        const MasterRecord &record,
                                        bool retired,
-                                       const MasterStamp &stamp);
+                                       const MasterStamp &stamp,
+                                       base::Messages &messages);
 
-// Deletes a row for good after asking, unless an estimate or another master uses it: then the
-// reasons are told and nothing is deleted. Returns whether it was deleted.
+// Deletes the row the user was asked about, unless it changed since or an estimate or another
+// master uses it: then that is told and nothing is deleted. Returns whether it was deleted.
 bool deleteRecord(db::Transaction &tx,
                   const MasterTable &table,
-                  const MasterRecord &record,
+                  const MasterRecord &asSeen,
                   base::Messages &messages);
 
-// Numbers the display order of the rows 1, 2, … as given.
-void storeOrder(db::Transaction &tx,
+// Numbers the display order of the rows 1, 2, … as given; false (told) when one is gone.
+bool storeOrder(db::Transaction &tx,
                 const MasterTable &table,
-                const std::vector<MasterRecord> &inOrder);
+                const std::vector<MasterRecord> &inOrder,
+                base::Messages &messages);
 
 // A row of an import file: its line in the file and the fields its columns give.
 struct ImportRow

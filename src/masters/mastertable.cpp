@@ -109,6 +109,8 @@ MasterTable largeWorkTypes()
                 rate("RITU02", QStringLiteral("率２"))};
     t.keys = {QStringLiteral("BL_KUBUN")};
     t.codeColumn = QStringLiteral("BL_KUBUN");
+    t.codes = CodeSource::Generator;
+    t.generator = QStringLiteral("KOUSYU01_ID");
     t.orderColumn = QStringLiteral("CNT");
     t.orderBy = QStringLiteral("order by CNT,BL_KUBUN");
     t.searchColumns = {QStringLiteral("NAME01"), QStringLiteral("NAME02")};
@@ -253,6 +255,8 @@ MasterTable customers()
     t.title = QStringLiteral("顧客");
     t.retireText = QStringLiteral("休止");
     t.fields = partyFields("T_CD", QStringLiteral("顧客CD"), 20);
+    t.codes = CodeSource::Generator;
+    t.generator = QStringLiteral("TOKUI_ID");
     for (MasterField f :
          {lookup(number("CD_TANTOU_1", QStringLiteral("営業担当"), smallMax), Lookup::Staff),
           detailOnly(
@@ -289,6 +293,8 @@ MasterTable suppliers()
     t.title = QStringLiteral("仕入先");
     t.retireText = QStringLiteral("休止");
     t.fields = partyFields("T_CD", QStringLiteral("仕入先CD"), 40);
+    t.codes = CodeSource::Generator;
+    t.generator = QStringLiteral("SIIRE_ID");
     for (MasterField f :
          {lookup(number("KU_KOUSYU", QStringLiteral("工種CD"), smallMax), Lookup::WorkTypes),
           detailOnly(
@@ -343,6 +349,8 @@ MasterTable staff()
                 text("INKAN", QStringLiteral("印影ファイル"), 255, 220)};
     t.keys = {QStringLiteral("CD")};
     t.codeColumn = QStringLiteral("CD");
+    t.codes = CodeSource::Generator;
+    t.generator = QStringLiteral("SYAIN_ID");
     t.orderColumn = QStringLiteral("CD_SORT");
     t.orderBy = QStringLiteral("order by CD_SORT,CD");
     t.readingColumn = QStringLiteral("CD_KEY");
@@ -375,6 +383,8 @@ MasterTable branches()
                 text("FAX", QStringLiteral("FAX"), 14, 110)};
     t.keys = {QStringLiteral("CD")};
     t.codeColumn = QStringLiteral("CD");
+    t.codes = CodeSource::Generator;
+    t.generator = QStringLiteral("SITEN_ID");
     t.orderBy = QStringLiteral("order by CD");
     t.searchColumns = {QStringLiteral("NAME"), QStringLiteral("ADD1")};
     t.references = {
@@ -399,6 +409,8 @@ MasterTable parts()
                 required(text("NAME_01", QStringLiteral("部位名"), 40, 200))};
     t.keys = {QStringLiteral("BUI")};
     t.codeColumn = QStringLiteral("BUI");
+    t.codes = CodeSource::Generator;
+    t.generator = QStringLiteral("BUI_ID");
     t.orderColumn = QStringLiteral("CNT");
     t.orderBy = QStringLiteral("order by CNT,BUI");
     t.searchColumns = {QStringLiteral("NAME_01")};

@@ -1,5 +1,7 @@
 #include "estimatedatabase.h"
 
+#include "mastercodes.h"
+
 #include "catalog.h"
 #include "tablelayouts.h"
 
@@ -133,7 +135,7 @@ QStringList estimateDatabaseDdl()
             QStringLiteral("CREATE INDEX MAS_SYAIN_CD ON MAS_SYAIN (CD)"),
             QStringLiteral("CREATE INDEX MAS_SIAGE02_BANGOU ON MAS_SIAGE02 (BUI, BANGOU)"),
     };
-    return ddl;
+    return ddl + masterCodeDdl();
 }
 
 namespace {

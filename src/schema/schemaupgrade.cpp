@@ -1,6 +1,7 @@
 #include "schemaupgrade.h"
 
 #include "catalog.h"
+#include "mastercodes.h"
 #include "tablelayouts.h"
 
 #include "db/connection.h"
@@ -121,7 +122,7 @@ void prepareLocalDatabase(db::Connection &local)
     settingsTimestamp(local);
 }
 
-void upgradeSharedDatabase(db::Connection &estimate, db::Connection &local)
+QStringList upgradeSharedDatabase(db::Connection &estimate, db::Connection &local)
 {
     if (estimate.tableExists(QStringLiteral("LOOK_KIHON")))
         settingsTimestamp(estimate);
@@ -181,6 +182,7 @@ void upgradeSharedDatabase(db::Connection &estimate, db::Connection &local)
                        QStringLiteral("DAT_MITUMORI_H_M_NO_DESC"),
                        QStringLiteral("CREATE DESCENDING INDEX DAT_MITUMORI_H_M_NO_DESC ON "
                                       "DAT_MITUMORI_H (M_NO)"));
+    return secureMasterCodes(estimate);
 }
 
 } // namespace vela::schema

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QStringList>
+
 namespace vela::db {
 class Connection;
 }
@@ -12,7 +14,8 @@ void prepareLocalDatabase(db::Connection &local);
 
 // Only on the workstation that serves the Estimate database: adds and widens the columns older
 // databases lack, and the matching local header columns. A column is added only when missing
-// and widened only when shorter; nothing is ever narrowed.
-void upgradeSharedDatabase(db::Connection &estimate, db::Connection &local);
+// and widened only when shorter; nothing is ever narrowed. Gives the masters their unique keys
+// and generators; returns a line for each row that had to be renumbered for that.
+QStringList upgradeSharedDatabase(db::Connection &estimate, db::Connection &local);
 
 } // namespace vela::schema

@@ -1,13 +1,17 @@
 #include "masters/composites.h"
+#include "masters/mastereditor.h"
 #include "masters/masters.h"
 
 #include "db/transaction.h"
+#include "fixedclock.h"
 #include "mastersdatabase.h"
 #include "schema/catalog.h"
 #include "schema/tablelayouts.h"
 #include "scriptedmessages.h"
 
 #include <QTest>
+
+#include <thread>
 
 using namespace vela;
 using namespace vela::masters;
@@ -130,16 +134,15 @@ CompositeForm form(qint64 bui, const QString &name, const QString &spec)
     return f;
 }
 
-// The composite master's save in a transaction of its own, as the master program runs it.
+// The composite master's save as the master program runs it.
 CompositeSave save(db::Connection &c,
                    const std::optional<Composite> &asRead,
                    const Composite &edited,
                    ScriptedMessages &messages)
 {
-    db::Transaction tx(c);
-    CompositeSave result = saveComposite(tx, asRead, edited, messages);
-    tx.commit();
-    return result;
+    const test::FixedClock clock{QDateTime(QDate(2026, 5, 1), QTime(10, 0))};
+    MasterEditor editor(c, messages, clock, u"PC1"_qs);
+    return editor.saveComposite(asRead, edited).value();
 }
 
 Composite read(db::Connection &c, qint64 bui, qint64 bangou)
@@ -179,6 +182,7 @@ private slots:
     void theMasterProgramRefusesWhatItCannotStore();
     void anEditAnotherWorkstationOvertookIsOnlyOverwrittenAfterAsking();
     void aCompositeAnEstimateWasMadeFromIsNotDeleted();
+    void twoWorkstationsRegisteringIntoOnePartGetTwoNumbers();
 };
 
 void CompositesTest::registeringNumbersTheHeadAndReplacesOneOfTheSameName_data()
@@ -593,12 +597,10 @@ void CompositesTest::aCompositeAnEstimateWasMadeFromIsNotDeleted()
          u"INSERT INTO DAT_MITUMORI_M (M_NO,KAMOKU,BL_KUBUN,BM_KUBUN,BS_KUBUN) "
          "VALUES (1,777,999,1,1)"_qs);
     ScriptedMessages messages({true});
+    const test::FixedClock clock{QDateTime(QDate(2026, 5, 1), QTime(10, 0))};
+    MasterEditor editor(db.connection(), messages, clock, u"PC1"_qs);
     const auto remove = [&](qint64 bangou) {
-        const CompositeHead head = read(db.connection(), 1, bangou).head;
-        db::Transaction tx(db.connection());
-        const bool removed = deleteComposite(tx, head, messages);
-        tx.commit();
-        return removed;
+        return editor.removeComposite(read(db.connection(), 1, bangou).head);
     };
 
     QVERIFY(!remove(1));
@@ -606,6 +608,34 @@ void CompositesTest::aCompositeAnEstimateWasMadeFromIsNotDeleted()
     QVERIFY(remove(2));
     QCOMPARE(headRows(db.connection()), QStringList{u"1-1 塗装/EP 10 20 ㎡"_qs});
     QCOMPARE(partRows(db.connection()).size(), 1);
+}
+
+// The second registration reads the part's highest number while the first one's is not
+// committed yet: it waits, is refused by the unique key and takes the next number, so that no
+// two composites share a number (and so their components).
+void CompositesTest::twoWorkstationsRegisteringIntoOnePartGetTwoNumbers()
+{
+    MastersDatabase db;
+    insertHeads(db.connection(), {u"1-1 塗装/EP 10 20"_qs});
+    db::Connection second(db.place.params());
+    second.connect();
+    const std::vector<CompositeComponent> parts = {component(u"塗料"_qs, {}, 10000, 100, 200)};
+    db::Transaction a(db.connection());
+    QCOMPARE(registerComposite(a, form(1, u"塗装"_qs, u"OP"_qs), parts), std::optional<qint64>(2));
+    std::optional<qint64> other;
+    std::thread b([&] {
+        db::Transaction tx(second);
+        other = registerComposite(tx, form(1, u"塗装"_qs, u"UE"_qs), parts);
+        tx.commit();
+    });
+    QTest::qWait(300);
+    a.commit();
+    b.join();
+    QCOMPARE(other, std::optional<qint64>(3));
+    QCOMPARE(headRows(db.connection()),
+             (QStringList{u"1-1 塗装/EP 10 20 ㎡"_qs,
+                          u"1-2 塗装/OP 100 200 ㎡"_qs,
+                          u"1-3 塗装/UE 100 200 ㎡"_qs}));
 }
 
 QTEST_GUILESS_MAIN(CompositesTest)

@@ -8,6 +8,8 @@
 #include "fixedclock.h"
 #include "hostiletext.h"
 #include "mastersdatabase.h"
+#include "schema/catalog.h"
+#include "schema/tablelayouts.h"
 #include "scriptedmessages.h"
 #include "tools/columntext.h"
 #include "tools/japanesetext.h"
@@ -63,7 +65,17 @@ class HostileMastersTest : public QObject
 {
     Q_OBJECT
 private slots:
-    void initTestCase() { m_database = std::make_unique<test::MastersDatabase>(); }
+    void initTestCase()
+    {
+        m_database = std::make_unique<test::MastersDatabase>();
+        // the register, where a renamed unit is looked for before its name changes
+        for (const char *table : {"DAT_MITUMORI_H", "DAT_MITUMORI_M"}) {
+            const QString name = QLatin1String(table);
+            schema::runDdl(m_database->connection(),
+                           name.endsWith(u'H') ? schema::headerTableDdl(name)
+                                               : schema::lineTableDdl(name));
+        }
+    }
     void eachTextIsStoredOrRefusedByTheMasterEditor_data();
     void eachTextIsStoredOrRefusedByTheMasterEditor();
     void eachTextIsStoredOrCutByTheQuickRegistrations_data();

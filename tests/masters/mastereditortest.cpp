@@ -6,10 +6,13 @@
 #include "fixedclock.h"
 #include "schema/catalog.h"
 #include "schema/estimatedatabase.h"
+#include "schema/mastercodes.h"
 #include "scriptedmessages.h"
 #include "testdatabase.h"
 
 #include <QTest>
+
+#include <thread>
 
 using namespace vela;
 using namespace vela::masters;
@@ -75,12 +78,15 @@ struct Editor
                                   "MAS_SYAIN",
                                   "LOOK_SITEN",
                                   "MAS_SIAGE02",
+                                  "MAS_BUI",
                                   "DAT_MITUMORI_H",
                                   "DAT_MITUMORI_M",
                                   "DAT_JIKKOU"})
             tx.exec(u"delete from "_qs + QLatin1String(table));
         tx.commit();
-        exec(place.connection(), u"SET GENERATOR BUZAI_ID TO 0"_qs);
+        for (const schema::MasterCode &code : schema::masterCodes())
+            if (!code.generator.isEmpty())
+                exec(place.connection(), u"SET GENERATOR "_qs + code.generator + u" TO 0"_qs);
     }
     EstimateDatabase &database;
     ScriptedMessages messages;
@@ -113,6 +119,11 @@ private slots:
     void fillsAnEmptyReadingFromTheName();
     void findsRowsAsTheMaterialPickerDoes();
     void aRetiredMaterialLeavesThePicker();
+    void twoWorkstationsAddingAtOnceGetDifferentCodes_data();
+    void twoWorkstationsAddingAtOnceGetDifferentCodes();
+    void aCodeInUseCannotBeChanged_data();
+    void aCodeInUseCannotBeChanged();
+    void theQuestionsComeBeforeTheTransactionAndTheWriteChecksAgain();
 
 private:
     std::unique_ptr<EstimateDatabase> m_database;
@@ -526,3 +537,138 @@ void MasterEditorTest::aRetiredMaterialLeavesThePicker()
 
 QTEST_GUILESS_MAIN(MasterEditorTest)
 #include "mastereditortest.moc"
+
+void MasterEditorTest::twoWorkstationsAddingAtOnceGetDifferentCodes_data()
+{
+    QTest::addColumn<MasterKind>("kind");
+    QTest::addColumn<QStringList>("fields");
+    QTest::newRow("large work type") << MasterKind::LargeWorkTypes << QStringList{u"NAME01=A"_qs};
+    QTest::newRow("middle work type (after the highest under the large one)")
+            << MasterKind::MiddleWorkTypes << QStringList{u"BL_KUBUN=3"_qs, u"NAME01=A"_qs};
+    QTest::newRow("material") << MasterKind::Materials
+                              << QStringList{u"BL_KUBUN=1"_qs, u"BM_KUBUN=2"_qs, u"NAME01=A"_qs};
+    QTest::newRow("unit (its order)") << MasterKind::Units << QStringList{};
+    QTest::newRow("customer") << MasterKind::Customers << QStringList{u"T_NAME01=A"_qs};
+    QTest::newRow("supplier") << MasterKind::Suppliers << QStringList{u"T_NAME01=A"_qs};
+    QTest::newRow("staff") << MasterKind::Staff << QStringList{u"NAME=A"_qs};
+    QTest::newRow("branch") << MasterKind::Branches << QStringList{u"NAME=A"_qs};
+    QTest::newRow("part") << MasterKind::Parts << QStringList{u"NAME_01=A"_qs};
+}
+
+// Each workstation adds a row while the other's transaction is still open: the one that reads
+// a code the other has not committed yet waits for it, fails on the unique key and takes the
+// next code.
+void MasterEditorTest::twoWorkstationsAddingAtOnceGetDifferentCodes()
+{
+    QFETCH(MasterKind, kind);
+    QFETCH(QStringList, fields);
+    Editor e(*m_database);
+    const MasterTable &table = masterTable(kind);
+    const auto recordFor = [&](const QString &name) {
+        QStringList typed = fields;
+        if (kind == MasterKind::Units)
+            typed.append(u"NAME="_qs + name);
+        return record(table, typed);
+    };
+    const MasterStamp stamp{u"PC"_qs, now};
+    db::Connection &first = e.database.connection();
+    db::Connection second(e.database.place.params());
+    second.connect();
+
+    db::Transaction a(first);
+    const auto added = addRecord(a, table, recordFor(u"缶"_qs), stamp, e.messages);
+    QVERIFY(added);
+    std::optional<MasterRecord> other;
+    std::thread b([&] {
+        ScriptedMessages messages;
+        db::Transaction tx(second);
+        other = addRecord(tx, table, recordFor(u"箱"_qs), stamp, messages);
+        tx.commit();
+    });
+    QTest::qWait(300);
+    a.commit();
+    b.join();
+    QVERIFY(other);
+    const MasterFilter all{.parent = {}, .withRetired = true};
+    const auto rows = e.editor.read(table, all);
+    QCOMPARE(rows->size(), size_t(2));
+    QVERIFY(!(rows->front() == rows->back()));
+    // a unit is named by its text; its number is only its place in the list
+    if (table.fieldIndex(table.codeColumn) >= 0)
+        QVERIFY(text(table, *added, table.codeColumn) != text(table, *other, table.codeColumn));
+    QVERIFY(e.messages.shown.isEmpty());
+}
+
+void MasterEditorTest::aCodeInUseCannotBeChanged_data()
+{
+    QTest::addColumn<MasterKind>("kind");
+    QTest::addColumn<QStringList>("fields");
+    QTest::addColumn<QString>("use");
+    QTest::addColumn<QString>("message");
+    QTest::newRow("customer on an estimate")
+            << MasterKind::Customers << QStringList{u"T_CD=5"_qs, u"T_NAME01=A"_qs}
+            << u"insert into DAT_MITUMORI_H (M_NO,T_CD) values (1,5)"_qs
+            << u"顧客CDを変更できません。\n登録済みの見積で使われています。"_qs;
+    QTest::newRow("supplier of a material")
+            << MasterKind::Suppliers << QStringList{u"T_CD=5"_qs, u"T_NAME01=A"_qs}
+            << u"insert into MAS_BUZAI (BL_KUBUN,BM_KUBUN,BS_KUBUN,S_CD) values (1,1,1,5)"_qs
+            << u"仕入先CDを変更できません。\n部材の業者に使われています。"_qs;
+    QTest::newRow("staff in charge of an estimate")
+            << MasterKind::Staff << QStringList{u"CD=5"_qs, u"NAME=A"_qs}
+            << u"insert into DAT_MITUMORI_H (M_NO,TANTOU_CD2) values (1,5)"_qs
+            << u"社員CDを変更できません。\n登録済みの見積で使われています。"_qs;
+    QTest::newRow("material in a composite")
+            << MasterKind::Materials
+            << QStringList{u"BL_KUBUN=1"_qs, u"BM_KUBUN=1"_qs, u"BS_KUBUN=5"_qs, u"NAME01=A"_qs}
+            << u"insert into MAS_SIAGE02 (BUI,BANGOU,BL_KUBUN,BM_KUBUN,BS_KUBUN) "
+               "values (1,1,1,1,5)"_qs
+            << u"番号を変更できません。\n複合部材の構成に使われています。"_qs;
+}
+
+void MasterEditorTest::aCodeInUseCannotBeChanged()
+{
+    QFETCH(MasterKind, kind);
+    QFETCH(QStringList, fields);
+    QFETCH(QString, use);
+    QFETCH(QString, message);
+    Editor e(*m_database);
+    const MasterTable &table = masterTable(kind);
+    const auto added = e.editor.add(table, record(table, fields));
+    QVERIFY(added);
+    MasterRecord renumbered = *added;
+    renumbered.setValue(table, table.codeColumn, qint64(6));
+    exec(e.database.connection(), use);
+    const SaveResult refused = e.editor.save(table, *added, renumbered);
+    QVERIFY(!refused.saved);
+    QCOMPARE(e.messages.shown, QStringList{message});
+    QCOMPARE(*refused.stored, *added);
+    // unused again, the code may change
+    exec(e.database.connection(), u"delete from DAT_MITUMORI_H"_qs);
+    exec(e.database.connection(), u"delete from MAS_BUZAI where NAME01 is null"_qs);
+    exec(e.database.connection(), u"delete from MAS_SIAGE02"_qs);
+    QVERIFY(e.editor.save(table, *added, renumbered).saved);
+}
+
+// A user who takes their time over a question holds no transaction; what they were asked about
+// is checked again when the work is done.
+void MasterEditorTest::theQuestionsComeBeforeTheTransactionAndTheWriteChecksAgain()
+{
+    Editor e(*m_database);
+    const MasterTable &table = masterTable(MasterKind::Customers);
+    const auto added = e.editor.add(table, record(table, {u"T_NAME01=A"_qs}));
+    db::Connection other(e.database.place.params());
+    other.connect();
+    // While the question is shown, another workstation changes the same row without waiting.
+    e.messages.whileAsked = [&](const QString &) {
+        db::Transaction tx(other);
+        tx.exec(u"update MAS_TOKUI set T_TEL='1'"_qs);
+        tx.commit();
+    };
+    e.messages.script({true});
+    QVERIFY(!e.editor.remove(table, *added));
+    QCOMPARE(e.messages.shown,
+             (QStringList{u"削除しますか？"_qs,
+                          u"この行はたった今、他の端末で変更されました。\n"
+                          "削除していません。もう一度確かめてください。"_qs}));
+    QCOMPARE(number(e.database.connection(), u"select count(*) as N from MAS_TOKUI"_qs), 1);
+}

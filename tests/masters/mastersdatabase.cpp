@@ -3,6 +3,7 @@
 #include "db/transaction.h"
 #include "schema/catalog.h"
 #include "schema/estimatedatabase.h"
+#include "schema/mastercodes.h"
 #include "schema/tablelayouts.h"
 
 namespace vela::test {
@@ -32,6 +33,9 @@ MastersDatabase::MastersDatabase()
             || ddl.startsWith(QStringLiteral("CREATE TABLE DAT_JIKKOU "))
             || ddl.startsWith(QStringLiteral("CREATE GENERATOR BUZAI_ID")))
             schema::runDdl(connection(), ddl);
+    // the masters' unique keys and generators, as every Estimate database has them
+    for (const QString &ddl : schema::masterCodeDdl())
+        schema::runDdl(connection(), ddl);
     schema::runDdl(connection(), schema::lineTableDdl(QStringLiteral("M_2X")));
     schema::runDdl(connection(), schema::lineTableDdl(QStringLiteral("M_2W")));
 }

@@ -1,4 +1,5 @@
 #include "masters/materials.h"
+#include "masters/mastereditor.h"
 #include "masters/materialregistration.h"
 #include "masters/worktypes.h"
 
@@ -120,6 +121,7 @@ private slots:
     void aTransferFailingHalfWayLeavesTheMastersAsTheyWere();
     void theTransferAsksTwiceInReplaceModeAndNeedsAWorkType_data();
     void theTransferAsksTwiceInReplaceModeAndNeedsAWorkType();
+    void everyWayOfAddingAMaterialNumbersApartFromTheOthers();
 };
 
 void MaterialsTest::theSearchFindsWhatItsKeysAndWorkTypeSay_data()
@@ -368,13 +370,13 @@ void MaterialsTest::transferNumbersInReplaceAndAddMode_data()
 
     QTest::newRow("replace: 1..n in sheet order, the work type's old materials gone")
             << TransferMode::Replace
-            << QStringList{u"1-1-7 他の工種/-/枚 1 2"_qs,
+            << QStringList{u"1-1-7 他の工種//枚 1 2"_qs,
                            u"2-1-1 鉄筋/D13/t 98000 125000"_qs,
                            u"2-1-2 型枠/-/㎡ 3200 4500"_qs,
                            u"2-1-3 既存/x/個 5 6"_qs};
     QTest::newRow("add: after the highest number of the work type")
             << TransferMode::Add
-            << QStringList{u"1-1-7 他の工種/-/枚 1 2"_qs,
+            << QStringList{u"1-1-7 他の工種//枚 1 2"_qs,
                            u"2-1-4 古い部材/-/個 1 1"_qs,
                            u"2-1-9 廃番/-/個 1 1"_qs,
                            u"2-1-10 鉄筋/D13/t 98000 125000"_qs,
@@ -393,6 +395,7 @@ void MaterialsTest::transferNumbersInReplaceAndAddMode()
                      {2, 1, 9, u"廃番"_qs, QString(), u"個"_qs, 1, 1, true},
                      // the same material elsewhere is replaced by the transferred one
                      {3, 1, 1, u"既存"_qs, u"x"_qs, u"個"_qs, 1, 1}});
+    // a row the transfer does not replace keeps its empty text: it is not written at all
     exec(d.connection(), u"update MAS_BUZAI set NAME02='' where NAME01='他の工種'"_qs);
     const std::vector<TransferRow> rows
             = {transferRow(u"鉄筋"_qs, u"D13"_qs, u"t"_qs, 98000, 125000),
@@ -486,3 +489,55 @@ void MaterialsTest::theTransferAsksTwiceInReplaceModeAndNeedsAWorkType()
 
 QTEST_GUILESS_MAIN(MaterialsTest)
 #include "materialstest.moc"
+
+// Two workstations add materials at once, each through another path, on a master whose
+// generator stands behind its numbers (as an older program left it). The renamed copy of a line
+// brings the number of the material it was copied from.
+void MaterialsTest::everyWayOfAddingAMaterialNumbersApartFromTheOthers()
+{
+    MastersDatabase d;
+    insertMaterials(d.connection(), {{1, 1, 9, u"型枠"_qs, QString(), u"㎡"_qs, 3200, 4500}});
+    exec(d.connection(), u"SET GENERATOR BUZAI_ID TO 8"_qs);
+    db::Connection second(d.place.params());
+    second.connect();
+    ScriptedMessages messages;
+    const MasterTable &table = masterTable(MasterKind::Materials);
+    const MasterStamp stamp{u"PC2"_qs, now};
+
+    db::Transaction a(d.connection());
+    db::Transaction b(second);
+    MaterialForm copy = form(1, 1, u"型枠（改）"_qs, QString(), u"㎡"_qs);
+    copy.number = 9;
+    QCOMPARE(registerMaterial(a, copy, u"PC1"_qs, now, messages), std::optional<qint64>(10));
+    QCOMPARE(messages.shown,
+             QStringList{u"番号 9 は他の部材が使っているため、番号 10 で登録します。"_qs});
+    MasterRecord added = newRecord(table, {});
+    added.setValue(table, u"BL_KUBUN"_qs, qint64(1));
+    added.setValue(table, u"BM_KUBUN"_qs, qint64(1));
+    added.setValue(table, u"NAME01"_qs, u"桟木"_qs);
+    QVERIFY(addRecord(b, table, added, stamp, messages));
+    transferMaterials(a,
+                      {transferRow(u"鉄筋"_qs, u"D13"_qs, u"t"_qs, 1, 2),
+                       transferRow(u"鉄筋"_qs, u"D10"_qs, u"t"_qs, 1, 2)},
+                      101,
+                      TransferMode::Add,
+                      u"PC1"_qs,
+                      now);
+    std::vector<ImportRow> rows;
+    for (const QString &name : {u"釘"_qs, u"番線"_qs}) {
+        MasterRecord r = added;
+        r.setValue(table, u"NAME01"_qs, name);
+        rows.push_back({qsizetype(rows.size() + 2), r});
+    }
+    QCOMPARE(importRecords(b, table, {}, rows, stamp, messages), std::optional<int>(2));
+    a.commit();
+    b.commit();
+    QCOMPARE(materialRows(d.connection()),
+             (QStringList{u"1-1-9 型枠/-/㎡ 3200 4500"_qs,
+                          u"1-1-10 型枠（改）/-/㎡ - -"_qs,
+                          u"1-1-11 桟木/-/- - -"_qs,
+                          u"1-1-12 鉄筋/D13/t 1 2"_qs,
+                          u"1-1-13 鉄筋/D10/t 1 2"_qs,
+                          u"1-1-14 釘/-/- - -"_qs,
+                          u"1-1-15 番線/-/- - -"_qs}));
+}

@@ -3,6 +3,7 @@
 #include "schema/catalog.h"
 #include "schema/demodata.h"
 #include "schema/estimatedatabase.h"
+#include "schema/mastercodes.h"
 #include "schema/schemaupgrade.h"
 #include "schema/tablelayouts.h"
 #include "testdatabase.h"
@@ -54,6 +55,7 @@ private slots:
     void aNewEstimateDatabaseHasEveryTableAndItsSeeds();
     void creatingOverAnExistingDatabaseFailsAndKeepsIt();
     void demoDataLoadsOnceWithConsistentTotals();
+    void theUpgradeRenumbersDuplicatedCodesAndLosesNoRow();
 };
 
 void SchemaTest::aNewLocalDatabaseGetsElevenTablesInTheirLayouts()
@@ -263,3 +265,71 @@ void SchemaTest::demoDataLoadsOnceWithConsistentTotals()
 
 QTEST_GUILESS_MAIN(SchemaTest)
 #include "schematest.moc"
+
+// An office's database as the older program left it: no unique keys, and codes doubled the way
+// it doubled them (max()+1 read by two workstations at once, a quick registration taking over a
+// copied line's number).
+void SchemaTest::theUpgradeRenumbersDuplicatedCodesAndLosesNoRow()
+{
+    TestDatabase place(u"dupcodes"_qs);
+    db::Connection &c = place.connection();
+    const QStringList keys = masterCodeDdl();
+    for (const QString &ddl : estimateDatabaseDdl())
+        if (!keys.contains(ddl) || ddl.startsWith(u"CREATE GENERATOR"_qs))
+            runDdl(c, ddl);
+    for (const char *sql :
+         {"insert into MAS_BUZAI (BL_KUBUN,BM_KUBUN,BS_KUBUN,NAME01) values (1,1,9,'型枠')",
+          "insert into MAS_BUZAI (BL_KUBUN,BM_KUBUN,BS_KUBUN,NAME01) values (1,1,9,'型枠B')",
+          "insert into MAS_BUZAI (BL_KUBUN,BM_KUBUN,BS_KUBUN,NAME01) values (2,1,9,'鉄筋')",
+          "insert into MAS_BUZAI (BL_KUBUN,BM_KUBUN,BS_KUBUN,NAME01) values (1,1,null,'番号なし')",
+          "insert into MAS_BUZAI (BL_KUBUN,BM_KUBUN,BS_KUBUN,NAME01) values (1,1,null,'番号なし2')",
+          "insert into MAS_TOKUI (T_CD,T_NAME01) values (5,'山田建設')",
+          "insert into MAS_TOKUI (T_CD,T_NAME01) values (5,'佐藤工務店')",
+          "insert into MAS_TOKUI (T_CD,T_NAME01) values (5,'鈴木様')",
+          "insert into MAS_KOUSYU_02 (BL_KUBUN,BM_KUBUN,NAME01) values (1,3,'土工事')",
+          "insert into MAS_KOUSYU_02 (BL_KUBUN,BM_KUBUN,NAME01) values (1,3,'基礎')",
+          "insert into MAS_KOUSYU_02 (BL_KUBUN,BM_KUBUN,NAME01) values (1,4,'型枠')",
+          "insert into LOOK_TANI (CD,NAME) values (1,'式')",
+          "insert into LOOK_TANI (CD,NAME) values (2,'式')",
+          "insert into MAS_SIAGE01 (BUI,BANGOU,NAME_01) values (1,2,'床A')",
+          "insert into MAS_SIAGE01 (BUI,BANGOU,NAME_01) values (1,2,'床B')",
+          "insert into MAS_SIAGE02 (BUI,BANGOU,CNT,NAME_01) values (1,2,1,'合板')",
+          "insert into MAS_SIAGE02 (BUI,BANGOU,CNT,NAME_01) values (1,2,2,'クロス')"})
+        test::exec(c, QString::fromUtf8(sql));
+    test::exec(c, u"SET GENERATOR BUZAI_ID TO 3"_qs);
+
+    const QStringList report = secureMasterCodes(c);
+    QCOMPARE(report,
+             (QStringList{
+                     u"中項目: 1-3 が重複していたため、「基礎」を 1-5 にしました。"_qs,
+                     u"部材: 1-1-(なし) が重複していたため、「番号なし2」を 1-1-10 にしました。"_qs,
+                     u"部材: 1-1-9 が重複していたため、「型枠B」を 1-1-11 にしました。"_qs,
+                     u"単位: 式 が重複していたため、「式」を 式(2) にしました。"_qs,
+                     u"顧客: 5 が重複していたため、「鈴木様」を 6 にしました。"_qs,
+                     u"顧客: 5 が重複していたため、「佐藤工務店」を 7 にしました。"_qs,
+                     u"複合部材: 1-2 が重複していたため、「床B」を 1-3 にしました。"_qs}));
+
+    db::Transaction tx(c);
+    const auto count = [&tx](const QString &sql) {
+        return tx.queryOne(sql).int64(u"N"_qs).value_or(-1);
+    };
+    // every row is kept, the first of each code keeps it
+    QCOMPARE(count(u"select count(*) as N from MAS_BUZAI"_qs), 5);
+    QCOMPARE(count(u"select count(*) as N from MAS_TOKUI"_qs), 3);
+    QCOMPARE(count(u"select T_CD as N from MAS_TOKUI where T_NAME01='山田建設'"_qs), 5);
+    QCOMPARE(count(u"select BS_KUBUN as N from MAS_BUZAI where NAME01='型枠'"_qs), 9);
+    // the renumbered composite has its own copy of the components
+    QCOMPARE(count(u"select count(*) as N from MAS_SIAGE02 where BUI=1 and BANGOU=3"_qs), 2);
+    QCOMPARE(count(u"select count(*) as N from MAS_SIAGE02 where BUI=1 and BANGOU=2"_qs), 2);
+    // generators stand past the codes, and the keys now hold
+    QCOMPARE(count(u"select gen_id(BUZAI_ID,0) as N from rdb$database"_qs), 11);
+    QCOMPARE(count(u"select gen_id(TOKUI_ID,0) as N from rdb$database"_qs), 7);
+    tx.commit();
+    QVERIFY_THROWS_EXCEPTION(
+            DbError, test::exec(c, u"insert into MAS_TOKUI (T_CD,T_NAME01) values (7,'重複')"_qs));
+    QVERIFY_THROWS_EXCEPTION(
+            DbError,
+            test::exec(c, u"insert into MAS_BUZAI (BL_KUBUN,BM_KUBUN,BS_KUBUN) values (2,1,9)"_qs));
+    // A second start finds nothing to do.
+    QCOMPARE(secureMasterCodes(c), QStringList());
+}
