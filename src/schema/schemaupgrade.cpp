@@ -104,6 +104,7 @@ void prepareLocalDatabase(db::Connection &local)
                              "DAT_M_M",
                              "M_2X",
                              "M_2X2",
+                             "M_CLIP",
                              "M_1",
                              "DAT_MITUMORI_H",
                              "DAT_MITUMORI_M"}) {
