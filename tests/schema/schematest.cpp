@@ -68,6 +68,7 @@ void SchemaTest::aNewLocalDatabaseGetsItsTablesInTheirLayouts()
                           "M_2X",
                           "M_2X2",
                           "M_CLIP",
+                          "M_WSET",
                           "M_1",
                           "DAT_MITUMORI_H",
                           "DAT_MITUMORI_M",
