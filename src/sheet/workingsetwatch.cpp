@@ -24,6 +24,13 @@ bool processRunning(qint64 process)
     return ::kill(pid_t(process), 0) == 0 || errno == EPERM;
 }
 
+class QuietMessages : public base::Messages
+{
+public:
+    void notice(const QString &) override {}
+    bool ask(const QString &) override { return false; }
+};
+
 bool watchTableExists(db::Transaction &tx)
 {
     return tx.queryOne(QStringLiteral("select count(*) as N from RDB$RELATIONS "
@@ -136,10 +143,13 @@ void WorkingSetWatch::markEdited(db::Transaction &tx)
 
 bool WorkingSetWatch::replacedSinceRead()
 {
-    if (!m_open)
+    // A look the user did not ask for: it attaches nothing again and tells no failure, which
+    // the user's next operation meets and tells itself.
+    if (!m_open || !m_work.isConnected() || m_work.lost())
         return false;
+    QuietMessages quiet;
     const std::optional<qint64> changes
-            = base::read(m_work, m_messages, [&](db::Transaction &tx) { return readChanges(tx); });
+            = base::read(m_work, quiet, [&](db::Transaction &tx) { return readChanges(tx); });
     if (!changes || *changes == m_seenChanges)
         return false;
     m_seenChanges = *changes;

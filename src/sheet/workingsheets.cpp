@@ -73,7 +73,7 @@ void WorkingSheets::refreshNames(const SheetData &data)
 
 bool WorkingSheets::reloadIfReplaced()
 {
-    if (!m_watch.replacedSinceRead())
+    if (m_writing > 0 || !m_watch.replacedSinceRead())
         return false;
     // Nothing of what the sheets showed is written back: the positions they held are gone.
     m_navigation.restart();

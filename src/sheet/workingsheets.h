@@ -119,10 +119,12 @@ public:
     template<typename Operation>
     auto write(Operation &&operation)
     {
+        ++m_writing;
         auto result = base::write(m_work, m_messages, [&](db::Transaction &tx) {
             m_watch.markEdited(tx);
             return operation(tx);
         });
+        --m_writing;
         if (result) {
             m_watch.setUnregistered(true);
             emit edited();
@@ -153,7 +155,8 @@ public:
     WorkingSetWatch &watch() { return m_watch; }
     // When another program replaced the working set since the window read it: the sheets start
     // again from the cover page, workingSetReplaced() has the window read the rest again, and
-    // the user is told. Returns whether it was replaced.
+    // the user is told. Returns whether it was replaced; never in the middle of an edit (a long
+    // one lets the window repaint meanwhile).
     bool reloadIfReplaced();
 
     db::Connection &workConnection() { return m_work; }
@@ -207,6 +210,8 @@ private:
     const tools::Clock &m_clock;
     SheetNavigation m_navigation;
     WorkingSetWatch m_watch;
+    // Edits under way (write() is running).
+    int m_writing = 0;
 };
 
 } // namespace vela::sheet

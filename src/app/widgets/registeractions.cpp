@@ -60,11 +60,12 @@ RegisterActions::RegisterActions(Session &session,
         adoptOpenEstimate();
         m_sheets.watch().setUnregistered(m_desk.hasLines());
     });
-    // Looked for every two seconds while the window is not in the middle of a dialog (whose
-    // operation may be under way).
+    // Looked for every two seconds while the window is not in the middle of a dialog or a
+    // long operation (either may hold a transaction open).
     auto *watchTimer = new QTimer(this);
     connect(watchTimer, &QTimer::timeout, this, [this] {
-        if (!QApplication::activeModalWidget() && !QApplication::activePopupWidget())
+        if (!QApplication::activeModalWidget() && !QApplication::activePopupWidget()
+            && !m_progress.isVisible())
             m_sheets.reloadIfReplaced();
     });
     watchTimer->start(2000);
