@@ -15,6 +15,7 @@
 
 #include <QHash>
 #include <QObject>
+#include <QScopedValueRollback>
 #include <QSet>
 #include <QStringList>
 
@@ -119,12 +120,11 @@ public:
     template<typename Operation>
     auto write(Operation &&operation)
     {
-        ++m_writing;
+        const QScopedValueRollback<int> writing(m_writing, m_writing + 1);
         auto result = base::write(m_work, m_messages, [&](db::Transaction &tx) {
             m_watch.markEdited(tx);
             return operation(tx);
         });
-        --m_writing;
         if (result) {
             m_watch.setUnregistered(true);
             emit edited();
