@@ -105,6 +105,7 @@ void prepareLocalDatabase(db::Connection &local)
                              "DAT_M_M",
                              "M_2X",
                              "M_2X2",
+                             "M_CLIP",
                              "M_1",
                              "DAT_MITUMORI_H",
                              "DAT_MITUMORI_M"}) {
@@ -114,6 +115,12 @@ void prepareLocalDatabase(db::Connection &local)
         createIfMissing(local, table, header ? headerTableDdl(table) : lineTableDdl(table));
     }
     createOrEmpty(local, QStringLiteral("M_2_PRI"), lineTableDdl(QStringLiteral("M_2_PRI")));
+    // Which estimate window has the working set open and whether its work is registered, and
+    // how often another program replaced the working set (sheet/workingsetwatch.h).
+    createIfMissing(local,
+                    QStringLiteral("M_WSET"),
+                    QStringLiteral("CREATE TABLE M_WSET (ID SMALLINT NOT NULL PRIMARY KEY, "
+                                   "PID INTEGER, UNREGISTERED SMALLINT, CHANGES INTEGER)"));
     // The sheets select by these keys on every move; without the index a large estimate
     // scans the whole working table each time.
     indexIfMissing(local,

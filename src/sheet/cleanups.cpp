@@ -1,10 +1,12 @@
 #include "cleanups.h"
 
+#include "lineediting.h"
 #include "rollup.h"
 #include "rowsupport.h"
 
 #include <algorithm>
 #include <map>
+#include <set>
 #include <tuple>
 
 namespace vela::sheet {
@@ -220,29 +222,33 @@ void mergeDuplicateKeys(db::Transaction &tx, Level level)
 {
     const QString where = level == Level::Summary ? QStringLiteral("L_KUBUN>0 and M_KUBUN=0")
                                                   : QStringLiteral("M_KUBUN>0 and S_KUBUN=0");
-    // The rows of one key become one row of the column-wise minimum; E_DATE04 and PC_NAME stay
-    // empty.
-    std::vector<Line> merged;
-    for (const db::Row &row :
-         tx.query(QStringLiteral(
-                          "SELECT min(CNT) as CNT, M_NO, L_KUBUN, M_KUBUN, S_KUBUN,"
-                          "min(BL_KUBUN) as BL_KUBUN,min(BM_KUBUN) as BM_KUBUN,"
-                          "min(BS_KUBUN) as BS_KUBUN,min(S_KETA) as S_KETA,min(NAME01) as NAME01,"
-                          "min(NAME02) as NAME02,min(NAME03) as NAME03,min(B_CD) as B_CD,"
-                          "min(TAN) as TAN,min(J_KAZU) as J_KAZU,min(M_KAZU) as M_KAZU,"
-                          "min(KIN_01) as KIN_01,min(KIN_02) as KIN_02,min(KIN_03) as KIN_03,"
-                          "min(KIN_04) as KIN_04,min(KIN_05) as KIN_05,min(KIN_06) as KIN_06,"
-                          "min(G_MODE) as G_MODE,min(KAMOKU) as KAMOKU,min(S_CD) as S_CD,"
-                          "min(KEISAN_1) as KEISAN_1,min(KEISAN_2) as KEISAN_2,"
-                          "min(KU_S_KETA) as KU_S_KETA,min(KU_TAX) as KU_TAX,"
-                          "min(KU_TAX_K) as KU_TAX_K,min(S_NAME) as S_NAME,"
-                          "min(E_DATE01) as E_DATE01,min(E_DATE02) as E_DATE02,"
-                          "min(E_DATE03) as E_DATE03 "
-                          "FROM M_2W where ")
-                  + where + QStringLiteral(" group by M_NO, L_KUBUN, M_KUBUN,S_KUBUN")))
-        merged.push_back(lineFromRow(row));
-    tx.exec(QStringLiteral("delete from M_2W where ") + where);
-    insertLines(tx, merged);
+    // Of the rows that share a key the first in sheet order stays, whole: a row made of the
+    // columns of different rows would carry a quantity of one and a price of another. Its
+    // amounts are worked out again from its own quantities and prices.
+    std::map<std::pair<qint64, qint64>, Line> first;
+    std::set<std::pair<qint64, qint64>> shared;
+    for (const db::Row &row : tx.query(QStringLiteral("select * from M_2W where ") + where
+                                       + QStringLiteral(" order by L_KUBUN,M_KUBUN,CNT"))) {
+        const Line line = lineFromRow(row);
+        const std::pair key(line.key.l, line.key.m);
+        if (!first.try_emplace(key, line).second)
+            shared.insert(key);
+    }
+    db::Statement remove = tx.prepare(QStringLiteral("delete from M_2W where L_KUBUN=:L_KUBUN "
+                                                     "and M_KUBUN=:M_KUBUN and S_KUBUN=0"));
+    for (const auto &key : shared) {
+        Line kept = first.at(key);
+        kept.eDate04.reset();
+        kept.pcName.reset();
+        remove.bind(
+                {{QStringLiteral("L_KUBUN"), key.first}, {QStringLiteral("M_KUBUN"), key.second}});
+        remove.execute();
+        insertLine(tx, kept);
+        recalculateRow(tx,
+                       level == Level::Summary ? SheetPosition::summary()
+                                               : SheetPosition::breakdown(key.first),
+                       kept.key);
+    }
     refreshSubtotals(tx, level);
 }
 

@@ -31,8 +31,8 @@ bool mergeMaterials(db::Transaction &tx,
                     const std::optional<SheetPosition> &onlySheet,
                     base::Messages &messages);
 
-// 最適化: summary or breakdown rows of the whole estimate that share a key collapse into one
-// row holding the column-wise minimum.
+// 最適化: summary or breakdown rows of the whole estimate that share a key collapse into one:
+// the first of them in sheet order, whole, with its amounts calculated again.
 void mergeDuplicateKeys(db::Transaction &tx, Level level);
 
 // 確認解除 / 変更解除 over the whole estimate, after a yes.

@@ -22,6 +22,7 @@ WorkingSheets::WorkingSheets(db::Connection &work,
     , m_messages(messages)
     , m_clock(clock)
     , m_navigation(work, messages)
+    , m_watch(work, messages)
 {
     connect(&m_navigation, &SheetNavigation::pageChanged, this, &WorkingSheets::pageChanged);
     // The names the sheet shows are read before the views hear of it.
@@ -68,6 +69,18 @@ void WorkingSheets::refreshNames(const SheetData &data)
         reread(m_supplierNames, m_unknownSuppliers, suppliers, m_lookups->supplierNames());
     if (!accounts.isEmpty())
         reread(m_accountNames, m_unknownAccounts, accounts, m_lookups->accountNames());
+}
+
+bool WorkingSheets::reloadIfReplaced()
+{
+    if (m_writing > 0 || !m_watch.replacedSinceRead())
+        return false;
+    // Nothing of what the sheets showed is written back: the positions they held are gone.
+    m_navigation.restart();
+    m_navigation.showCover();
+    emit workingSetReplaced();
+    m_messages.notice(replacedUnderWindowMessage());
+    return true;
 }
 
 bool WorkingSheets::onRow(Level level,

@@ -6,6 +6,7 @@
 #include "lineediting.h"
 #include "sheetdata.h"
 #include "sheetnavigation.h"
+#include "workingsetwatch.h"
 
 #include "base/messages.h"
 #include "base/operation.h"
@@ -14,6 +15,7 @@
 
 #include <QHash>
 #include <QObject>
+#include <QScopedValueRollback>
 #include <QSet>
 #include <QStringList>
 
@@ -113,13 +115,20 @@ public:
     bool clearChangeDates();
 
     // An operation on the working set in a transaction of its own (base::write: committed when
-    // done, rolled back when refused); a done one tells edited().
+    // done, rolled back when refused); a done one tells edited(). While the window holds the
+    // working set, the same transaction marks its work unregistered.
     template<typename Operation>
     auto write(Operation &&operation)
     {
-        auto result = base::write(m_work, m_messages, std::forward<Operation>(operation));
-        if (result)
+        const QScopedValueRollback<int> writing(m_writing, m_writing + 1);
+        auto result = base::write(m_work, m_messages, [&](db::Transaction &tx) {
+            m_watch.markEdited(tx);
+            return operation(tx);
+        });
+        if (result) {
+            m_watch.setUnregistered(true);
             emit edited();
+        }
         return result;
     }
     // A read of the working set (base::read).
@@ -141,6 +150,15 @@ public:
     // Every account name read so far; the account list as a whole once a line has an account.
     QStringList accountNames() const { return m_accountNames.values(); }
 
+    // Whether the window holds the working set, its work unregistered, and whether another
+    // program replaced it meanwhile.
+    WorkingSetWatch &watch() { return m_watch; }
+    // When another program replaced the working set since the window read it: the sheets start
+    // again from the cover page, workingSetReplaced() has the window read the rest again, and
+    // the user is told. Returns whether it was replaced; never in the middle of an edit (a long
+    // one lets the window repaint meanwhile).
+    bool reloadIfReplaced();
+
     db::Connection &workConnection() { return m_work; }
     base::Messages &messages() { return m_messages; }
     const tools::Clock &clock() const { return m_clock; }
@@ -150,6 +168,8 @@ signals:
     void edited();
     void pageChanged(vela::sheet::Page page);
     void sheetReloaded(vela::sheet::Level level);
+    // Another program replaced the working set; the sheets show it already.
+    void workingSetReplaced();
 
 private:
     // Whether a row operation is refused up front on a sheet under a subtotal or composite
@@ -189,6 +209,9 @@ private:
     base::Messages &m_messages;
     const tools::Clock &m_clock;
     SheetNavigation m_navigation;
+    WorkingSetWatch m_watch;
+    // Edits under way (write() is running).
+    int m_writing = 0;
 };
 
 } // namespace vela::sheet

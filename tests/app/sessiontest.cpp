@@ -94,7 +94,7 @@ void SessionTest::aNewWorkstationGetsBothDatabasesAndASecondStartCreatesNothing(
     {
         Session session(loadSettings(ws.program));
         session.open();
-        QCOMPARE(tableCount(session.local()), 11);
+        QCOMPARE(tableCount(session.local()), 13);
         QVERIFY(session.estimate().tableExists(u"DAT_MITUMORI_H"_qs));
         QVERIFY(QFileInfo::exists(ws.path(u"V_DEDEV.FDB"_qs)));
         QVERIFY(QDir(ws.path(u"BACK_UP"_qs)).exists());
@@ -106,7 +106,7 @@ void SessionTest::aNewWorkstationGetsBothDatabasesAndASecondStartCreatesNothing(
     }
     Session again(loadSettings(ws.program));
     again.open();
-    QCOMPARE(tableCount(again.local()), 11);
+    QCOMPARE(tableCount(again.local()), 13);
     db::Transaction tx(again.local());
     QCOMPARE(tx.query(u"select * from M_2W"_qs).size(), size_t(1));
     QCOMPARE(tx.query(u"select * from M_2_PRI"_qs).size(), size_t(0));

@@ -1,7 +1,9 @@
 #include "output/exchange/columnmapping.h"
 
 #include "db/transaction.h"
+#include "sheet/clipboard.h"
 #include "sheet/line.h"
+#include "sheet/sheetdata.h"
 
 #include "scriptedmessages.h"
 #include "testlines.h"
@@ -22,6 +24,7 @@ private slots:
     void firstLineAsDataMakesItRecordOne();
     void importWritesEveryRecordIntoTheClipboard();
     void numberFieldThatIsNoNumberRefusesTheImport();
+    void theImportLeavesWhatWasCutOnTheClipboard();
 };
 
 namespace {
@@ -196,6 +199,38 @@ void ColumnMappingTest::numberFieldThatIsNoNumberRefusesTheImport()
     QVERIFY(p.messages.shown.last().contains(u"4 行目 3 列目（数　量）"_qs));
     db::Transaction tx(p.db.connection());
     QCOMPARE(tx.queryOne(u"select count(*) as N from M_2X2"_qs).int64(u"N"_qs), 1);
+}
+
+// ファイル取込 hands its lines over through M_2X2; what the user cut meanwhile waits on the
+// clipboard and is pasted afterwards with its lower sheet.
+void ColumnMappingTest::theImportLeavesWhatWasCutOnTheClipboard()
+{
+    Prepared p;
+    const sheet::SheetPosition summary = sheet::SheetPosition::summary();
+    {
+        db::Transaction tx(p.db.connection());
+        sheet::insertLines(tx,
+                           {test::pricedLine({1, 0, 0, 1}, u"切った工事"_qs, u"1"_qs, 500),
+                            test::pricedLine({1, 1, 0, 1}, u"切った内訳"_qs, u"1"_qs, 500)});
+        test::ScriptedMessages yes({true});
+        QCOMPARE(sheet::cutRows(tx, summary, {{1, 0, 0, 1}}, yes), std::optional(1));
+        tx.commit();
+    }
+    ColumnMapping mapping(p.db.connection(), p.messages, fileOf(materials), p.marker());
+    QVERIFY(mapping.open());
+    QCOMPARE(mapping.importRecords(), 2);
+
+    db::Transaction tx(p.db.connection());
+    QCOMPARE(sheet::pasteRows(
+                     tx, summary, std::nullopt, p.messages, sheet::PasteFrom::ImportedLines),
+             std::optional(2));
+    QCOMPARE(sheet::pasteRows(tx, summary, std::nullopt, p.messages), std::optional(1));
+    QStringList names;
+    for (const db::Row &r :
+         tx.query(u"select NAME01 from M_2W order by L_KUBUN,M_KUBUN,S_KUBUN"_qs))
+        names.append(r.text(u"NAME01"_qs).value_or(QString()));
+    QCOMPARE(names,
+             (QStringList{u"石膏ボード, 12.5"_qs, u"ビス"_qs, u"切った工事"_qs, u"切った内訳"_qs}));
 }
 
 QTEST_GUILESS_MAIN(ColumnMappingTest)

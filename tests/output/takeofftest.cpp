@@ -6,14 +6,17 @@
 #include "schema/demodata.h"
 #include "sheet/calculation.h"
 #include "sheet/sheetdata.h"
+#include "sheet/workingsheets.h"
 #include "tools/shiftjis.h"
 
+#include "scriptedmessages.h"
 #include "testdatabase.h"
 #include "testlines.h"
 
 #include <QBuffer>
 #include <QFile>
 #include <QProcess>
+#include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -89,6 +92,7 @@ private slots:
     void aFaultyTakeoffIsRefusedAndLeavesTheWorkingSetAsItWas_data();
     void aFaultyTakeoffIsRefusedAndLeavesTheWorkingSetAsItWas();
     void aPartTakesNoMoreRowsThanItsBreakdownHolds();
+    void unregisteredWorkInTheWindowIsNeverReplaced();
 };
 
 void TakeoffTest::aTakeoffFileIsReadOrRefusedAtItsLineAndColumn_data()
@@ -282,6 +286,64 @@ void TakeoffTest::aPartTakesNoMoreRowsThanItsBreakdownHolds()
             resolved.error ? resolved.error->text() : QString(),
             u"32769 行目 1 列目（部位）: 部位「床」の行が多すぎます（1つの部位に32767行まで）。"_qs);
     QVERIFY(resolved.entries.empty());
+}
+
+// The estimate window's working set as the window's logic holds it: while it has edits that
+// are not registered the converter refuses and changes nothing; once they are registered it
+// writes, and the window notices, starts again from the cover page and says so. A window that
+// closed, or whose process ended, holds nothing back.
+void TakeoffTest::unregisteredWorkInTheWindowIsNeverReplaced()
+{
+    DemoOffice office;
+    const QString sample = QStringLiteral(VELA_SOURCE_DIR "/docs/takeoff-sample.csv");
+    test::ScriptedMessages messages;
+    sheet::WorkingSheets window(office.session.local(), messages);
+    QVERIFY(window.watch().open(false));
+    QVERIFY(window.write([](db::Transaction &tx) {
+        sheet::insertLine(tx, test::pricedLine({1, 0, 0, 1}, u"手元の工事"_qs, u"1"_qs, 5000));
+    }));
+    QVERIFY(window.watch().unregistered());
+    const QStringList before = office.workingLines();
+
+    const Run refused = takeoff(office.folder(), sample);
+
+    QCOMPARE(refused.exitCode, 1);
+    QVERIFY2(refused.err.contains(sheet::unregisteredWorkMessage()), qPrintable(refused.err));
+    QCOMPARE(office.workingLines(), before);
+    QVERIFY(!window.reloadIfReplaced());
+
+    // Registered: nothing of the window's would be lost.
+    window.watch().setUnregistered(false);
+    QVERIFY(window.showSummary());
+    QSignalSpy replaced(&window, &sheet::WorkingSheets::workingSetReplaced);
+    const Run written = takeoff(office.folder(), sample);
+    QVERIFY2(written.exitCode == 0, qPrintable(written.err));
+    const QStringList taken = office.workingLines();
+    QVERIFY(taken != before);
+
+    QVERIFY(window.reloadIfReplaced());
+    QCOMPARE(replaced.count(), 1);
+    QCOMPARE(window.page(), sheet::Page::Cover);
+    QCOMPARE(messages.shown.last(), sheet::replacedUnderWindowMessage());
+    QVERIFY(!window.reloadIfReplaced());
+
+    // Unregistered work the window gave up on closing (or handing over), and the mark of a
+    // window whose process has ended, keep no takeoff out.
+    QVERIFY(window.write([](db::Transaction &tx) {
+        tx.exec(u"delete from M_2W where L_KUBUN=1 and M_KUBUN>0"_qs);
+    }));
+    window.watch().close();
+    QCOMPARE(takeoff(office.folder(), sample).exitCode, 0);
+    QProcess ended;
+    ended.start(u"true"_qs);
+    QVERIFY(ended.waitForStarted());
+    const qint64 gone = ended.processId();
+    QVERIFY(ended.waitForFinished());
+    sheet::WorkingSetWatch crashed(office.session.local(), messages, gone);
+    QVERIFY(crashed.open(true));
+    const Run afterCrash = takeoff(office.folder(), sample);
+    QVERIFY2(afterCrash.exitCode == 0, qPrintable(afterCrash.err));
+    QCOMPARE(office.workingLines(), taken);
 }
 
 QTEST_GUILESS_MAIN(TakeoffTest)

@@ -49,7 +49,7 @@ class SchemaTest : public QObject
 {
     Q_OBJECT
 private slots:
-    void aNewLocalDatabaseGetsElevenTablesInTheirLayouts();
+    void aNewLocalDatabaseGetsItsTablesInTheirLayouts();
     void aSecondStartOnlyEmptiesThePrintTables();
     void upgradeAddsAndWidensButNeverNarrows();
     void aNewEstimateDatabaseHasEveryTableAndItsSeeds();
@@ -58,7 +58,7 @@ private slots:
     void theUpgradeRenumbersDuplicatedCodesAndLosesNoRow();
 };
 
-void SchemaTest::aNewLocalDatabaseGetsElevenTablesInTheirLayouts()
+void SchemaTest::aNewLocalDatabaseGetsItsTablesInTheirLayouts()
 {
     TestDatabase local(u"local"_qs);
     prepareLocalDatabase(local.connection());
@@ -69,6 +69,8 @@ void SchemaTest::aNewLocalDatabaseGetsElevenTablesInTheirLayouts()
                           "DAT_M_M",
                           "M_2X",
                           "M_2X2",
+                          "M_CLIP",
+                          "M_WSET",
                           "M_1",
                           "DAT_MITUMORI_H",
                           "DAT_MITUMORI_M",
@@ -76,8 +78,14 @@ void SchemaTest::aNewLocalDatabaseGetsElevenTablesInTheirLayouts()
         QVERIFY2(local.connection().tableExists(QLatin1String(t)), t);
 
     // every line table keeps the one column order that "select *" copies rely on
-    for (const char *t :
-         {"M_2W", "M_2X", "M_2X2", "M_2_PRI", "DAT_M_M", "DAT_MITUMORI_M", "DAT_MITUMORI_M_P"})
+    for (const char *t : {"M_2W",
+                          "M_2X",
+                          "M_2X2",
+                          "M_CLIP",
+                          "M_2_PRI",
+                          "DAT_M_M",
+                          "DAT_MITUMORI_M",
+                          "DAT_MITUMORI_M_P"})
         QCOMPARE(columnsOf(local.connection(), QLatin1String(t)), lineColumnNames());
     for (const char *t : {"M_1", "DAT_M_H", "DAT_MITUMORI_H"})
         QCOMPARE(columnsOf(local.connection(), QLatin1String(t)), headerColumnNames());

@@ -153,7 +153,8 @@ QString keysText(db::Transaction &tx, const SheetPosition &position)
 QString clipboardText(db::Transaction &tx)
 {
     QStringList words;
-    for (const db::Row &row : tx.query(u"select * from M_2X2 order by CNT"_qs))
+    for (const db::Row &row :
+         tx.query(u"select * from M_CLIP order by L_KUBUN,M_KUBUN,S_KUBUN,CNT"_qs))
         words.append(word(lineFromRow(row)));
     return words.join(u' ');
 }
@@ -187,7 +188,7 @@ QStringList workingSetDump(db::Connection &work)
 {
     db::Transaction tx(work);
     QStringList rows;
-    for (const char *table : {"M_1", "M_2W", "M_2X2"}) {
+    for (const char *table : {"M_1", "M_2W", "M_CLIP"}) {
         QStringList tableRows;
         for (const db::Row &row : tx.query(u"select * from "_qs + QLatin1String(table))) {
             QStringList cells;
@@ -221,6 +222,9 @@ private slots:
     void theClipboardKeepsNoDatesSubtotalRowsOrPartialGroups_data();
     void theClipboardKeepsNoDatesSubtotalRowsOrPartialGroups();
     void cutRowsArePastedElsewhereInTheirOrderOnce();
+    void aCutRowComesBackWithItsLowerSheetsAfterARebuild_data();
+    void aCutRowComesBackWithItsLowerSheetsAfterARebuild();
+    void rowsWhoseLowerSheetsWouldGoBelowTheDetailSheetAreNotPasted();
     void aRowPastedIntoTheSummarySheetBecomesAWorkTypeWithoutBreakdown();
     void nothingIsPastedUnderASubtotalRow();
     void aPasteThatFailsHalfWayLeavesEverythingAsItWas();
@@ -229,7 +233,8 @@ private slots:
     void zeroQuantityRowsGoOnlyWithAUnitAndNoAmount();
     void mergingMaterials_data();
     void mergingMaterials();
-    void rowsSharingAKeyCollapseIntoOne();
+    void rowsSharingAKeyCollapseIntoTheFirstWhole_data();
+    void rowsSharingAKeyCollapseIntoTheFirstWhole();
     void aCompositeReplacesTheLowerSheetOfItsRow();
     void swappingAMaterialKeepsTheQuantities_data();
     void swappingAMaterialKeepsTheQuantities();
@@ -435,8 +440,11 @@ void RowEditingTest::theClipboardKeepsNoDatesSubtotalRowsOrPartialGroups_data()
             << Level::Detail << QStringList{u"A!"_qs, u"B"_qs, u"C"_qs} << QList<int>{0, 1} << true
             << u"B"_qs << u"A! C"_qs;
     QTest::newRow("a cut work type takes its lower sheets along")
-            << Level::Summary << QStringList{u"A"_qs, u"B"_qs} << QList<int>{0} << true << u"A"_qs
-            << u"B"_qs;
+            << Level::Summary << QStringList{u"A"_qs, u"B"_qs} << QList<int>{0} << true
+            << u"A 内訳 明細"_qs << u"B"_qs;
+    QTest::newRow("a copied work type leaves its lower sheets with the original")
+            << Level::Summary << QStringList{u"A"_qs, u"B"_qs} << QList<int>{0} << false << u"A"_qs
+            << u"A B"_qs;
     QTest::newRow("a cut subtotal row is gone, not carried")
             << Level::Detail << grouped << QList<int>{1, 2} << true << u"B"_qs << u"A@1 C"_qs;
 }
@@ -484,6 +492,109 @@ void RowEditingTest::cutRowsArePastedElsewhereInTheirOrderOnce()
     QCOMPARE(pasteRows(tx, to, rowKey(tx, to, 0), messages), std::optional(0));
     QCOMPARE(tableDump(tx), afterFirst);
     QCOMPARE(lineTreeProblems(tx), QString());
+}
+
+void RowEditingTest::aCutRowComesBackWithItsLowerSheetsAfterARebuild_data()
+{
+    QTest::addColumn<Level>("from");
+    QTest::addColumn<SheetPosition>("to");
+    QTest::addColumn<QString>("pasted");
+
+    // The rows of the estimate from the pasted row on, "row L.M.S/CNT amount" in key order.
+    // The rebuild numbered the rows left: 建築工事 1, 設備工事 2 (whose breakdown sheet holds
+    // group 4).
+    QTest::newRow("a work type onto the summary sheet")
+            << Level::Summary << SheetPosition::summary()
+            << u"X 3.0.0/3 1000, X内訳 3.1.0/1 400, X明細a@5 3.1.4/1 300, X明細b@5 3.1.9/2 100, "
+               "=5 3.1.10/3 400, X内訳2 3.2.0/2 600"_qs;
+    QTest::newRow("a breakdown line onto the summary sheet becomes a work type")
+            << Level::Breakdown << SheetPosition::summary()
+            << u"X 3.0.0/3 400, X明細a@5 3.4.0/1 300, X明細b@5 3.9.0/2 100, =5 3.10.0/3 400"_qs;
+    QTest::newRow("a breakdown line onto another work type")
+            << Level::Breakdown << SheetPosition::breakdown(2)
+            << u"X 2.3.0/3 400, X明細a@5 2.3.4/1 300, X明細b@5 2.3.9/2 100, =5 2.3.10/3 400"_qs;
+}
+
+// A cut row's lower sheets travel with it through the clipboard, which 再構築 (rebuild)
+// leaves alone, and land under the row where it is pasted, their subtotal groups with them
+// under numbers no other sheet uses.
+void RowEditingTest::aCutRowComesBackWithItsLowerSheetsAfterARebuild()
+{
+    QFETCH(Level, from);
+    QFETCH(SheetPosition, to);
+    WorkDatabase work;
+    db::Transaction tx(work.connection());
+    insertLine(tx, pricedLine({1, 0, 0, 1}, u"建築工事"_qs, u"1"_qs, 100));
+    insertLine(tx, pricedLine({1, 1, 0, 1}, u"内訳"_qs, u"1"_qs, 100));
+    insertLine(tx, pricedLine({1, 1, 1, 1}, u"明細"_qs, u"1"_qs, 100));
+    // The row to cut, X: work type 7 with two breakdown lines, or breakdown line (1, 7); the
+    // detail sheet under it holds group 3.
+    const qint64 l = from == Level::Summary ? 7 : 1;
+    const qint64 m = from == Level::Summary ? 1 : 7;
+    if (from == Level::Summary) {
+        insertLine(tx, pricedLine({7, 0, 0, 2}, u"X"_qs, u"1"_qs, 1000));
+        insertLine(tx, pricedLine({7, 1, 0, 1}, u"X内訳"_qs, u"1"_qs, 400));
+        insertLine(tx, pricedLine({7, 2, 0, 2}, u"X内訳2"_qs, u"1"_qs, 600));
+    } else {
+        insertLine(tx, pricedLine({1, 7, 0, 2}, u"X"_qs, u"1"_qs, 400));
+    }
+    Line a = pricedLine({l, m, 4, 1}, u"X明細a"_qs, u"1"_qs, 300);
+    Line b = pricedLine({l, m, 9, 2}, u"X明細b"_qs, u"1"_qs, 100);
+    a.gMode = b.gMode = 3;
+    insertLine(tx, a);
+    insertLine(tx, b);
+    insertLine(tx, subtotalLine({l, m, 10, 3}, 3));
+    refreshSubtotals(tx, SheetPosition::detail(l, m));
+    insertLine(tx, pricedLine({2, 0, 0, 3}, u"設備工事"_qs, u"1"_qs, 100));
+    Line other = pricedLine({2, 1, 0, 1}, u"設備"_qs, u"1"_qs, 100);
+    other.gMode = 4;
+    insertLine(tx, other);
+    insertLine(tx, subtotalLine({2, 2, 0, 2}, 4));
+    refreshSubtotals(tx, SheetPosition::breakdown(2));
+    const SheetPosition source
+            = from == Level::Summary ? SheetPosition::summary() : SheetPosition::breakdown(1);
+    const LineKey cut = from == Level::Summary ? LineKey{7, 0, 0, 2} : LineKey{1, 7, 0, 2};
+    ScriptedMessages messages({true});
+    QCOMPARE(cutRows(tx, source, {cut}, messages), std::optional(1));
+    const QStringList left = tableDump(tx);
+
+    rebuild(tx, [](int, int) {});
+    const QStringList rebuilt = tableDump(tx);
+    QCOMPARE(pasteRows(tx, to, std::nullopt, messages), std::optional(1));
+
+    QStringList pasted;
+    for (const db::Row &row : tx.query(u"select * from M_2W order by L_KUBUN,M_KUBUN,S_KUBUN"_qs)) {
+        const Line line = lineFromRow(row);
+        const QString text = u"%1 %2.%3.%4/%5 %6"_qs.arg(word(line))
+                                     .arg(line.key.l)
+                                     .arg(line.key.m)
+                                     .arg(line.key.s)
+                                     .arg(line.key.cnt)
+                                     .arg(line.kin04.value_or(0));
+        if (!pasted.isEmpty() || line.name01 == u"X"_qs)
+            pasted.append(text);
+    }
+    QTEST(pasted.join(u", "_qs), "pasted");
+    QCOMPARE(left.size(), 6);
+    QCOMPARE(tableDump(tx).size(), rebuilt.size() + pasted.size());
+    QCOMPARE(clipboardText(tx), QString());
+    QCOMPARE(lineTreeProblems(tx), QString());
+}
+
+void RowEditingTest::rowsWhoseLowerSheetsWouldGoBelowTheDetailSheetAreNotPasted()
+{
+    WorkDatabase work;
+    db::Transaction tx(work.connection());
+    fill(tx, Level::Summary, {u"A"_qs, u"B"_qs});
+    ScriptedMessages messages({true});
+    cutRows(tx, SheetPosition::summary(), {rowKey(tx, SheetPosition::summary(), 0)}, messages);
+    const QStringList before = tableDump(tx);
+
+    QCOMPARE(pasteRows(tx, SheetPosition::breakdown(2), std::nullopt, messages), std::nullopt);
+
+    QCOMPARE(messages.shown.last(), u"下位の行を持つ行は、このシートには貼り付けられません。"_qs);
+    QCOMPARE(clipboardText(tx), u"A 内訳 明細"_qs);
+    QCOMPARE(tableDump(tx), before);
 }
 
 void RowEditingTest::aRowPastedIntoTheSummarySheetBecomesAWorkTypeWithoutBreakdown()
@@ -714,20 +825,39 @@ void RowEditingTest::mergingMaterials()
     QCOMPARE(lineTreeProblems(tx), QString());
 }
 
-void RowEditingTest::rowsSharingAKeyCollapseIntoOne()
+void RowEditingTest::rowsSharingAKeyCollapseIntoTheFirstWhole_data()
 {
+    QTest::addColumn<Level>("level");
+    QTest::newRow("work types") << Level::Summary;
+    QTest::newRow("breakdown lines") << Level::Breakdown;
+}
+
+void RowEditingTest::rowsSharingAKeyCollapseIntoTheFirstWhole()
+{
+    QFETCH(Level, level);
     WorkDatabase work;
     db::Transaction tx(work.connection());
-    insertLine(tx, pricedLine({1, 0, 0, 1}, u"A"_qs, u"1"_qs, 100, 80));
-    insertLine(tx, pricedLine({2, 0, 0, 2}, u"C"_qs, u"1"_qs, 300, 80));
-    insertLine(tx, pricedLine({2, 0, 0, 3}, u"B"_qs, u"1"_qs, 200, 80));
+    insertParents(tx, level);
+    const SheetPosition sheet = sheetAt(level);
+    insertLine(tx, pricedLine(keyAt(sheet, 1, 1), u"A"_qs, u"1"_qs, 100, 80));
+    // Two rows of key 2 that differ in every figure, the first with amounts left stale; a row
+    // of column-wise minimums would take B's name, quantity and price and C's unit.
+    Line c = pricedLine(keyAt(sheet, 2, 2), u"C"_qs, u"3"_qs, 300, 250);
+    c.jKazu = vela::test::quantity(u"4"_qs);
+    c.tan = u"m2"_qs;
+    c.kin04 = 1;
+    c.kin03 = 1;
+    Line b = pricedLine(keyAt(sheet, 2, 3), u"B"_qs, u"2"_qs, 200, 90);
+    b.tan = u"本"_qs;
+    insertLine(tx, c);
+    insertLine(tx, b);
     QVERIFY(!lineTreeProblems(tx).isEmpty());
 
-    mergeDuplicateKeys(tx, Level::Summary);
+    mergeDuplicateKeys(tx, level);
 
-    QCOMPARE(sheetText(tx, SheetPosition::summary()), u"A B"_qs);
-    QCOMPARE(keysText(tx, SheetPosition::summary()), u"1/1 2/2"_qs);
-    QCOMPARE(selectSheet(tx, SheetPosition::summary()).at(1).kin02, qint64(200));
+    QCOMPARE(sheetText(tx, sheet), u"A C"_qs);
+    QCOMPARE(keysText(tx, sheet), u"1/1 2/2"_qs);
+    QCOMPARE(figures(selectSheet(tx, sheet).at(1)), u"- | 3 4 m2 | 300/250 | 900/1000"_qs);
     QCOMPARE(lineTreeProblems(tx), QString());
 }
 

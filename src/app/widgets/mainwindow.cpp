@@ -339,17 +339,22 @@ void MainWindow::openMaintenance()
 
 void MainWindow::handOverToTakeoff()
 {
+    m_sheets->reloadIfReplaced();
     if (!m_messages.ask(handOverQuestion()) || !m_register->workProtected())
         return;
-    // Everything the window keeps is written now: the converter replaces the working set.
+    // Everything the window keeps is written now: the converter replaces the working set,
+    // which the user has chosen to give up to it.
     if (m_sheets->leaveSheets())
         m_cover->confirm();
+    m_sheets->watch().close();
     m_session.disconnect();
     try {
         app::handOverToTakeoff(m_session.settings(), QCoreApplication::applicationFilePath());
     } catch (const base::UserError &e) {
-        // The window stays; its connections come back with their next use.
+        // The window stays, holding the working set again; its connections come back with
+        // their next use.
         m_messages.notice(e.message());
+        m_sheets->watch().open(m_sheets->watch().unregistered());
         return;
     }
     m_handedOver = true;
@@ -898,7 +903,10 @@ void MainWindow::closeEvent(QCloseEvent *event)
         move(at);
     }
     // Leaving the sheets confirms each of them into its parent, and the cover page is kept in
-    // the working header, so the next start shows both again, whatever closing asks.
+    // the working header, so the next start shows both again, whatever closing asks; a working
+    // set another program replaced is shown first, so that nothing of the old one is written.
+    if (!m_handedOver)
+        m_sheets->reloadIfReplaced();
     if (!m_handedOver && m_sheets->leaveSheets())
         m_cover->confirm();
     UnattendedMessages unattended;

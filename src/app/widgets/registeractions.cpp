@@ -9,8 +9,10 @@
 #include "sheet/widgets/coverpage.h"
 #include "sheet/workingsheets.h"
 
+#include <QApplication>
 #include <QCoreApplication>
 #include <QProgressBar>
+#include <QTimer>
 #include <QWidget>
 
 namespace vela::app {
@@ -44,18 +46,34 @@ RegisterActions::RegisterActions(Session &session,
         if (!m_desk.unlock(number))
             m_cover.setLocked(true);
     });
-    // Lines left from an earlier run may never have been registered.
-    m_unregistered = m_desk.hasLines();
-    const auto changed = [this] {
-        m_unregistered = true;
-    };
-    connect(&m_sheets, &sheet::WorkingSheets::edited, this, changed);
-    connect(&m_cover, &sheet::CoverPage::edited, this, changed);
+    // The window holds the working set; lines left from an earlier run may never have been
+    // registered. The sheets mark their own edits.
+    m_sheets.watch().open(m_desk.hasLines());
+    connect(&m_cover, &sheet::CoverPage::edited, this, [this] {
+        m_sheets.watch().setUnregistered(true);
+    });
+    // Another program (the takeoff converter) replaced the working set: the cover page shows
+    // the new header, and its lines count as unregistered as at a start.
+    connect(&m_sheets, &sheet::WorkingSheets::workingSetReplaced, this, [this] {
+        m_cover.load();
+        m_cover.refreshTotals();
+        adoptOpenEstimate();
+        m_sheets.watch().setUnregistered(m_desk.hasLines());
+    });
+    // Looked for every two seconds while the window is not in the middle of a dialog or a
+    // long operation (either may hold a transaction open).
+    auto *watchTimer = new QTimer(this);
+    connect(watchTimer, &QTimer::timeout, this, [this] {
+        if (!QApplication::activeModalWidget() && !QApplication::activePopupWidget()
+            && !m_progress.isVisible())
+            m_sheets.reloadIfReplaced();
+    });
+    watchTimer->start(2000);
 }
 
 bool RegisterActions::workProtected()
 {
-    if (!m_unregistered || !m_messages.ask(QStringLiteral("見積を登録しますか？")))
+    if (!m_sheets.watch().unregistered() || !m_messages.ask(QStringLiteral("見積を登録しますか？")))
         return true;
     const reg::RegisterOutcome outcome = registerEstimate();
     return outcome.succeeded && outcome.choice != reg::RegisterChoice::Cancelled;
@@ -86,7 +104,7 @@ reg::RegisterOutcome RegisterActions::registerEstimate(bool withoutQuestion)
         m_cover.refreshTotals();
     }
     if (outcome.succeeded) {
-        m_unregistered = false;
+        m_sheets.watch().setUnregistered(false);
         emit registered();
     }
     return outcome;
@@ -119,7 +137,7 @@ void RegisterActions::loadFromList()
         return;
     m_cover.showHeader(*loaded);
     m_cover.refreshTotals();
-    m_unregistered = false;
+    m_sheets.watch().setUnregistered(false);
 }
 
 void RegisterActions::startNew()
@@ -134,7 +152,7 @@ void RegisterActions::startNew()
         return;
     m_cover.showHeader(*fresh);
     m_cover.refreshTotals();
-    m_unregistered = false;
+    m_sheets.watch().setUnregistered(false);
 }
 
 void RegisterActions::registerAsNew()
@@ -154,7 +172,7 @@ void RegisterActions::restore()
         return;
     if (m_desk.restore(*header->estimateNo)) {
         m_cover.refreshTotals();
-        m_unregistered = false;
+        m_sheets.watch().setUnregistered(false);
     }
 }
 
@@ -199,6 +217,7 @@ void RegisterActions::adoptOpenEstimate()
 void RegisterActions::closeEstimate()
 {
     m_desk.markEditing(std::nullopt);
+    m_sheets.watch().close();
 }
 
 } // namespace vela::app

@@ -64,7 +64,8 @@ public:
     // loaded, and registers on はい. False when the work is to stay (registering failed or was
     // cancelled).
     bool workProtected();
-    // Closing: the estimate is no longer open on this workstation.
+    // Closing: the estimate is no longer open on this workstation, and its working set no longer
+    // held by this window.
     void closeEstimate();
 
     reg::RegisterChoiceDialog &choiceDialog() { return *m_choice; }
@@ -100,8 +101,6 @@ private:
     output::PrintActions *m_printing = nullptr;
     FileOutput m_fileOutput;
     Help m_help;
-    // The working set changed since it was last registered, loaded or started new.
-    bool m_unregistered = false;
 };
 
 } // namespace vela::app

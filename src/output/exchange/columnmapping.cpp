@@ -219,10 +219,10 @@ bool ColumnMapping::recallCorrespondence()
 
 namespace {
 
-// The mapped fields of one record as a line of the clipboard M_2X2; why it cannot be one, when
-// it cannot. Texts lose their line breaks and tabs and a long name continues in the
-// specification, as the sheets take typed texts; a text that would still not fit is refused,
-// never cut.
+// The mapped fields of one record as a line of M_2X2, where imported lines wait to be pasted;
+// why it cannot be one, when it cannot. Texts lose their line breaks and tabs and a long name
+// continues in the specification, as the sheets take typed texts; a text that would still not
+// fit is refused, never cut.
 struct Converted
 {
     sheet::Line line;

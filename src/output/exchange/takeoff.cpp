@@ -4,6 +4,7 @@
 #include "sheet/composites.h"
 #include "sheet/rollup.h"
 #include "sheet/sheetdata.h"
+#include "sheet/workingsetwatch.h"
 
 #include "base/operation.h"
 #include "db/transaction.h"
@@ -304,10 +305,13 @@ std::optional<sheet::CoverHeader> TakeoffDesk::store(const std::vector<TakeoffEn
         return std::nullopt;
     std::optional<sheet::CoverHeader> stored;
     if (!base::write(m_work, m_messages, [&](db::Transaction &tx) {
+            if (!sheet::admitOutsideWrite(tx, m_messages))
+                return false;
             TakeoffWriter writer(tx);
             for (const TakeoffEntry &e : entries)
                 writer.add(e);
             stored = writer.finish(*header);
+            return true;
         }))
         return std::nullopt;
     return stored;
@@ -326,6 +330,8 @@ std::optional<TakeoffDesk::Imported> TakeoffDesk::importFile(const QString &path
         return base::read(m_estimate, m_messages, [&](db::Transaction &estimate) {
             TakeoffResolver resolver(estimate);
             base::write(m_work, m_messages, [&](db::Transaction &work) {
+                if (!sheet::admitOutsideWrite(work, m_messages))
+                    return false;
                 TakeoffReader reader(path);
                 TakeoffWriter writer(work);
                 while (reader.next()) {
@@ -339,6 +345,7 @@ std::optional<TakeoffDesk::Imported> TakeoffDesk::importFile(const QString &path
                 if (writer.entries() == 0)
                     throw FileRefused(noRows());
                 imported = Imported{writer.entries(), writer.finish(*header)};
+                return true;
             });
         });
     });

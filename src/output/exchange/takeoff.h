@@ -136,7 +136,9 @@ private:
 };
 
 // The takeoff as the converter runs it, each step one transaction; a database error is told
-// through the messages and makes the step return none.
+// through the messages and makes the step return none. Writing the working set is refused
+// (told, none) while an estimate window holds it with unregistered changes, and a window that
+// holds it without them reads it again (sheet/workingsetwatch.h).
 class TakeoffDesk
 {
 public:
