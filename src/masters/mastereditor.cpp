@@ -1,5 +1,7 @@
 #include "mastereditor.h"
 
+#include "generators.h"
+
 #include "base/operation.h"
 #include "base/usererror.h"
 #include "db/dberror.h"
@@ -300,17 +302,6 @@ qint64 highest(db::Transaction &tx,
     return tx.queryOne(sql, params).int64(QStringLiteral("N")).value_or(0);
 }
 
-qint64 generatorValue(db::Transaction &tx, const QString &generator, qint64 step)
-{
-    return tx
-            .queryOne(
-                    QStringLiteral("select gen_id(%1,cast(:STEP as bigint)) as N from rdb$database")
-                            .arg(generator),
-                    {{QStringLiteral("STEP"), step}})
-            .int64(QStringLiteral("N"))
-            .value_or(0);
-}
-
 // The next free code under the record's parent.
 qint64 newCode(db::Transaction &tx, const MasterTable &table, MasterRecord &record)
 {
@@ -318,19 +309,14 @@ qint64 newCode(db::Transaction &tx, const MasterTable &table, MasterRecord &reco
         return highest(tx, table, table.codeColumn, parentOf(table, record)) + 1;
     // The generator numbers the whole table, after every code stored: one typed by hand or
     // stored by an older program may stand beyond it, and is then passed.
-    const qint64 top = highest(tx, table, table.codeColumn, {});
-    const qint64 current = generatorValue(tx, table.generator, 0);
-    if (top > current)
-        generatorValue(tx, table.generator, top - current);
+    advanceGenerator(tx, table.generator, highest(tx, table, table.codeColumn, {}));
     for (;;) {
-        const qint64 code = generatorValue(tx, table.generator, 1);
+        const qint64 code = stepGenerator(tx, table.generator, 1);
         record.setValue(table, table.codeColumn, code);
         if (!keyTaken(tx, table, record))
             return code;
         // typed by hand on another workstation meanwhile
-        const qint64 stored = highest(tx, table, table.codeColumn, {});
-        if (stored > code)
-            generatorValue(tx, table.generator, stored - code);
+        advanceGenerator(tx, table.generator, highest(tx, table, table.codeColumn, {}));
     }
 }
 
@@ -481,10 +467,9 @@ std::optional<MasterRecord> addRecord(db::Transaction &tx,
             return std::nullopt;
     } else if (codeIsField && table.codes == CodeSource::Generator) {
         // the generator moves past a typed number, so that it never hands it out again
-        const qint64 n = std::get<qint64>(record.value(table, table.codeColumn).variant());
-        const qint64 current = generatorValue(tx, table.generator, 0);
-        if (n > current)
-            generatorValue(tx, table.generator, n - current);
+        advanceGenerator(tx,
+                         table.generator,
+                         std::get<qint64>(record.value(table, table.codeColumn).variant()));
     }
     if (keyTaken(tx, table, record)) {
         messages.notice(keyTakenMessage(table, record));

@@ -1,5 +1,7 @@
 #include "materialregistration.h"
 
+#include "generators.h"
+
 #include "worktypes.h"
 
 #include "db/dberror.h"
@@ -64,18 +66,14 @@ db::Value yen(std::optional<qint64> amount)
     return amount ? db::Value(double(*amount)) : db::Value();
 }
 
-// Moves BUZAI_ID on to at least `target`. A sequence takes no part in the transaction, so it
-// is moved by an increment, never set back: numbers handed out meanwhile stay unique.
-void advanceGenerator(db::Transaction &tx, qint64 target)
+const QString materialGenerator = QStringLiteral("BUZAI_ID");
+
+// The highest number any material holds.
+qint64 highestStoredNumber(db::Transaction &tx)
 {
-    const qint64 current = tx.queryOne(QStringLiteral("select gen_id(BUZAI_ID,0) as N "
-                                                      "from rdb$database"))
-                                   .int64(QStringLiteral("N"))
-                                   .value_or(0);
-    if (current < target)
-        tx.queryOne(QStringLiteral("select gen_id(BUZAI_ID,cast(:STEP as bigint)) as N "
-                                   "from rdb$database"),
-                    {{QStringLiteral("STEP"), target - current}});
+    return tx.queryOne(QStringLiteral("select max(BS_KUBUN) as N from MAS_BUZAI"))
+            .int64(QStringLiteral("N"))
+            .value_or(0);
 }
 
 bool numberTaken(db::Transaction &tx, qint64 bl, qint64 bm, qint64 number)
@@ -94,21 +92,11 @@ bool numberTaken(db::Transaction &tx, qint64 bl, qint64 bm, qint64 number)
 // older program).
 qint64 nextNumber(db::Transaction &tx, qint64 bl, qint64 bm)
 {
-    advanceGenerator(tx,
-                     tx.queryOne(QStringLiteral("select max(BS_KUBUN) as N from MAS_BUZAI"))
-                             .int64(QStringLiteral("N"))
-                             .value_or(0));
     for (;;) {
-        const qint64 n = tx.queryOne(QStringLiteral("select gen_id(BUZAI_ID,1) as N "
-                                                    "from rdb$database"))
-                                 .int64(QStringLiteral("N"))
-                                 .value_or(0);
+        advanceGenerator(tx, materialGenerator, highestStoredNumber(tx));
+        const qint64 n = stepGenerator(tx, materialGenerator, 1);
         if (!numberTaken(tx, bl, bm, n))
             return n;
-        advanceGenerator(tx,
-                         tx.queryOne(QStringLiteral("select max(BS_KUBUN) as N from MAS_BUZAI"))
-                                 .int64(QStringLiteral("N"))
-                                 .value_or(0));
     }
 }
 
@@ -233,7 +221,7 @@ std::optional<qint64> registerMaterial(db::Transaction &tx,
         } else {
             number = *form.number;
             if (number >= 1)
-                advanceGenerator(tx, number + 999);
+                advanceGenerator(tx, materialGenerator, number + 999);
         }
         db::Params params = {{QStringLiteral("BL_kubun"), form.bl},
                              {QStringLiteral("BM_kubun"), form.bm},
@@ -363,13 +351,8 @@ void transferMaterials(db::Transaction &tx,
     const qint64 total = qint64(rows.size());
     qint64 first = 1;
     if (mode == TransferMode::Add && total > 0) {
-        advanceGenerator(tx, highestNumber);
-        first = tx.queryOne(QStringLiteral("select gen_id(BUZAI_ID,cast(:N as bigint)) as N "
-                                           "from rdb$database"),
-                            {{QStringLiteral("N"), total}})
-                        .int64(QStringLiteral("N"))
-                        .value_or(0)
-                - total + 1;
+        advanceGenerator(tx, materialGenerator, highestNumber);
+        first = stepGenerator(tx, materialGenerator, total) - total + 1;
     }
 
     struct Component
